@@ -1,0 +1,23 @@
+// The flash upload of the "Flash" tab.
+#pragma once
+
+#include <string>
+
+namespace isp {
+
+// What the upload needs of the window.
+class FlashUploadView {
+ public:
+  virtual ~FlashUploadView() = default;
+  virtual void setStatusText(const std::string& text) = 0;  // Edit6
+  virtual void setProgressMaximum(int maximum) = 0;         // ProgressBar2
+  virtual void setProgressPosition(int position) = 0;       // ProgressBar2
+};
+
+inline constexpr int PageWords = 64;
+int PageCount();  // from HighestAddress
+
+// Programs FlashImage into the target; the outcome is the text left in Edit6.
+void ProgramFlash(FlashUploadView& view);
+
+}  // namespace isp

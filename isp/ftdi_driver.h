@@ -1,0 +1,70 @@
+// The FTDI access layer: the six chip operations the bit-bang link needs,
+// behind one interface with one implementation per kind of board (a real
+// chip through libftdi1, or the virtual board).
+#pragma once
+
+#include <cstdint>
+
+namespace isp {
+
+// Statuses numbered as FTDI's own library numbers them; the link's error
+// texts are indexed by these values.
+enum FtStatus : int {
+  FT_OK = 0,
+  FT_INVALID_HANDLE = 1,
+  FT_DEVICE_NOT_FOUND = 2,
+  FT_DEVICE_NOT_OPENED = 3,
+  FT_IO_ERROR = 4,
+  FT_INSUFFICIENT_RESOURCES = 5,
+  FT_INVALID_PARAMETER = 6,
+  FT_INVALID_BAUD_RATE = 7,
+  FT_DEVICE_NOT_OPENED_FOR_ERASE = 8,
+  FT_DEVICE_NOT_OPENED_FOR_WRITE = 9,
+  FT_FAILED_TO_WRITE_DEVICE = 10,
+  FT_EEPROM_READ_FAILED = 11,
+  FT_EEPROM_WRITE_FAILED = 12,
+  FT_EEPROM_ERASE_FAILED = 13,
+  FT_EEPROM_NOT_PRESENT = 14,
+  FT_EEPROM_NOT_PROGRAMMED = 15,
+  FT_INVALID_ARGS = 16,
+  FT_OTHER_ERROR = 17,
+};
+
+// Opaque device handle; nullptr is "no device". Every call but open takes
+// the handle open gave; a handle that is not open yields FT_INVALID_HANDLE,
+// never a crash.
+using FtHandle = void*;
+
+// Bit modes of the chip.
+inline constexpr std::uint8_t kBitModeReset = 0;      // back to the normal UART
+inline constexpr std::uint8_t kBitModeAsyncBang = 1;  // asynchronous bit-bang
+inline constexpr std::uint8_t kBitModeSyncBang = 4;   // synchronous bit-bang
+
+class FtdiDriver {
+ public:
+  virtual ~FtdiDriver() = default;
+
+  // Opens device `index` (the link always asks for 0).
+  virtual FtStatus open(int index, FtHandle* handle) = 0;
+  virtual FtStatus close(FtHandle handle) = 0;
+  virtual FtStatus setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) = 0;
+  // `rate` as FTDI's own library takes it: in bit-bang mode it sets the pace
+  // at which written bytes reach the pins.
+  virtual FtStatus setBaudRate(FtHandle handle, std::uint32_t rate) = 0;
+  virtual FtStatus write(FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                         std::uint32_t* written) = 0;
+  // In synchronous bit-bang mode: one sampled pin byte per byte written, in order.
+  virtual FtStatus read(FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                        std::uint32_t* got) = 0;
+};
+
+// The driver the link uses. On first use it is chosen by TORVIK_FTDI:
+// unset or "libftdi" for a real chip, "virtual" for the virtual board; any
+// other value gives a driver whose open fails and says why on stderr.
+FtdiDriver& ActiveFtdiDriver();
+
+// Puts `driver` in place of the chosen one (tests, in-process boards);
+// nullptr goes back to the choice by TORVIK_FTDI. The caller keeps ownership.
+void SetFtdiDriver(FtdiDriver* driver);
+
+}  // namespace isp

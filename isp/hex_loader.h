@@ -1,0 +1,40 @@
+// The Intel HEX loader of the "Flash" tab: file -> FlashImage plus a listing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace isp {
+
+inline constexpr int kFlashSize = 32768;  // ATmega32: 32 KB of flash
+
+// The loaded flash contents, 0xFF where the file put no data, and the highest
+// address that received a data byte. One of each per process.
+extern std::uint8_t FlashImage[kFlashSize];
+extern std::uint16_t HighestAddress;
+
+// What the loader needs of the window.
+class HexLoaderView {
+ public:
+  virtual ~HexLoaderView() = default;
+  // Modal file-open dialog with the given initial file name; nullopt = cancelled.
+  virtual std::optional<std::string> runOpenDialog(const std::string& initialName) = 0;
+  // The listing (Memo1).
+  virtual void clearListing() = 0;
+  virtual void appendListingLine(const std::string& line) = 0;
+  virtual int listingLineCount() const = 0;
+  virtual std::string listingLine(int k) const = 0;
+  virtual void replaceListingLine(int k, const std::string& line) = 0;
+  // A failed load: message box with one OK button.
+  virtual void showMessage(const std::string& text) = 0;
+};
+
+// Runs the dialog and loads the chosen file. False when cancelled, when the
+// file cannot be opened, or when the load fails (nothing may be programmed then).
+bool LoadHexFile(HexLoaderView& view);
+
+std::uint8_t HexPairToByte(const char* text);
+std::string ByteToHexPair(std::uint8_t value);
+
+}  // namespace isp
