@@ -1,0 +1,83 @@
+// The virtual board: an FT232R in bit-bang mode wired to an ATmega32 in
+// serial programming mode, with non-volatile flash and fuses kept in a folder.
+// Used in-process by tests, and by the virtual-board device process.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "isp/ftdi_driver.h"
+
+namespace vboard {
+
+inline constexpr int kFlashBytes = 32768;
+
+// Faults a test (or a curious user) can ask for.
+struct BoardFaults {
+  bool noBoard = false;          // open fails with FT_DEVICE_NOT_FOUND
+  bool silentTarget = false;     // target never drives MISO (reads the pull-up, 1)
+  int unplugAfterTransfers = -1; // after this many opens succeed, the board is gone
+};
+
+// One call that reached the chip, as the driver saw it.
+struct ChipCall {
+  std::string name;     // "open", "close", "setBitMode", "setBaudRate", "write", "read"
+  std::uint32_t a = 0;  // mask / rate / byte count
+  std::uint32_t b = 0;  // mode
+  int status = 0;
+};
+
+// One byte put on the pins.
+struct PinWrite {
+  std::uint8_t value;
+  std::uint8_t mode;  // bit mode in force
+  std::uint32_t rate;
+};
+
+// A four-byte instruction as the target decoded it.
+struct Instruction {
+  std::array<std::uint8_t, 4> bytes;
+  bool ignoredBusy = false;  // arrived while the target was busy
+};
+
+class VirtualBoard {
+ public:
+  // `nvmFolder` holds "flash.bin" (32,768 raw bytes) and "fuses.txt"; both are
+  // created with factory contents (erased flash, low 0xE1, high 0x99) when absent.
+  explicit VirtualBoard(std::filesystem::path nvmFolder, BoardFaults faults = {});
+  ~VirtualBoard();
+  VirtualBoard(const VirtualBoard&) = delete;
+  VirtualBoard& operator=(const VirtualBoard&) = delete;
+
+  // The chip as seen over USB.
+  isp::FtdiDriver& driver();
+
+  // Target state.
+  std::uint8_t fuseLow() const;
+  std::uint8_t fuseHigh() const;
+  const std::array<std::uint8_t, kFlashBytes>& flash() const;
+  std::uint8_t pinState() const;  // what the pins show now
+  std::uint8_t bitMode() const;
+  bool targetInReset() const;     // RESET low, or the chip in bit-bang with RESET low
+
+  // Records for tests.
+  const std::vector<ChipCall>& calls() const;
+  const std::vector<PinWrite>& pinWrites() const;
+  const std::vector<Instruction>& instructions() const;
+  const std::vector<std::string>& violations() const;  // timing and protocol violations
+  void clearRecords();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The folder of TORVIK_VIRTUAL_BOARD, else a folder under the user's state
+// directory ($XDG_STATE_HOME or ~/.local/state)/torvik/virtual-board.
+std::filesystem::path DefaultNvmFolder();
+
+}  // namespace vboard
