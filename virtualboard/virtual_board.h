@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,14 @@ class VirtualBoard {
   std::uint8_t pinState() const;  // what the pins show now
   std::uint8_t bitMode() const;
   bool targetInReset() const;     // RESET low, or the chip in bit-bang with RESET low
+
+  // True while the target runs its program: the chip is in its normal mode
+  // (bit mode 0, RESET released and pulled up by the board) and a board is
+  // present. RESET low or any bit-bang mode holds it.
+  bool targetRunning() const;
+  // Called whenever targetRunning() changes (the device process starts or
+  // stops the AVR core here). Called on the thread that drove the change.
+  void setRunListener(std::function<void(bool running)> listener);
 
   // Records for tests.
   const std::vector<ChipCall>& calls() const;
