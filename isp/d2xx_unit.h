@@ -31,4 +31,8 @@ void ReportStatus(const char* name, int status);
 bool AnyCallFailed();
 void ClearFailedCalls();
 
+// Back to the state at program start: no handle, rate 0, both buffers zero,
+// no failed call recorded (tests; the link's ResetLinkState calls it).
+void ResetDeviceState();
+
 }  // namespace isp

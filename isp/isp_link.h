@@ -20,6 +20,8 @@ extern std::int32_t PinImage;      // low byte: the pin state the next queued by
 extern std::int32_t QueueFill;     // ClockQueue bytes waiting in WriteBuffer
 extern std::int32_t ReadBackByte;  // what the last ExchangeByte read on MISO
 
+// Appends the low byte of PinImage to ClockQueue as it stands.
+void QueuePinImage();
 void QueueMosi(int level);
 void QueueSck(int level);
 void ShiftOutQueued(std::uint8_t value);
