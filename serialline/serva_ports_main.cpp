@@ -1,0 +1,25 @@
+// serva-ports: which Linux device each of COM1..COM9 means right now, and
+// where that comes from.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "serialline/com_port_table.h"
+#include "serialline/system_port_sources.h"
+
+int main() {
+  serva::PortSources sources = serva::SystemPortSources();
+  std::string conf = serva::PortsConfPath();
+  std::printf("ports.conf: %s\n", conf.empty() ? "-" : conf.c_str());
+  for (int number = 1; number <= 9; ++number) {
+    std::optional<serva::ResolvedPort> port = serva::ResolveComPort(number, sources);
+    std::string name = "COM" + std::to_string(number);
+    if (port) {
+      std::printf("%-6s %-40s %s\n", name.c_str(), port->path.c_str(),
+                  std::string(serva::SourceName(port->source)).c_str());
+    } else {
+      std::printf("%-6s %-40s %s\n", name.c_str(), "-", "-");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,64 @@
+#include "serialline/system_port_sources.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace serva {
+namespace {
+
+std::optional<std::string> Variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> FileText(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The kernel creates ttyS0..ttyS31 whether or not a UART is fitted; those
+// without one report UART type 0 (PORT_UNKNOWN) in sysfs.
+bool IsPlaceholderUart(const std::string& name) {
+  std::ifstream type("/sys/class/tty/" + name + "/type");
+  int uartType = 0;
+  return !(type >> uartType) || uartType == 0;
+}
+
+std::vector<std::string> DevicesPresent() {
+  std::vector<std::string> names;
+  std::error_code error;
+  // The error_code forms throw nothing: the library never raises.
+  std::filesystem::directory_iterator entry("/dev", error);
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    names.push_back(entry->path().filename().string());
+  }
+  std::vector<std::string> paths;
+  for (const std::string& name : OrderSerialDevices(names, IsPlaceholderUart)) {
+    paths.push_back("/dev/" + name);
+  }
+  return paths;
+}
+
+}  // namespace
+
+std::string PortsConfPath() {
+  std::optional<std::string> config = Variable("XDG_CONFIG_HOME");
+  if (config && !config->empty() && config->front() == '/') return *config + "/serva/ports.conf";
+  std::optional<std::string> home = Variable("HOME");
+  if (home && !home->empty()) return *home + "/.config/serva/ports.conf";
+  return {};
+}
+
+PortSources SystemPortSources() {
+  return PortSources{Variable, [] { return FileText(PortsConfPath()); }, DevicesPresent};
+}
+
+}  // namespace serva

@@ -1,0 +1,208 @@
+#include "serialline/termios_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "serialline/port_timeouts.h"
+
+namespace serva {
+namespace {
+
+std::int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::optional<speed_t> SpeedOf(std::uint32_t baudRate) {
+  switch (baudRate) {
+    case 50: return B50;
+    case 75: return B75;
+    case 110: return B110;
+    case 134: return B134;
+    case 150: return B150;
+    case 200: return B200;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 1800: return B1800;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 500000: return B500000;
+    case 576000: return B576000;
+    case 921600: return B921600;
+    case 1000000: return B1000000;
+    case 1152000: return B1152000;
+    case 1500000: return B1500000;
+    case 2000000: return B2000000;
+    case 2500000: return B2500000;
+    case 3000000: return B3000000;
+    case 3500000: return B3500000;
+    case 4000000: return B4000000;
+    default: return std::nullopt;
+  }
+}
+
+tcflag_t CharacterSize(int dataBits) {
+  switch (dataBits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+  }
+}
+
+tcflag_t ParityFlags(Parity parity) {
+  switch (parity) {
+    case Parity::kEven: return PARENB;
+    case Parity::kOdd: return PARENB | PARODD;
+    case Parity::kMark: return PARENB | CMSPAR | PARODD;
+    case Parity::kSpace: return PARENB | CMSPAR;
+    case Parity::kNone: break;
+  }
+  return 0;
+}
+
+class TermiosDevice final : public SerialDevice {
+ public:
+  explicit TermiosDevice(int fd) : fd_(fd) {}
+  ~TermiosDevice() override { close(fd_); }
+  TermiosDevice(const TermiosDevice&) = delete;
+  TermiosDevice& operator=(const TermiosDevice&) = delete;
+
+  bool ApplyLineSettings(const LineSettings& settings) override {
+    std::optional<speed_t> speed = SpeedOf(settings.baudRate);
+    termios line{};
+    if (!speed || tcgetattr(fd_, &line) != 0) return false;
+
+    // Binary in both directions: no echo, no line editing or signals, no
+    // translation of CR, LF or NUL, no parity checking, no XON/XOFF and no
+    // RTS/CTS; CLOCAL so that the state of the modem lines never blocks or
+    // hangs up the line.
+    line.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL |
+                      IUCLC | IXON | IXOFF | IXANY | IMAXBEL);
+    line.c_oflag &= ~OPOST;
+    line.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE | ICANON | ISIG | IEXTEN);
+    line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    line.c_cflag |= CREAD | CLOCAL | CharacterSize(settings.dataBits) | ParityFlags(settings.parity);
+    if (settings.stopBits == 2) line.c_cflag |= CSTOPB;
+    // One byte satisfies a read; with O_NONBLOCK an empty buffer then gives
+    // EAGAIN, so a read of 0 bytes can only mean a hang-up.
+    line.c_cc[VMIN] = 1;
+    line.c_cc[VTIME] = 0;
+    cfsetispeed(&line, *speed);
+    cfsetospeed(&line, *speed);
+    if (tcsetattr(fd_, TCSANOW, &line) != 0) return false;
+
+    // tcsetattr succeeds when any part of the change took; check the parts
+    // that matter.
+    termios taken{};
+    if (tcgetattr(fd_, &taken) != 0) return false;
+    constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+    return cfgetospeed(&taken) == *speed && (taken.c_cflag & kFraming) == (line.c_cflag & kFraming);
+  }
+
+  Transfer ReadByte(std::uint8_t& byte, std::int64_t timeoutMs) override {
+    std::int64_t deadline = DeadlineNs(MonotonicNs(), timeoutMs);
+    for (;;) {
+      ssize_t count = read(fd_, &byte, 1);
+      if (count == 1) return Transfer::kDone;
+      if (count == 0) return Transfer::kGone;
+      if (errno != EAGAIN && errno != EINTR) return Transfer::kGone;
+      Transfer waited = WaitFor(POLLIN, deadline);
+      if (waited != Transfer::kDone) return waited;
+    }
+  }
+
+  Transfer WriteByte(std::uint8_t byte, std::int64_t timeoutMs) override {
+    std::int64_t deadline = DeadlineNs(MonotonicNs(), timeoutMs);
+    for (;;) {
+      ssize_t count = write(fd_, &byte, 1);
+      if (count == 1) return Transfer::kDone;
+      if (count < 0 && errno != EAGAIN && errno != EINTR) return Transfer::kGone;
+      Transfer waited = WaitFor(POLLOUT, deadline);
+      if (waited != Transfer::kDone) return waited;
+    }
+  }
+
+  void DiscardOutput() override { tcflush(fd_, TCOFLUSH); }
+  void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
+
+  std::optional<std::uint32_t> BytesWaiting() override {
+    int count = 0;
+    if (ioctl(fd_, FIONREAD, &count) != 0 || count < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(count);
+  }
+
+  bool HasHungUp() override {
+    pollfd entry{fd_, POLLIN, 0};
+    int ready = poll(&entry, 1, 0);
+    return ready > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  // Pseudo-terminals have no modem lines and answer ENOTTY; there is nothing
+  // to drive then, and nothing to report.
+  void SetModemLine(ModemLine line, bool active) override {
+    int bits = line == ModemLine::kDtr ? TIOCM_DTR : TIOCM_RTS;
+    ioctl(fd_, active ? TIOCMBIS : TIOCMBIC, &bits);
+  }
+
+  void SetBreak(bool on) override { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
+
+ private:
+  // kDone when the descriptor is ready, kTimedOut at the deadline, kGone on a
+  // hang-up: a vanished device reports POLLHUP at once and for ever, so it
+  // must end the wait rather than be polled again.
+  Transfer WaitFor(short events, std::int64_t deadline) {
+    for (;;) {
+      std::int64_t left = RemainingNs(deadline, MonotonicNs());
+      if (left == 0) return Transfer::kTimedOut;
+      timespec wait{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+      pollfd entry{fd_, events, 0};
+      int ready = ppoll(&entry, 1, &wait, nullptr);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return Transfer::kGone;
+      }
+      if (ready == 0) continue;  // the deadline check above ends the wait
+      if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) return Transfer::kGone;
+      return Transfer::kDone;
+    }
+  }
+
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> TermiosOpener::Open(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // Only a terminal is a serial device: a mapping to an ordinary file must
+  // not let SENDBYTE write into it.
+  // The advisory lock excludes every other opener, root included; TIOCEXCL
+  // adds the kernel's own refusal of further opens for everyone but root.
+  if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  ioctl(fd, TIOCEXCL);
+  return std::make_unique<TermiosDevice>(fd);
+}
+
+}  // namespace serva
