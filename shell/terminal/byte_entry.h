@@ -1,0 +1,21 @@
+// What a typed character does in the two sending fields.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/terminal/terminal_port.h"
+#include "shell/terminal/terminal_state.h"
+
+namespace shell {
+
+inline constexpr std::uint8_t kEnterCode = 13;
+inline constexpr std::uint8_t kBackspaceCode = 8;
+
+// MemoBinOut: digits build BinOutValue, Enter sends it (at most 255) and
+// starts over; every other character changes nothing.
+void enterDecimalKey(TerminalState& state, std::uint8_t key, TerminalPort& port);
+
+// MemoTextOut: every character goes out as it is typed.
+void sendTextKey(std::uint8_t key, TerminalPort& port);
+
+}  // namespace shell

@@ -1,0 +1,24 @@
+// Line access to a multi-line text field, as the receive poll needs it.
+// Lines hold 8-bit characters; how they look on screen is the field's business.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace shell {
+
+class MemoLines {
+ public:
+  virtual ~MemoLines() = default;
+  // Line i, or empty text when the field has no line i.
+  virtual std::string line(std::int32_t i) const = 0;
+  // Replaces line i; a line the field does not have is left alone.
+  virtual void replaceLine(std::int32_t i, const std::string& text) = 0;
+  // Appends an empty line at the end.
+  virtual void appendLine() = 0;
+  // Empties the field, which leaves it one empty line 0.
+  virtual void empty() = 0;
+  virtual std::int32_t lineCount() const = 0;
+};
+
+}  // namespace shell

@@ -1,0 +1,20 @@
+// The receive poll of Timer1: every waiting byte is shown as a number in
+// MemoBinIn and as a character in MemoTextIn.
+#pragma once
+
+#include "shell/terminal/memo_lines.h"
+#include "shell/terminal/terminal_port.h"
+#include "shell/terminal/terminal_state.h"
+
+namespace shell {
+
+// A byte line is broken once it passes this many characters, a text line too.
+inline constexpr std::size_t kBinLineBreak = 40;
+inline constexpr std::size_t kTextLineBreak = 25;
+// More bytes than this waiting after one was shown: both port buffers go.
+inline constexpr std::uint32_t kPurgeAbove = 500;
+
+// Handles bytes while the port reports any waiting; returns how many it read.
+int receivePoll(TerminalState& state, TerminalPort& port, MemoLines& binIn, MemoLines& textIn);
+
+}  // namespace shell

@@ -1,0 +1,19 @@
+#include "shell/terminal/terminal_clear.h"
+
+namespace shell {
+
+void clearTerminal(TerminalState& state, TerminalFields fields) {
+  fields.MemoBinIn.empty();
+  fields.MemoBinOut.empty();
+  fields.MemoTextIn.empty();
+  fields.MemoTextOut.empty();
+  state.BinInLine = 0;
+  state.TextInLine = 0;
+}
+
+void resetTerminal(TerminalState& state, TerminalFields fields) {
+  state.BinOutValue = 0;
+  clearTerminal(state, fields);
+}
+
+}  // namespace shell

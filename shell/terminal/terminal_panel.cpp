@@ -1,0 +1,169 @@
+#include "shell/terminal/terminal_panel.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <functional>
+
+#include "shell/port_number.h"
+#include "shell/terminal/baud_change.h"
+#include "shell/terminal/byte_entry.h"
+#include "shell/terminal/memo_batch.h"
+#include "shell/terminal/plain_text_memo.h"
+#include "shell/terminal/receive_poll.h"
+#include "shell/terminal/serva_terminal_port.h"
+#include "shell/terminal/terminal_clear.h"
+#include "shell/terminal/terminal_state.h"
+#include "shell/terminal/typed_codes.h"
+
+namespace shell {
+namespace {
+
+// Hands every key press of a field to a handler before the field inserts the
+// character, and lets the field go on to show it.
+class KeyTap : public QObject {
+ public:
+  KeyTap(QObject* parent, std::function<void(std::uint8_t)> handler)
+      : QObject(parent), handler_(std::move(handler)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      for (std::uint8_t code : typedCodes(*static_cast<QKeyEvent*>(event))) handler_(code);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(std::uint8_t)> handler_;
+};
+
+QFont panelFont(int pixelSize) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                 int pixelSize) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(geometry);
+  label->setFont(panelFont(pixelSize));
+  return label;
+}
+
+QPlainTextEdit* addField(QWidget* parent, const char* name, QRect geometry, bool readOnly) {
+  auto* field = new QPlainTextEdit(parent);
+  field->setObjectName(QString::fromLatin1(name));
+  field->setGeometry(geometry);
+  field->setFont(panelFont(11));
+  field->setReadOnly(readOnly);
+  if (readOnly) {
+    // The poll breaks the received lines itself; wrapping would split the
+    // field's lines from the ones it counts. Nothing typed, nothing to undo.
+    field->setLineWrapMode(QPlainTextEdit::NoWrap);
+    field->setUndoRedoEnabled(false);
+  }
+  return field;
+}
+
+}  // namespace
+
+struct TerminalPanel::Impl {
+  explicit Impl(QTimer* timer) : timer1(timer) {}
+
+  QTimer* timer1;
+  TerminalState state;
+  ServaTerminalPort port;
+
+  QPlainTextEdit* binOut = nullptr;
+  QPlainTextEdit* binIn = nullptr;
+  QPlainTextEdit* textOut = nullptr;
+  QPlainTextEdit* textIn = nullptr;
+  QComboBox* baudSel = nullptr;
+
+  std::unique_ptr<PlainTextMemo> MemoBinOut, MemoBinIn, MemoTextOut, MemoTextIn;
+
+  TerminalFields fields() { return {*MemoBinIn, *MemoBinOut, *MemoTextIn, *MemoTextOut}; }
+
+  void Memo1OnkeyPress(std::uint8_t key) { enterDecimalKey(state, key, port); }
+  void Memo3OnkeyPress(std::uint8_t key) { sendTextKey(key, port); }
+
+  void BaudSelChange(const QString& text) {
+    reopenAtBaud(port, PortNumber, text.toLatin1().toStdString());
+    if (timer1 != nullptr) timer1->start();
+  }
+
+  void ClearClick() { clearTerminal(state, fields()); }
+
+  void Timer1Timer() {
+    MemoBatch bin(*MemoBinIn);
+    MemoBatch text(*MemoTextIn);
+    if (receivePoll(state, port, bin, text) == 0) return;
+    if (bin.apply()) MemoBinIn->showEnd();
+    if (text.apply()) MemoTextIn->showEnd();
+  }
+};
+
+TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1)
+    : QFrame(parent), impl_(std::make_unique<Impl>(timer1)) {
+  setObjectName(QStringLiteral("PanelTerminal"));
+  setFrameShape(QFrame::NoFrame);
+  resize(473, 305);
+
+  Impl& d = *impl_;
+  addLabel(this, "Label8", QStringLiteral("Bytes senden"), QRect(16, 4, 64, 13), 11);
+  d.binOut = addField(this, "MemoBinOut", QRect(16, 24, 81, 121), false);
+  addLabel(this, "Label9", QStringLiteral("Bytes empfangen"), QRect(112, 4, 82, 13), 11);
+  d.binIn = addField(this, "MemoBinIn", QRect(112, 24, 273, 121), true);
+  addLabel(this, "Label10", QStringLiteral("Text senden"), QRect(16, 156, 59, 13), 11);
+  d.textOut = addField(this, "MemoTextOut", QRect(16, 176, 185, 121), false);
+  addLabel(this, "Label11", QStringLiteral("Text empfangen"), QRect(224, 156, 77, 13), 11);
+  d.textIn = addField(this, "MemoTextIn", QRect(216, 176, 169, 121), true);
+
+  d.baudSel = new QComboBox(this);
+  d.baudSel->setObjectName(QStringLiteral("BaudSel"));
+  d.baudSel->setGeometry(400, 36, 57, 21);
+  d.baudSel->setEditable(true);
+  // A typed rate is used as it stands; it does not become an item of the list.
+  d.baudSel->setInsertPolicy(QComboBox::NoInsert);
+  d.baudSel->addItems({QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
+                       QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+                       QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("115200")});
+
+  addLabel(this, "Label2", QStringLiteral("Baud"), QRect(400, 65, 32, 16), 13);
+
+  auto* clear = new QPushButton(QStringLiteral("Clear"), this);
+  clear->setObjectName(QStringLiteral("Clear"));
+  clear->setGeometry(392, 240, 73, 25);
+
+  d.MemoBinOut = std::make_unique<PlainTextMemo>(*d.binOut);
+  d.MemoBinIn = std::make_unique<PlainTextMemo>(*d.binIn);
+  d.MemoTextOut = std::make_unique<PlainTextMemo>(*d.textOut);
+  d.MemoTextIn = std::make_unique<PlainTextMemo>(*d.textIn);
+
+  d.binOut->installEventFilter(new KeyTap(this, [&d](std::uint8_t k) { d.Memo1OnkeyPress(k); }));
+  d.textOut->installEventFilter(new KeyTap(this, [&d](std::uint8_t k) { d.Memo3OnkeyPress(k); }));
+  connect(d.baudSel, &QComboBox::currentTextChanged, this,
+          [&d](const QString& text) { d.BaudSelChange(text); });
+  connect(clear, &QPushButton::clicked, this, [&d] { d.ClearClick(); });
+}
+
+TerminalPanel::~TerminalPanel() = default;
+
+void TerminalPanel::selectBaudEntry(int index) {
+  const QSignalBlocker quiet(impl_->baudSel);
+  impl_->baudSel->setCurrentIndex(index);
+}
+
+void TerminalPanel::resetTerminal() { shell::resetTerminal(impl_->state, impl_->fields()); }
+
+void TerminalPanel::Timer1Timer() { impl_->Timer1Timer(); }
+
+}  // namespace shell
