@@ -1,0 +1,57 @@
+#include "isp/hex_load_messages.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace isp {
+
+namespace {
+
+std::string Line(int lineNumber) { return "Zeile " + std::to_string(lineNumber) + ": "; }
+
+std::string TypeHex(std::uint8_t type) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", type);
+  return text;
+}
+
+}  // namespace
+
+std::string RecordFaultMessage(int lineNumber, HexRecordCheck check, std::uint8_t type,
+                               std::uint64_t address) {
+  switch (check.fault) {
+    case HexFault::None:
+      break;
+    case HexFault::TooShort:
+      return Line(lineNumber) + "Satz zu kurz für seine Felder";
+    case HexFault::NoRecordMark:
+      return Line(lineNumber) + "Satz beginnt nicht mit \":\"";
+    case HexFault::NotHexDigit:
+      return Line(lineNumber) + "Zeichen " + std::to_string(check.column) +
+             " ist keine Hexziffer";
+    case HexFault::TooLong:
+      return Line(lineNumber) + "Satz länger als seine Byteanzahl";
+    case HexFault::BadChecksum:
+      return Line(lineNumber) + "Prüfsumme falsch";
+    case HexFault::UnknownType:
+      return Line(lineNumber) + "unbekannte Satzart " + TypeHex(type);
+    case HexFault::BadCountForType:
+      return Line(lineNumber) + "falsche Byteanzahl für Satzart " + TypeHex(type);
+    case HexFault::OutsideFlash: {
+      char text[24];
+      std::snprintf(text, sizeof text, "0x%04" PRIX64, address);
+      return Line(lineNumber) + "Adresse " + text + " liegt außerhalb des Flash (0x0000 bis 0x7FFF)";
+    }
+  }
+  return Line(lineNumber) + "Satz fehlerhaft";
+}
+
+std::string ReadErrorMessage(int lineNumber) { return Line(lineNumber) + "Lesefehler"; }
+
+std::string MissingEndMessage(int linesRead) {
+  if (linesRead == 0) return "Die Datei ist leer: kein Ende-Satz (:00000001FF)";
+  return "Die Datei endet nach Zeile " + std::to_string(linesRead) +
+         " ohne Ende-Satz (:00000001FF)";
+}
+
+}  // namespace isp

@@ -1,0 +1,21 @@
+// The texts of a failed load, shown in the loader's message box. German,
+// like every text of the board tool; UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "isp/hex_record.h"
+
+namespace isp {
+
+// "Zeile 12: Prüfsumme falsch" and the like. `column` is used for a
+// character that is no hex digit, `type` for the record-type faults, and
+// `address` (the full address) for a byte outside the flash.
+std::string RecordFaultMessage(int lineNumber, HexRecordCheck check, std::uint8_t type,
+                               std::uint64_t address);
+std::string ReadErrorMessage(int lineNumber);
+// The file ended before an end-of-file record; `linesRead` may be 0.
+std::string MissingEndMessage(int linesRead);
+
+}  // namespace isp

@@ -1,0 +1,50 @@
+#include "isp/hex_loader.h"
+
+#include <cstdio>
+
+#include "isp/hex_line_reader.h"
+#include "isp/hex_load_lines.h"
+
+namespace isp {
+
+std::uint8_t FlashImage[kFlashSize];
+std::uint16_t HighestAddress = 0;
+
+bool LoadHexFile(HexLoaderView& view) {
+  const std::optional<std::string> path = view.runOpenDialog("*.hex");
+  if (!path) return false;
+  // A file that cannot be opened ends the command quietly; image and listing
+  // keep the last load.
+  std::FILE* file = std::fopen(path->c_str(), "rb");
+  if (file == nullptr) return false;
+  HexFileReader reader(file);
+  const bool loaded = LoadHexLines(reader, view);
+  std::fclose(file);
+  return loaded;
+}
+
+namespace {
+
+// Both cases of the hex letters read as their value. Any other character
+// keeps the old arithmetic (code - 48, less 7 above '9'); the record check
+// refuses such characters before any byte is decoded.
+unsigned DigitValue(char c) {
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  std::uint8_t v = static_cast<std::uint8_t>(static_cast<unsigned char>(c) - 48);
+  if (v > 9) v = static_cast<std::uint8_t>(v - 7);
+  return v;
+}
+
+char Digit(unsigned d) { return static_cast<char>(d <= 9 ? d + 48 : d + 55); }
+
+}  // namespace
+
+std::uint8_t HexPairToByte(const char* text) {
+  return static_cast<std::uint8_t>((16 * DigitValue(text[0]) + DigitValue(text[1])) % 256);
+}
+
+std::string ByteToHexPair(std::uint8_t value) {
+  return std::string{Digit(value / 16u), Digit(value % 16u)};
+}
+
+}  // namespace isp

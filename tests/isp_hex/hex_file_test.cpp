@@ -1,0 +1,114 @@
+// LoadHexFile end to end: the dialog, opening the file, and a HEX file made
+// by a real toolchain compared with srec_cat's reading of the same file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "isp/hex_loader.h"
+#include "tests/isp_hex/hex_memory_view.h"
+#include "tests/isp_hex/hex_record_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using isp_test::DataRecord;
+using isp_test::kEndRecord;
+using isp_test::Lines;
+
+class HexFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "hexfile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& text) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  fs::path dir_;
+};
+
+std::vector<std::uint8_t> ReadBinary(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> Image() { return {std::begin(isp::FlashImage), std::end(isp::FlashImage)}; }
+
+TEST_F(HexFile, LoadsTheChosenFileAndAsksWithStarDotHex) {
+  isp_test::HexMemoryView view;
+  view.dialogAnswer = write("a.hex", Lines({DataRecord(0x0010, {0x5A}), kEndRecord}));
+  ASSERT_TRUE(isp::LoadHexFile(view));
+  EXPECT_EQ(view.dialogRequests, std::vector<std::string>{"*.hex"});
+  EXPECT_EQ(isp::FlashImage[0x10], 0x5A);
+  EXPECT_EQ(view.lines, (std::vector<std::string>{"0010  5A", "0000 "}));
+}
+
+TEST_F(HexFile, CancelOrUnopenableFileChangesNothingAndSaysNothing) {
+  isp_test::HexMemoryView view;
+  view.dialogAnswer = write("a.hex", Lines({DataRecord(0x0010, {0x5A}), kEndRecord}));
+  ASSERT_TRUE(isp::LoadHexFile(view));
+  const auto image = Image();
+  const auto lines = view.lines;
+
+  view.dialogAnswer.reset();
+  EXPECT_FALSE(isp::LoadHexFile(view));
+  view.dialogAnswer = (dir_ / "missing.hex").string();
+  EXPECT_FALSE(isp::LoadHexFile(view));
+
+  EXPECT_EQ(view.dialogRequests.size(), 3u);
+  EXPECT_EQ(Image(), image);
+  EXPECT_EQ(isp::HighestAddress, 0x10);
+  EXPECT_EQ(view.lines, lines);
+  EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(HexFile, ReadErrorFailsTheLoadWithAMessage) {
+  // A folder opens for reading on Linux, but every read of it fails.
+  isp_test::HexMemoryView view;
+  view.dialogAnswer = dir_.string();
+  EXPECT_FALSE(isp::LoadHexFile(view));
+  EXPECT_EQ(view.messages, std::vector<std::string>{"Zeile 1: Lesefehler"});
+}
+
+TEST_F(HexFile, BadFileFailsWithItsMessage) {
+  isp_test::HexMemoryView view;
+  view.dialogAnswer = write("bad.hex", ":0100000001FF\r\n:00000001FF\r\n");
+  EXPECT_FALSE(isp::LoadHexFile(view));
+  EXPECT_EQ(view.messages, std::vector<std::string>{"Zeile 1: Prüfsumme falsch"});
+}
+
+#ifdef HEX_FIXTURE_DIR
+// The objcopy output, and srec_cat's rewritings of it with linear (04) and
+// segment (02) address records, all load to exactly srec_cat's own image.
+class ToolchainHex : public testing::TestWithParam<const char*> {};
+
+TEST_P(ToolchainHex, LoadsToTheImageSrecCatReads) {
+  const std::string dir = HEX_FIXTURE_DIR;
+  isp_test::HexMemoryView view;
+  view.dialogAnswer = dir + "/" + GetParam();
+  ASSERT_TRUE(isp::LoadHexFile(view)) << (view.messages.empty() ? "" : view.messages.front());
+  const auto reference = ReadBinary(dir + "/blink_with_boot.ref.bin");
+  ASSERT_EQ(reference.size(), static_cast<std::size_t>(isp::kFlashSize));
+  EXPECT_TRUE(Image() == reference);
+  EXPECT_EQ(isp::HighestAddress, 0x7FFF);  // the boot block ends at the top of the flash
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ToolchainHex,
+                         testing::Values("blink_with_boot.hex", "blink_with_boot.linear.hex",
+                                         "blink_with_boot.segment.hex",
+                                         "blink_with_boot.lowercase.hex"));
+#endif
+
+}  // namespace
