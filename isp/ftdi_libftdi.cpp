@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 namespace isp {
@@ -123,7 +122,9 @@ class LibftdiDriver : public FtdiDriver {
     Device* device = Find(handle);
     if (device == nullptr) return FT_INVALID_HANDLE;
     std::uint32_t asked = device->mode == kBitModeReset ? rate : rate / kLibftdiBitbangFactor;
-    if (asked == 0 || asked > 3000000) return FT_INVALID_BAUD_RATE;
+    // libftdi judges the range itself (at most 3 MBaud); the bound here only
+    // keeps the value within its int.
+    if (asked == 0 || asked > 12000000) return FT_INVALID_BAUD_RATE;
     int result = ftdi_set_baudrate(device->context, static_cast<int>(asked));
     if (result == -1) return FT_INVALID_BAUD_RATE;
     return result < 0 ? FT_IO_ERROR : FT_OK;

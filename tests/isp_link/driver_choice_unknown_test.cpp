@@ -1,0 +1,36 @@
+// TORVIK_FTDI names a driver that does not exist: the first open says so
+// once on stderr and fails; nothing falls back to a real chip.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "isp/d2xx_unit.h"
+#include "isp/ftdi_driver.h"
+#include "isp/isp_link.h"
+#include "tests/isp_link/link_test_support.h"
+
+namespace {
+
+TEST(UnknownDriverChoice, FailsEveryTransferAndNamesTheValueOnce) {
+  setenv("TORVIK_FTDI", "ftd2xx", 1);
+  isp_test::LinkSession session;
+
+  testing::internal::CaptureStderr();
+  isp::DriveReset(1);
+  isp::ExchangeByte(0xAC);
+  std::string said = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(said, "TORVIK_FTDI=ftd2xx is not a known driver (use libftdi or virtual)\n");
+  const auto& boxes = session.window().errorBoxes;
+  ASSERT_EQ(boxes.size(), 11u);
+  EXPECT_EQ(boxes[0], "FT_Open - Other error ...");
+  EXPECT_EQ(boxes[1], "FT_SetBitMode  - Invalid handle...");
+  EXPECT_EQ(boxes[5], "FT_Open - Other error ...");
+  EXPECT_EQ(boxes[9], "FT_Read - Invalid handle...");
+  EXPECT_EQ(isp::DeviceHandle, nullptr);
+  EXPECT_EQ(isp::ReadBackByte, 0);
+}
+
+}  // namespace

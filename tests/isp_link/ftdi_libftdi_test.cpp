@@ -1,0 +1,42 @@
+// The real-chip driver where no chip is attached: it must fail promptly and
+// cleanly, and calls on a handle it never gave out must not reach libftdi.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "isp/ftdi_libftdi.h"
+
+namespace {
+
+TEST(LibftdiDriverWithoutChip, OpenFailsAndLeavesNoHandle) {
+  auto driver = isp::MakeLibftdiDriver();
+  isp::FtHandle handle = reinterpret_cast<isp::FtHandle>(0x1);
+  isp::FtStatus status = driver->open(0, &handle);
+  if (status == isp::FT_OK) {
+    driver->close(handle);
+    GTEST_SKIP() << "an FTDI chip is attached to this machine";
+  }
+  EXPECT_TRUE(status == isp::FT_DEVICE_NOT_FOUND || status == isp::FT_DEVICE_NOT_OPENED)
+      << status;
+  EXPECT_EQ(handle, nullptr);
+}
+
+TEST(LibftdiDriverWithoutChip, CallsOnAHandleNotOpenFailWithoutTouchingIt) {
+  auto driver = isp::MakeLibftdiDriver();
+  int notADevice = 0;
+  std::uint8_t bytes[4] = {1, 2, 3, 4};
+  for (isp::FtHandle handle : {static_cast<isp::FtHandle>(nullptr), static_cast<isp::FtHandle>(&notADevice)}) {
+    std::uint32_t moved = 99;
+    EXPECT_EQ(driver->setBitMode(handle, 0xC8, isp::kBitModeSyncBang), isp::FT_INVALID_HANDLE);
+    EXPECT_EQ(driver->setBaudRate(handle, 9600), isp::FT_INVALID_HANDLE);
+    EXPECT_EQ(driver->write(handle, bytes, 4, &moved), isp::FT_INVALID_HANDLE);
+    EXPECT_EQ(moved, 0u);
+    moved = 99;
+    EXPECT_EQ(driver->read(handle, bytes, 4, &moved), isp::FT_INVALID_HANDLE);
+    EXPECT_EQ(moved, 0u);
+    EXPECT_EQ(driver->close(handle), isp::FT_INVALID_HANDLE);
+  }
+  EXPECT_EQ(notADevice, 0);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Fuse commands that fail: a deaf target, a wrong echo, a board that is not
+// there or goes away, and an answer that never came.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "isp/fuse_presets.h"
+#include "isp/isp_link.h"
+#include "serialline/serva.h"
+#include "tests/isp_link/link_test_support.h"
+
+namespace {
+
+using isp_test::LinkSession;
+using isp_test::ScriptedChip;
+using isp_test::TempFolder;
+
+class FuseCommand : public ::testing::Test {
+ protected:
+  void SetUp() override { TIMEINIT(); }
+  TempFolder folder;
+  LinkSession session;
+};
+
+bool AnyFuseWrite(const vboard::VirtualBoard& board) {
+  for (const auto& instruction : board.instructions()) {
+    if (instruction.bytes[0] == 0xAC && (instruction.bytes[1] == 0xA8 || instruction.bytes[1] == 0xA0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(FuseCommand, SilentTargetGetsNoFuseInstructionAndIsStillReleased) {
+  vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.silentTarget = true});
+  isp::SetFtdiDriver(&board.driver());
+  const std::uint8_t lowBefore = board.fuseLow();
+  const std::uint8_t highBefore = board.fuseHigh();
+
+  EXPECT_FALSE(isp::WriteFuses(isp::kPresetBootloader));
+
+  EXPECT_FALSE(AnyFuseWrite(board));
+  EXPECT_EQ(board.fuseLow(), lowBefore);
+  EXPECT_EQ(board.fuseHigh(), highBefore);
+  EXPECT_EQ(board.pinWrites().back().value, 0xC8);
+  EXPECT_EQ(board.bitMode(), isp::kBitModeReset);
+  EXPECT_TRUE(board.violations().empty()) << board.violations().front();
+  EXPECT_TRUE(session.window().errorBoxes.empty());
+}
+
+TEST_F(FuseCommand, WrongHighFuseEchoStillSendsBothWritesButFails) {
+  ScriptedChip chip;
+  // Answers per exchange: Programming Enable echoes 0x53 on its third byte,
+  // Write Fuse High bits answers 0x00 where 0xA8 belongs.
+  chip.answers = {0xFF, 0xAC, 0x53, 0x00, 0xFF, 0xAC, 0x00};
+  isp::SetFtdiDriver(&chip);
+
+  EXPECT_FALSE(isp::WriteFuses(isp::kPresetInternal8MHz));
+
+  EXPECT_EQ(chip.sent, (std::vector<std::uint8_t>{0xAC, 0x53, 0x00, 0x00, 0xAC, 0xA8, 0xDF, 0xDF,
+                                                  0xAC, 0xA0, 0xA4, 0xA4}));
+  ASSERT_FALSE(chip.writes.empty());
+  EXPECT_EQ(chip.writes.back(), std::vector<std::uint8_t>{0xC8});
+  EXPECT_EQ(chip.calls.back().name, "close");
+  EXPECT_EQ(chip.calls[chip.calls.size() - 2].b, isp::kBitModeReset);
+}
+
+// The fault this guards against: the second exchange's samples (0x53 here)
+// still lie in the read buffer when the third read delivers nothing, and a
+// decoder that reused them would think a dead board had answered.
+TEST_F(FuseCommand, AMissingEnableEchoIsNotTakenFromTheExchangeBefore) {
+  ScriptedChip chip;
+  chip.answers = {0xFF, 0x53, -1};
+  isp::SetFtdiDriver(&chip);
+
+  EXPECT_FALSE(isp::EnterProgramming());
+  EXPECT_EQ(chip.sent, (std::vector<std::uint8_t>{0xAC, 0x53, 0x00}));
+  EXPECT_EQ(session.window().errorBoxes, std::vector<std::string>{"FT_Read - General IO error..."});
+}
+
+TEST_F(FuseCommand, ASecondCommandStartsItsResetPulseFromTheReleasedLines) {
+  vboard::VirtualBoard board(folder.path());
+  isp::SetFtdiDriver(&board.driver());
+  ASSERT_TRUE(isp::WriteFuses(isp::kPresetInternal8MHz));
+  board.clearRecords();
+
+  EXPECT_TRUE(isp::WriteFuses(isp::kPresetBootloader));
+
+  std::vector<std::uint8_t> single = isp_test::SingleStateWrites(board);
+  ASSERT_GE(single.size(), 4u);
+  EXPECT_EQ(std::vector<std::uint8_t>(single.begin(), single.begin() + 4),
+            (std::vector<std::uint8_t>{0x88, 0x80, 0x88, 0x80}));
+  EXPECT_EQ(board.fuseHigh(), 0xDA);
+  EXPECT_EQ(board.fuseLow(), 0xBF);
+  EXPECT_TRUE(board.violations().empty()) << board.violations().front();
+}
+
+TEST_F(FuseCommand, NoBoardShowsEveryFailedCallAndEnds) {
+  vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.noBoard = true});
+  isp::SetFtdiDriver(&board.driver());
+
+  EXPECT_FALSE(isp::WriteFuses(isp::kPresetExternalCrystal));
+
+  // Enter: four drives (5 calls each) and three exchanges (6 each); leave:
+  // three drives and the release (3 calls). Every call fails.
+  const auto& boxes = session.window().errorBoxes;
+  EXPECT_EQ(boxes.size(), 4u * 5 + 3 * 6 + 3 * 5 + 3);
+  EXPECT_EQ(board.calls().size(), boxes.size());
+  ASSERT_GE(boxes.size(), 5u);
+  EXPECT_EQ(boxes[0], "FT_Open - Device not found...");
+  EXPECT_EQ(boxes[1], "FT_SetBitMode  - Invalid handle...");
+  EXPECT_EQ(boxes.back(), "FT_Close - Invalid handle...");
+  EXPECT_EQ(session.window().pumps, 2);
+}
+
+TEST_F(FuseCommand, BoardGoneMidwayFailsAndStillEnds) {
+  // Gone after the reset pulse and the first exchange of Programming Enable.
+  vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.unplugAfterTransfers = 5});
+  isp::SetFtdiDriver(&board.driver());
+  const std::uint8_t highBefore = board.fuseHigh();
+
+  EXPECT_FALSE(isp::WriteFuses(isp::kPresetBootloader));
+  EXPECT_FALSE(AnyFuseWrite(board));
+  EXPECT_EQ(board.fuseHigh(), highBefore);
+  ASSERT_FALSE(session.window().errorBoxes.empty());
+  EXPECT_EQ(session.window().errorBoxes.front(), "FT_Open - Device not found...");
+}
+
+}  // namespace

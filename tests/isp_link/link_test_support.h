@@ -1,0 +1,106 @@
+// Shared pieces of the link tests: a private folder for a virtual board's
+// flash and fuses, a recorder standing in for the window, a scripted chip for
+// the answers the virtual board cannot be made to give, and decoding of the
+// pin streams back into the bytes the target was sent.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "isp/command_ui.h"
+#include "isp/ftdi_driver.h"
+#include "virtualboard/virtual_board.h"
+
+namespace isp_test {
+
+// A fresh folder per test, removed afterwards (tests run in parallel).
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// What the window would have shown: the error box texts in order, and how
+// often the commands let the window dispatch its events.
+struct WindowRecord {
+  std::vector<std::string> errorBoxes;
+  int pumps = 0;
+};
+
+// Installs a recorder as the window and resets the link to its start state;
+// undoes both (and any driver override) when it goes.
+class LinkSession {
+ public:
+  LinkSession();
+  ~LinkSession();
+  LinkSession(const LinkSession&) = delete;
+  LinkSession& operator=(const LinkSession&) = delete;
+  WindowRecord& window() { return *window_; }
+
+ private:
+  std::unique_ptr<WindowRecord> window_;
+};
+
+// A chip whose synchronous read-back is scripted: each exchange answers the
+// next byte of `answers` (MISO at the eight sampled positions), with every
+// ignored position showing the opposite of the neighbouring bit so that a
+// decoder reading the wrong positions gets a wrong byte. Bytes sent in
+// synchronous mode are decoded from MOSI and kept in `sent`.
+class ScriptedChip : public isp::FtdiDriver {
+ public:
+  struct Call {
+    std::string name;
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+  };
+
+  std::deque<int> answers;        // -1: the chip delivers no samples for that exchange
+  std::uint32_t shortReadTo = 0;  // when > 0, every read delivers at most this many
+  int ignoredFill = -1;           // when >= 0, every ignored sample holds this value
+  std::vector<Call> calls;
+  std::vector<std::uint8_t> sent;
+  std::vector<std::vector<std::uint8_t>> writes;
+
+  isp::FtStatus open(int index, isp::FtHandle* handle) override;
+  isp::FtStatus close(isp::FtHandle handle) override;
+  isp::FtStatus setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+  isp::FtStatus setBaudRate(isp::FtHandle handle, std::uint32_t rate) override;
+  isp::FtStatus write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t* written) override;
+  isp::FtStatus read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                     std::uint32_t* got) override;
+
+ private:
+  int token_ = 0;
+  bool open_ = false;
+  std::uint8_t mode_ = 0;
+  std::vector<std::uint8_t> pending_;
+};
+
+// The 25 read-back samples an exchange would see from a target answering `value`.
+// With `ignoredFill` >= 0 the 17 ignored samples all hold that value instead.
+std::vector<std::uint8_t> SamplesAnswering(std::uint8_t value, int ignoredFill = -1);
+
+// The bytes carried by MOSI in a stream of 25-byte exchanges (data bytes at
+// positions 1 + 3i of each exchange).
+std::uint8_t ByteFromExchangeStream(const std::uint8_t* stream);
+
+// The single-state writes (asynchronous mode, one byte per transfer) among
+// the chip calls of a virtual board, in order.
+std::vector<std::uint8_t> SingleStateWrites(const vboard::VirtualBoard& board);
+
+// Flattens the board's decoded instructions into the byte sequence.
+std::vector<std::uint8_t> InstructionBytes(const vboard::VirtualBoard& board);
+
+}  // namespace isp_test
