@@ -1,0 +1,281 @@
+#include "shell/main_window.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+
+#include "isp/flash_upload.h"
+#include "isp/hex_loader.h"
+#include "serialline/serva.h"
+#include "shell/fuses_panel.h"
+#include "shell/port_number.h"
+#include "shell/qt_command_ui.h"
+#include "shell/qt_flash_upload_view.h"
+#include "shell/qt_hex_loader_view.h"
+#include "shell/settings_file.h"
+#include "shell/start_panel.h"
+#include "shell/tab_control.h"
+#include "shell/terminal/terminal_panel.h"
+#include "shell/upload_panel.h"
+
+namespace shell {
+namespace {
+
+constexpr int kTabStart = 0;
+constexpr int kTabFuses = 1;
+constexpr int kTabFlash = 2;
+constexpr int kTabTerminal = 3;
+constexpr int kBaudEntry9600 = 5;
+
+}  // namespace
+
+Form1::Form1() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromLatin1(kWindowCaption));
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("ClientArea"));
+  client->setFixedSize(492, 385);
+  setCentralWidget(client);
+  // A single fixed frame: the window takes the size of menu and client area.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(100);
+
+  TabControl1 = new TabControl(client);
+  TabControl1->setObjectName(QStringLiteral("TabControl1"));
+  TabControl1->setGeometry(0, 0, 497, 385);
+
+  buildMenu();
+  buildPanels();
+  move(266, 114);
+
+  InstallQtCommandUi();
+  FormCreate();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+
+  dateiMenu_ = bar->addMenu(QStringLiteral("Datei"));
+  dateiMenu_->setObjectName(QStringLiteral("Datei1"));
+  QAction* quit = dateiMenu_->addAction(QStringLiteral("Beenden"));
+  quit->setObjectName(QStringLiteral("beenden1"));
+  connect(quit, &QAction::triggered, this, &Form1::beenden1Click);
+
+  comMenu_ = bar->addMenu(QStringLiteral("COM"));
+  comMenu_->setObjectName(QStringLiteral("COM1"));
+  using Handler = void (Form1::*)();
+  const std::array<Handler, kComItems> handlers = {
+      &Form1::Com11Click, &Form1::COM21Click, &Form1::COM31Click,
+      &Form1::COM41Click, &Form1::COM51Click, &Form1::COM61Click,
+      &Form1::COM71Click, &Form1::COM81Click, &Form1::COM91Click};
+  for (int i = 0; i < kComItems; ++i) {
+    const QString port = QStringLiteral("COM%1").arg(i + 1);
+    QAction* item = comMenu_->addAction(port + QLatin1Char(':'));
+    item->setObjectName(port + QStringLiteral("1"));
+    item->setCheckable(true);
+    // The tick is OpenMenuPort's to set; a click alone must not toggle it.
+    connect(item, &QAction::triggered, this, [this, item, handler = handlers[i]] {
+      item->setChecked(!item->isChecked());
+      (this->*handler)();
+    });
+    comItems_[i] = item;
+  }
+
+  QMenu* help = bar->addMenu(QStringLiteral("Hilfe"));
+  help->setObjectName(QStringLiteral("Hilfe1"));
+  QAction* about = help->addAction(QString::fromUtf8("\xC3\xBC" "ber..."));
+  about->setObjectName(QStringLiteral("ber1"));
+  connect(about, &QAction::triggered, this, &Form1::ber1Click);
+}
+
+void Form1::buildPanels() {
+  QTabBar* tabs = TabControl1->tabBar();
+  for (const char* caption : {"Start", "Fuses", "Flash", "Terminal"})
+    tabs->addTab(QString::fromLatin1(caption));
+  tabs->setCurrentIndex(kTabStart);
+
+  PanelStart = new StartPanel(TabControl1);
+  PanelProgram = new FusesPanel(TabControl1);
+  PanelUpload = new UploadPanel(TabControl1);
+  PanelTerminal = new TerminalPanel(TabControl1, Timer1);
+  PanelTerminal->setObjectName(QStringLiteral("PanelTerminal"));
+  PanelTerminal->setGeometry(8, 32, 473, 305);
+  PanelTerminal->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  TabControl1->raiseTabBar();
+
+  connect(tabs, &QTabBar::currentChanged, this, &Form1::TabControl1Change);
+  connect(Timer1, &QTimer::timeout, PanelTerminal, &TerminalPanel::Timer1Timer);
+  connect(PanelProgram->ProgramHex, &QPushButton::clicked, this, &Form1::ProgramHexClick);
+  connect(PanelProgram->ButtonKal, &QPushButton::clicked, this, &Form1::ButtonKalClick);
+  connect(PanelProgram->ProgBoot, &QPushButton::clicked, this, &Form1::ProgBootClick);
+  connect(PanelUpload->Upload, &QPushButton::clicked, this, &Form1::UploadClick);
+}
+
+void Form1::FormCreate() {
+  const SettingsRead settings = ReadSettingsFile(kSettingsFileName);
+  PortNumber = settings.portNumber;
+  if (settings.ioError) {
+    // Port 0 then; the start goes on, so that one panel shows and the clock
+    // that paces the programming steps is running.
+    ShowQtErrorBox(settings.errorText);
+  }
+  PanelTerminal->selectBaudEntry(kBaudEntry9600);
+  TIMEINIT();
+  showOnly(PanelStart);
+  for (QFrame* panel : std::initializer_list<QFrame*>{PanelStart, PanelProgram, PanelUpload,
+                                                      PanelTerminal})
+    panel->setFrameStyle(QFrame::NoFrame);
+}
+
+void Form1::showOnly(QWidget* panel) {
+  for (QWidget* p : std::initializer_list<QWidget*>{PanelStart, PanelProgram, PanelUpload,
+                                                    PanelTerminal})
+    if (p != panel) p->hide();
+  panel->show();
+}
+
+void Form1::TabControl1Change(int index) {
+  switch (index) {
+    case kTabStart:
+      showOnly(PanelStart);
+      Timer1->stop();
+      break;
+    case kTabFuses:
+      PanelStart->hide();
+      CLOSECOM();
+      showOnly(PanelProgram);
+      Timer1->stop();
+      break;
+    case kTabFlash:
+      PanelStart->hide();
+      PanelProgram->hide();
+      CLOSECOM();
+      showOnly(PanelUpload);
+      // The terminal's poll goes on here; with the port closed it finds nothing.
+      Timer1->start();
+      break;
+    case kTabTerminal:
+      PanelStart->hide();
+      PanelProgram->hide();
+      PanelUpload->hide();
+      OpenMenuPort();
+      PanelTerminal->show();
+      PanelTerminal->resetTerminal();
+      Timer1->start();
+      CLEARBUFFER();
+      break;
+    default:
+      break;
+  }
+}
+
+bool Form1::OpenMenuPort() { return shell::OpenMenuPort(*this); }
+
+void Form1::setComTick(int port, bool ticked) {
+  if (port >= 1 && port <= kComItems) comItems_[port - 1]->setChecked(ticked);
+}
+
+void Form1::comItem(int port) {
+  if (guard_.running()) return;  // the port stays as the running command found it
+  ComItemClick(port, *this);
+}
+
+void Form1::Com11Click() { comItem(1); }
+void Form1::COM21Click() { comItem(2); }
+void Form1::COM31Click() { comItem(3); }
+void Form1::COM41Click() { comItem(4); }
+void Form1::COM51Click() { comItem(5); }
+void Form1::COM61Click() { comItem(6); }
+void Form1::COM71Click() { comItem(7); }
+void Form1::COM81Click() { comItem(8); }
+void Form1::COM91Click() { comItem(9); }
+
+bool Form1::writeSettings() {
+  const SettingsWrite written = WriteSettingsFile(kSettingsFileName, PortNumber);
+  if (written.outcome != SettingsWriteOutcome::IoError) return true;
+  ShowQtErrorBox(written.errorText);
+  return false;
+}
+
+void Form1::beenden1Click() {
+  if (guard_.holdClose()) return;
+  if (!writeSettings()) return;
+  close();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  // FormClose. A close asked for under a running command waits for its end.
+  if (guard_.holdClose() || !writeSettings()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void Form1::ber1Click() {
+  QMessageBox::about(this, QString::fromUtf8("\xC3\x9C" "ber TORVIK"),
+                     QStringLiteral("KELDRA TORVIK\nVersion V1.3"));
+}
+
+bool Form1::beginCommand() {
+  if (!guard_.begin()) return false;
+  setCommandInputEnabled(false);
+  return true;
+}
+
+void Form1::endCommand() {
+  setCommandInputEnabled(true);
+  if (guard_.end()) close();
+}
+
+void Form1::setCommandInputEnabled(bool enabled) {
+  TabControl1->tabBar()->setEnabled(enabled);
+  dateiMenu_->menuAction()->setEnabled(enabled);
+  comMenu_->menuAction()->setEnabled(enabled);
+  for (QAction* item : comItems_) item->setEnabled(enabled);
+  for (QPushButton* button : {PanelProgram->ProgramHex, PanelProgram->ButtonKal,
+                              PanelProgram->ProgBoot, PanelUpload->Upload})
+    button->setEnabled(enabled);
+}
+
+void Form1::fuseCommand(isp::FusePreset preset, QLineEdit* ownField) {
+  if (!beginCommand()) return;
+  for (QLineEdit* field : {PanelProgram->Edit4, PanelProgram->Edit5, PanelProgram->Edit7})
+    field->setText(QStringLiteral(" "));
+  const bool ok = isp::WriteFuses(preset);
+  ownField->setText(ok ? QStringLiteral(" ok ") : QStringLiteral("Fehler"));
+  endCommand();
+}
+
+void Form1::ProgramHexClick() {
+  fuseCommand(isp::kPresetExternalCrystal, PanelProgram->Edit4);
+}
+void Form1::ButtonKalClick() { fuseCommand(isp::kPresetInternal8MHz, PanelProgram->Edit5); }
+void Form1::ProgBootClick() { fuseCommand(isp::kPresetBootloader, PanelProgram->Edit7); }
+
+void Form1::UploadClick() {
+  if (!beginCommand()) return;
+  QtHexLoaderView loader(PanelUpload->Memo1, this, QString::fromLatin1(kProgramTitle));
+  const bool loaded = isp::LoadHexFile(loader);
+  loader.flush();
+  if (loaded) {
+    QtFlashUploadView upload(PanelUpload->Edit6, PanelUpload->ProgressBar2);
+    isp::ProgramFlash(upload);
+  }
+  endCommand();
+}
+
+}  // namespace shell

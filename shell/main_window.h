@@ -1,0 +1,87 @@
+// The board tool's window: frame, menus, the tab control and its four panels.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+#include "isp/fuse_presets.h"
+#include "shell/command_guard.h"
+#include "shell/port_menu.h"
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabBar;
+class QTimer;
+
+namespace shell {
+
+class FusesPanel;
+class StartPanel;
+class TabControl;
+class TerminalPanel;
+class UploadPanel;
+
+inline constexpr char kWindowCaption[] = "KELDRA  TORVIK    V1.3";
+inline constexpr char kProgramTitle[] = "TORVIK";
+
+class Form1 : public QMainWindow, private ComTicks {
+  Q_OBJECT
+ public:
+  // Builds the window from its layout and runs FormCreate.
+  Form1();
+  ~Form1() override;
+
+  bool OpenMenuPort();
+  bool commandRunning() const { return guard_.running(); }
+
+ public slots:
+  void TabControl1Change(int index);
+  void Com11Click();
+  void COM21Click();
+  void COM31Click();
+  void COM41Click();
+  void COM51Click();
+  void COM61Click();
+  void COM71Click();
+  void COM81Click();
+  void COM91Click();
+  void beenden1Click();
+  void ber1Click();
+  void ProgramHexClick();
+  void ButtonKalClick();
+  void ProgBootClick();
+  void UploadClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildMenu();
+  void buildPanels();
+  void FormCreate();
+  // True when the file was written or could not be created; false after an
+  // I/O error, which has then been shown.
+  bool writeSettings();
+  void comItem(int port);
+  void setComTick(int port, bool ticked) override;
+  void showOnly(QWidget* panel);
+  void fuseCommand(isp::FusePreset preset, QLineEdit* ownField);
+  bool beginCommand();
+  void endCommand();
+  void setCommandInputEnabled(bool enabled);
+
+  CommandGuard guard_;
+  QTimer* Timer1;
+  TabControl* TabControl1;
+  StartPanel* PanelStart;
+  FusesPanel* PanelProgram;
+  UploadPanel* PanelUpload;
+  TerminalPanel* PanelTerminal;
+  QMenu* dateiMenu_;
+  QMenu* comMenu_;
+  std::array<QAction*, kComItems> comItems_{};
+};
+
+}  // namespace shell

@@ -1,0 +1,33 @@
+#include "shell/qt_command_ui.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "isp/command_ui.h"
+
+namespace shell {
+
+void ShowQtErrorBox(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), QString::fromLocal8Bit(text),
+                  QMessageBox::Ok);
+  box.setObjectName(QStringLiteral("ErrorBox"));
+  box.setWindowModality(Qt::ApplicationModal);
+  box.adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = box.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    box.move(frame.topLeft());
+  }
+  box.exec();
+}
+
+void InstallQtCommandUi() {
+  isp::SetCommandUi({
+      .showErrorBox = &ShowQtErrorBox,
+      .pumpMessages = [] { QCoreApplication::processEvents(); },
+  });
+}
+
+}  // namespace shell

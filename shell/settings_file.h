@@ -1,0 +1,37 @@
+// "TORVIK.ini": one line "COM" + PortNumber, kept from one run to the next.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace shell {
+
+// Opened by its bare name, so it lives in the process's current directory.
+inline constexpr char kSettingsFileName[] = "TORVIK.ini";
+
+struct SettingsRead {
+  std::int32_t portNumber = 0;
+  bool ioError = false;    // the file opened but could not be read
+  std::string errorText;   // names the I/O error when ioError
+};
+
+// Only the 4th character of the first line counts: a digit gives its value,
+// anything else (or a missing, empty or short file) gives 0.
+SettingsRead ReadSettingsFile(const std::filesystem::path& file);
+
+enum class SettingsWriteOutcome {
+  Written,
+  NotCreated,  // the file could not be created: nothing written, no message
+  IoError,     // created, but writing or closing it failed
+};
+
+struct SettingsWrite {
+  SettingsWriteOutcome outcome = SettingsWriteOutcome::Written;
+  std::string errorText;  // names the I/O error when IoError
+};
+
+// Replaces the file's whole content by "COM<n>\r\n".
+SettingsWrite WriteSettingsFile(const std::filesystem::path& file, std::int32_t portNumber);
+
+}  // namespace shell
