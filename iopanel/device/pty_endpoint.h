@@ -1,0 +1,29 @@
+// The device's end of a pseudo-terminal: the panel opens the slave end as
+// its serial port.
+#ifndef IOPANEL_DEVICE_PTY_ENDPOINT_H
+#define IOPANEL_DEVICE_PTY_ENDPOINT_H
+
+#include <string>
+
+class PtyEndpoint {
+ public:
+  PtyEndpoint() = default;
+  ~PtyEndpoint();
+  PtyEndpoint(const PtyEndpoint&) = delete;
+  PtyEndpoint& operator=(const PtyEndpoint&) = delete;
+
+  // Opens a raw pseudo-terminal; false with `error` set when that fails.
+  bool Open(std::string& error);
+
+  int master() const { return master_; }
+  const std::string& slave_path() const { return slave_path_; }
+
+ private:
+  int master_ = -1;
+  // Held open so that the master end never sees a hang-up between two runs
+  // of the panel; nothing reads from it.
+  int slave_keeper_ = -1;
+  std::string slave_path_;
+};
+
+#endif

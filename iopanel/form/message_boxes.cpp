@@ -1,0 +1,16 @@
+#include "iopanel/form/message_boxes.h"
+
+#include <QMessageBox>
+#include <QString>
+
+void ShowProgramMessage(QWidget* parent, const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramTitle),
+                  QString::fromStdString(text), QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void ShowBindingErrorBox(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kProgramTitle),
+                  QString::fromStdString(text), QMessageBox::Ok);
+  box.exec();
+}

@@ -1,0 +1,8 @@
+// The program's run: the form, its panel and the library binding, from
+// start-up to the closed window. Needs the application object to exist.
+#ifndef IOPANEL_FORM_TELMA_APP_H
+#define IOPANEL_FORM_TELMA_APP_H
+
+int RunTelma(const char* library_name);
+
+#endif

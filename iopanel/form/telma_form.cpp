@@ -1,0 +1,200 @@
+#include "iopanel/form/telma_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "iopanel/form/bar_shape.h"
+#include "iopanel/form/message_boxes.h"
+#include "iopanel/form/twips.h"
+#include "iopanel/telma_panel.h"
+
+namespace {
+
+QFont BoldFont(double points) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSizeF(points);
+  font.setBold(true);
+  return font;
+}
+
+QString Name(const char* kind, int number) {
+  return QString::fromLatin1(kind) + QString::number(number);
+}
+
+QLineEdit* TextBox(QWidget* parent, int number, QRect place, const char* text) {
+  auto* box = new QLineEdit(QString::fromLatin1(text), parent);
+  box->setObjectName(Name("Text", number));
+  box->setFont(BoldFont(13.5));
+  box->setGeometry(place);
+  return box;
+}
+
+void Label(QWidget* parent, const char* text, int x, int y, int width = 0, int height = 0) {
+  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  if (width > 0) {
+    label->setGeometry(TwipsRect(x, y, width, height));
+  } else {
+    label->move(Pixels(x), Pixels(y));
+    label->adjustSize();
+  }
+}
+
+QCheckBox* CheckBox(QWidget* parent, int number, int x, int y) {
+  auto* box = new QCheckBox(parent);  // no caption, only as wide as its box
+  box->setObjectName(Name("Check", number));
+  box->setGeometry(TwipsRect(x, y, 255, 255));
+  return box;
+}
+
+}  // namespace
+
+TelmaForm::TelmaForm() {
+  setObjectName(QStringLiteral("TELMA"));
+  setWindowTitle(QStringLiteral("TELMA Interface"));
+  setFont(BoldFont(8.25));
+  move(Pixels(1590), Pixels(1500));
+  setFixedSize(Pixels(6765), Pixels(7035));
+
+  BuildInputs();
+  BuildOutputs();
+  BuildOptions();
+
+  // 100 ms as designed; start-up sets the poll period and starts it.
+  timer1_ = new QTimer(this);
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+  timer1_->setInterval(100);
+}
+
+void TelmaForm::BuildInputs() {
+  auto* frame1 = new QGroupBox(QStringLiteral("Inputs"), this);
+  frame1->setObjectName(QStringLiteral("Frame1"));
+  frame1->setGeometry(TwipsRect(120, 120, 6495, 3735));
+
+  const char* names[] = {"AinA", "AinB", "AinC", "AinD"};
+  for (int i = 0; i < 4; ++i) {
+    const int row = 480 + 600 * i;
+    Label(frame1, names[i], 120, row, 495, 255);
+    auto* picture = new QWidget(frame1);
+    picture->setObjectName(Name("Picture", i + 1));
+    picture->setGeometry(TwipsRect(720, row, 3975, 255));
+    picture->setAutoFillBackground(true);
+    picture->setBackgroundRole(QPalette::Base);
+    shape_[static_cast<std::size_t>(i + 1)] = new BarShape(picture, 75, 255);
+    shape_[static_cast<std::size_t>(i + 1)]->setObjectName(Name("Shape", i + 1));
+    text_[static_cast<std::size_t>(i + 1)] =
+        TextBox(frame1, i + 1, TwipsRect(4920, 360 + 600 * i, 1335, 435), "");
+  }
+
+  Label(frame1, "Din", 240, 3120);
+  // Bit 7 at the left to bit 0 at the right.
+  for (int bit = 7; bit >= 0; --bit) {
+    check_[static_cast<std::size_t>(9 + bit)] =
+        CheckBox(frame1, 9 + bit, 840 + 480 * (7 - bit), 3120);
+  }
+
+  // Text5 sits on the form, over the right end of the "Din" row.
+  text_[5] = TextBox(this, 5, TwipsRect(5040, 3120, 1095, 435), "");
+  text_[5]->raise();
+}
+
+void TelmaForm::BuildOutputs() {
+  auto* frame2 = new QGroupBox(QStringLiteral("Outputs"), this);
+  frame2->setObjectName(QStringLiteral("Frame2"));
+  frame2->setGeometry(TwipsRect(120, 4080, 6495, 2295));
+
+  const char* names[] = {"AoutA", "AoutB"};
+  for (int i = 0; i < 2; ++i) {
+    const int row = 480 + 600 * i;
+    Label(frame2, names[i], 240, row, 615, 255);
+    auto* bar = new QScrollBar(Qt::Horizontal, frame2);
+    bar->setObjectName(Name("HScroll", i + 1));
+    bar->setGeometry(TwipsRect(840, row, 3855, 255));
+    bar->setRange(0, 255);
+    bar->setSingleStep(1);
+    bar->setPageStep(10);
+    bar->setValue(0);
+    // A drag reports its value once, when the thumb is let go.
+    bar->setTracking(false);
+    hscroll_[static_cast<std::size_t>(i + 1)] = bar;
+    text_[static_cast<std::size_t>(6 + i)] =
+        TextBox(frame2, 6 + i, TwipsRect(4920, 360 + 600 * i, 1095, 435), "0 V");
+  }
+
+  Label(frame2, "Dout", 360, 1800);
+  for (int bit = 7; bit >= 0; --bit) {
+    check_[static_cast<std::size_t>(1 + bit)] =
+        CheckBox(frame2, 1 + bit, 960 + 480 * (7 - bit), 1800);
+  }
+  text_[8] = TextBox(frame2, 8, TwipsRect(4920, 1680, 1095, 435), "0");
+}
+
+void TelmaForm::BuildOptions() {
+  option1_ = new QRadioButton(QStringLiteral("COM1"), this);
+  option1_->setObjectName(QStringLiteral("Option1"));
+  option1_->setGeometry(TwipsRect(1680, 6600, 1095, 255));
+  option1_->setChecked(true);
+  option1_->setEnabled(false);  // nothing enables it: the panel never goes back to COM1
+
+  option2_ = new QRadioButton(QStringLiteral("COM2"), this);
+  option2_->setObjectName(QStringLiteral("Option2"));
+  option2_->setGeometry(TwipsRect(3240, 6600, 1095, 255));
+}
+
+void TelmaForm::Attach(TelmaPanel& panel) {
+  connect(option1_, &QRadioButton::toggled, this, [&panel](bool selected) {
+    if (selected) panel.Option1Click();
+  });
+  connect(option2_, &QRadioButton::toggled, this, [&panel](bool selected) {
+    if (selected) panel.Option2Click();
+  });
+  connect(hscroll_[1], &QScrollBar::valueChanged, this, [&panel] { panel.HScroll1Change(); });
+  connect(hscroll_[2], &QScrollBar::valueChanged, this, [&panel] { panel.HScroll2Change(); });
+  connect(timer1_, &QTimer::timeout, this, [&panel] { panel.Timer1Timer(); });
+  unload_ = [&panel] { panel.FormUnload(); };
+}
+
+bool TelmaForm::OutputBoxTicked(int bit) const {
+  return check_[static_cast<std::size_t>(1 + bit)]->isChecked();
+}
+
+int TelmaForm::ScrollValue(int bar) const {
+  return hscroll_[static_cast<std::size_t>(bar)]->value();
+}
+
+void TelmaForm::SetText(int box, const std::string& text) {
+  text_[static_cast<std::size_t>(box)]->setText(QString::fromStdString(text));
+}
+
+void TelmaForm::SetShapeWidth(int shape, float twips) {
+  shape_[static_cast<std::size_t>(shape)]->SetWidthTwips(twips);
+}
+
+void TelmaForm::SetInputBox(int bit, bool ticked) {
+  check_[static_cast<std::size_t>(9 + bit)]->setChecked(ticked);
+}
+
+void TelmaForm::SelectOption2() {
+  // The logic runs the click itself, right after the selection.
+  const QSignalBlocker quiet(option2_);
+  option2_->setChecked(true);
+}
+
+void TelmaForm::ShowMessage(const std::string& text) { ShowProgramMessage(this, text); }
+
+void TelmaForm::SetTimerPeriod(int milliseconds) {
+  timer1_->setInterval(milliseconds);
+  if (!timer1_->isActive()) timer1_->start();
+}
+
+void TelmaForm::closeEvent(QCloseEvent* event) {
+  if (unload_) unload_();
+  QWidget::closeEvent(event);
+}

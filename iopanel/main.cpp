@@ -1,0 +1,10 @@
+// TELMA1, the I/O panel: polls a serial I/O device on COM1 or COM2.
+#include <QApplication>
+
+#include "iopanel/form/telma_app.h"
+#include "iopanel/serva_library.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  return RunTelma(kServaLibraryName);
+}
