@@ -81,14 +81,20 @@ tcflag_t ParityFlags(Parity parity) {
 class TermiosDevice final : public SerialDevice {
  public:
   explicit TermiosDevice(int fd) : fd_(fd) {}
-  ~TermiosDevice() override { close(fd_); }
+  ~TermiosDevice() override {
+    // The kernel keeps a pseudo-terminal's exclusive flag after the last
+    // close; give the device back as openable as it was found.
+    ioctl(fd_, TIOCNXCL);
+    close(fd_);
+  }
   TermiosDevice(const TermiosDevice&) = delete;
   TermiosDevice& operator=(const TermiosDevice&) = delete;
 
   bool ApplyLineSettings(const LineSettings& settings) override {
     std::optional<speed_t> speed = SpeedOf(settings.baudRate);
-    termios line{};
-    if (!speed || tcgetattr(fd_, &line) != 0) return false;
+    termios original{};
+    if (!speed || tcgetattr(fd_, &original) != 0) return false;
+    termios line = original;
 
     // Binary in both directions: no echo, no line editing or signals, no
     // translation of CR, LF or NUL, no parity checking, no XON/XOFF and no
@@ -109,12 +115,15 @@ class TermiosDevice final : public SerialDevice {
     cfsetospeed(&line, *speed);
     if (tcsetattr(fd_, TCSANOW, &line) != 0) return false;
 
-    // tcsetattr succeeds when any part of the change took; check the parts
-    // that matter.
+    // tcsetattr succeeds when any part of the change took: a driver may drop
+    // a rate or a parity it cannot do. Then the device gets back the
+    // settings it had, rather than keep half of the new ones.
     termios taken{};
-    if (tcgetattr(fd_, &taken) != 0) return false;
     constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
-    return cfgetospeed(&taken) == *speed && (taken.c_cflag & kFraming) == (line.c_cflag & kFraming);
+    bool tookAll = tcgetattr(fd_, &taken) == 0 && cfgetospeed(&taken) == *speed &&
+                   cfgetispeed(&taken) == *speed && (taken.c_cflag & kFraming) == (line.c_cflag & kFraming);
+    if (!tookAll) tcsetattr(fd_, TCSANOW, &original);
+    return tookAll;
   }
 
   Transfer ReadByte(std::uint8_t& byte, std::int64_t timeoutMs) override {

@@ -1,0 +1,104 @@
+#include "serialline/precision_clock.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+namespace serva {
+namespace {
+
+// A counter that moves on by a fixed step at every reading, so that the
+// number of readings a wait takes is exact.
+struct SteppingCounter {
+  static inline std::int64_t rate = 1000;
+  static inline std::int64_t now = 0;
+  static inline std::int64_t step = 1;
+  static inline int readings = 0;
+
+  static TickCounter Make(std::int64_t ticksPerSecond, std::int64_t start, std::int64_t ticksPerReading) {
+    rate = ticksPerSecond;
+    now = start;
+    step = ticksPerReading;
+    readings = 0;
+    return {[] { return rate; },
+            [] {
+              ++readings;
+              return now += step;
+            }};
+  }
+};
+
+TEST(PrecisionClock, TheTickLengthIsTheCountersOwnFromTheStart) {
+  PrecisionClock clock(SteppingCounter::Make(1'000'000'000, 5'000'000'000, 0));
+  EXPECT_DOUBLE_EQ(clock.MsPerTick, 1e-6);
+  EXPECT_EQ(clock.ReferenceTicks, 0);
+  EXPECT_DOUBLE_EQ(clock.Read(), 5000.0) << "ms since the counter's own origin";
+}
+
+TEST(PrecisionClock, InitMovesTheReferenceToNowAndTakesTheRateAfresh) {
+  PrecisionClock clock(SteppingCounter::Make(1000, 70'000, 0));
+  SteppingCounter::rate = 4000;
+  clock.Init();
+  EXPECT_DOUBLE_EQ(clock.MsPerTick, 0.25);
+  EXPECT_EQ(clock.ReferenceTicks, 70'000);
+  EXPECT_DOUBLE_EQ(clock.Read(), 0.0);
+  SteppingCounter::now += 400;
+  EXPECT_DOUBLE_EQ(clock.Read(), 100.0);
+
+  SteppingCounter::now += 1000;
+  clock.Init();
+  EXPECT_DOUBLE_EQ(clock.Read(), 0.0);
+}
+
+TEST(PrecisionClock, ACounterWithNoRateKeepsTheTickLengthItHad) {
+  PrecisionClock clock(SteppingCounter::Make(2000, 0, 0));
+  SteppingCounter::rate = 0;
+  SteppingCounter::now = 900;
+  clock.Init();
+  EXPECT_DOUBLE_EQ(clock.MsPerTick, 0.5);
+  EXPECT_EQ(clock.ReferenceTicks, 900);
+
+  PrecisionClock noCounter(SteppingCounter::Make(0, 0, 0));
+  EXPECT_GT(noCounter.MsPerTick, 0.0);
+}
+
+TEST(PrecisionClock, DelayOfZeroOrLessReadsTheClockTwice) {
+  for (double ms : {0.0, -5.0, -1e300}) {
+    PrecisionClock clock(SteppingCounter::Make(1000, 0, 1));
+    clock.Delay(ms);
+    EXPECT_EQ(SteppingCounter::readings, 2) << ms;
+  }
+}
+
+TEST(PrecisionClock, DelayReturnsAtTheFirstReadingThatReachesTheEnd) {
+  const std::pair<double, int> cases[] = {{1.0, 2}, {10.0, 11}, {9.5, 11}, {50.0, 51}};
+  for (auto [ms, readings] : cases) {
+    PrecisionClock clock(SteppingCounter::Make(1000, 123, 1));  // one reading per millisecond
+    clock.Delay(ms);
+    EXPECT_EQ(SteppingCounter::readings, readings) << ms;
+  }
+}
+
+std::int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+TEST(PrecisionClock, OnTheMonotonicClockDelayWaitsAtLeastItsTimeAlsoBeforeInit) {
+  PrecisionClock clock(MonotonicCounter());
+  std::int64_t before = MonotonicNs();
+  clock.Delay(20);
+  EXPECT_GE(MonotonicNs() - before, 20'000'000);
+
+  clock.Init();
+  double start = clock.Read();
+  EXPECT_GE(start, 0.0);
+  EXPECT_LT(start, 100.0);
+  before = MonotonicNs();
+  clock.Delay(50);
+  EXPECT_GE(MonotonicNs() - before, 50'000'000);
+  EXPECT_GE(clock.Read(), start + 50.0);
+}
+
+}  // namespace
+}  // namespace serva

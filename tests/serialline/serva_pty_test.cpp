@@ -1,0 +1,328 @@
+// The library as the programs load it, against a pseudo-terminal peer.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "serialline/serva.h"
+#include "tests/serialline/pty_peer.h"
+
+namespace {
+
+using serva::testing::PtyPeer;
+
+double MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Bytes written to the master reach the slave's input a moment later.
+std::uint32_t InBufferOnceSettled(std::uint32_t expected) {
+  double giveUp = MonotonicMs() + 2000;
+  std::uint32_t waiting = INBUFFER();
+  while (waiting < expected && MonotonicMs() < giveUp) {
+    usleep(1000);
+    waiting = INBUFFER();
+  }
+  return waiting;
+}
+
+class ServaPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peer.Ready());
+    peer.MapAs(1);
+  }
+  void TearDown() override { CLOSECOM(); }
+
+  // True when this process could lock the slave itself, i.e. nobody holds it.
+  bool SlaveIsFree() const {
+    int fd = open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return locked;
+  }
+
+  PtyPeer peer;
+};
+
+TEST_F(ServaPty, BytesTravelBothWaysUnchanged) {
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+
+  // Only the low 8 bits of the value go out.
+  for (std::int32_t value : {321, -1, 0, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 256 + 0x80}) SENDBYTE(value);
+  EXPECT_EQ(peer.ReceiveAll(), (std::vector<std::uint8_t>{65, 255, 0, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0x80}));
+
+  // Line ends, XON/XOFF, interrupt and erase characters and NUL arrive as bytes.
+  const std::vector<std::uint8_t> sent = {0x0D, 0x0A, 0x00, 0x11, 0x13, 0x03, 0x1A, 0x04, 0x7F, 0xFF, 0x0D};
+  peer.Send(sent);
+  std::vector<std::uint8_t> received;
+  for (std::size_t i = 0; i < sent.size(); ++i) received.push_back(static_cast<std::uint8_t>(READBYTE()));
+  EXPECT_EQ(received, sent);
+  EXPECT_TRUE(peer.ReceiveAll(50).empty()) << "nothing echoed";
+}
+
+TEST_F(ServaPty, TheDescriptionSetsRateAndFraming) {
+  const std::pair<const char*, speed_t> rates[] = {
+      {"COM1:300,N,8,1", B300},     {"COM1:600,N,8,1", B600},       {"COM1:1200,N,8,1", B1200},
+      {"COM1:2400,N,8,1", B2400},   {"COM1:4800,N,8,1", B4800},     {"COM1:9600,N,8,1", B9600},
+      {"COM1:19200,N,8,1", B19200}, {"COM1:38400,N,8,1", B38400},   {"COM1:115200,N,8,1", B115200},
+  };
+  for (auto [description, speed] : rates) {
+    ASSERT_EQ(OPENCOM(description), 1) << description;
+    std::optional<termios> line = peer.LineSettings();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(cfgetospeed(&*line), speed) << description;
+    EXPECT_EQ(cfgetispeed(&*line), speed) << description;
+    EXPECT_EQ(line->c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), CS8) << description;
+    EXPECT_EQ(line->c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD)) << description;
+    EXPECT_EQ(line->c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK), 0u) << description;
+    EXPECT_EQ(line->c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u) << description;
+    EXPECT_EQ(line->c_oflag & OPOST, 0u) << description;
+  }
+
+  ASSERT_EQ(OPENCOM("COM1:19200,N,8,2"), 1);
+  std::optional<termios> line = peer.LineSettings();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(cfgetospeed(&*line), B19200);
+  EXPECT_EQ(line->c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8 | CSTOPB));
+}
+
+TEST_F(ServaPty, FramingTheDeviceDoesNotTakeIsRefusedNotChanged) {
+  // A pseudo-terminal always carries 8 data bits and no parity, as some USB
+  // adapters ignore mark and space parity: the caller learns of it, and the
+  // device keeps the settings it had rather than half of the new ones.
+  std::optional<termios> before = peer.LineSettings();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(OPENCOM("COM1:115200,E,7,1"), 0);
+  std::optional<termios> line = peer.LineSettings();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->c_cflag & (CSIZE | PARENB), tcflag_t(CS8));
+  EXPECT_EQ(cfgetospeed(&*line), cfgetospeed(&*before));
+  EXPECT_EQ(line->c_lflag, before->c_lflag);
+  SENDBYTE('E');
+  EXPECT_EQ(peer.Receive(), 'E') << "the device stays held";
+}
+
+TEST_F(ServaPty, LongerComNamesOpenTheDevicesTheyAreMappedTo) {
+  PtyPeer com12;
+  PtyPeer com123;
+  ASSERT_TRUE(com12.Ready() && com123.Ready());
+  com12.MapAs(12);
+  com123.MapAs(123);
+
+  ASSERT_EQ(OPENCOM("COM12:19200,N,8,1"), 1);
+  SENDBYTE('C');
+  EXPECT_EQ(com12.Receive(), 'C');
+  ASSERT_EQ(OPENCOM("COM123:300,N,8,1"), 1);
+  SENDBYTE('D');
+  EXPECT_EQ(com123.Receive(), 'D');
+  std::optional<termios> line = com123.LineSettings();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(cfgetospeed(&*line), B300);
+  EXPECT_TRUE(com12.ReceiveAll(50).empty());
+}
+
+TEST_F(ServaPty, ReadGivesUpAfterItsTimeOut) {
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+  for (std::int32_t t : {0, 40, 120}) {
+    TIMEOUTS(t);
+    double start = MonotonicMs();
+    EXPECT_EQ(READBYTE(), -1);
+    double waited = MonotonicMs() - start;
+    EXPECT_GE(waited, t + 1 - 0.01) << t;
+    EXPECT_LT(waited, t + 1000) << t;
+  }
+
+  // A byte that arrives during the wait ends it.
+  TIMEOUTS(5000);
+  peer.Send({0x5A});
+  double start = MonotonicMs();
+  EXPECT_EQ(READBYTE(), 0x5A);
+  EXPECT_LT(MonotonicMs() - start, 2500);
+}
+
+TEST_F(ServaPty, InBufferCountsAndClearBufferDiscards) {
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+  EXPECT_EQ(INBUFFER(), 0u);
+  peer.Send({1, 2, 3, 4, 5});
+  EXPECT_EQ(InBufferOnceSettled(5), 5u);
+  EXPECT_EQ(READBYTE(), 1);
+  EXPECT_EQ(INBUFFER(), 4u);
+
+  CLEARBUFFER();
+  EXPECT_EQ(INBUFFER(), 0u);
+  TIMEOUTS(20);
+  EXPECT_EQ(READBYTE(), -1);
+
+  // The port still works after the purge.
+  peer.Send({9});
+  EXPECT_EQ(InBufferOnceSettled(1), 1u);
+  EXPECT_EQ(READBYTE(), 9);
+}
+
+TEST_F(ServaPty, APortHeldElsewhereIsRefused) {
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+  EXPECT_FALSE(SlaveIsFree());
+
+  // A second program: the child inherits the descriptor but not the lock's
+  // ownership of a fresh open.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(OPENCOM("COM1:9600,N,8,1") == 0 ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the second OPENCOM must return 0";
+
+  // And the other way round: a port another program locked opens nothing,
+  // and the port held before is let go.
+  CLOSECOM();
+  int other = open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(OPENCOM("COM1:9600,N,8,1"), 0);
+  EXPECT_EQ(READBYTE(), -1);
+  close(other);
+  EXPECT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+}
+
+TEST_F(ServaPty, RefusedSettingsKeepTheDeviceHeldAsItWas) {
+  std::optional<termios> before = peer.LineSettings();
+  ASSERT_TRUE(before);
+  for (const char* description : {"COM1:12345,N,8,1", "COM1:", "COM1:9600,N,8"}) {
+    EXPECT_EQ(OPENCOM(description), 0) << description;
+    std::optional<termios> after = peer.LineSettings();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(cfgetospeed(&*after), cfgetospeed(&*before)) << description;
+    EXPECT_EQ(after->c_lflag, before->c_lflag) << description;
+    EXPECT_FALSE(SlaveIsFree()) << description;
+    SENDBYTE('H');
+    EXPECT_EQ(peer.Receive(), 'H') << description;
+  }
+}
+
+TEST_F(ServaPty, ADescriptionWithoutAColonLetsTheHeldPortGo) {
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+  EXPECT_EQ(OPENCOM("COM1"), 0);
+  EXPECT_TRUE(SlaveIsFree());
+  for (const char* description : {"COM0:9600,N,8,1", "com1x:9600,N,8,1", "/dev/ptmx:9600,N,8,1"}) {
+    EXPECT_EQ(OPENCOM(description), 0) << description;
+    EXPECT_TRUE(SlaveIsFree()) << description;
+  }
+}
+
+TEST_F(ServaPty, AMappingToAFileThatIsNoTerminalOpensNothing) {
+  std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("serva-not-a-tty-" + std::to_string(getpid()));
+  std::ofstream(file).put('x');
+  setenv("SERVA_COM7", file.c_str(), 1);
+  EXPECT_EQ(OPENCOM("COM7:9600,N,8,1"), 0);
+  SENDBYTE('A');
+  EXPECT_EQ(std::filesystem::file_size(file), 1u);
+  setenv("SERVA_COM7", "/nonexistent/serva", 1);
+  EXPECT_EQ(OPENCOM("COM7:9600,N,8,1"), 0);
+  std::filesystem::remove(file);
+}
+
+TEST_F(ServaPty, AHungUpPeerEndsEveryTransferAtOnce) {
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+  TIMEOUTS(10000);
+  peer.HangUp();
+
+  double start = MonotonicMs();
+  EXPECT_EQ(READBYTE(), -1);
+  EXPECT_EQ(READBYTE(), -1);
+  SENDBYTE(0x55);
+  EXPECT_EQ(INBUFFER(), 0u);
+  CLEARBUFFER();
+  RTS(1);
+  TXD(1);
+  TXD(0);
+  // Far less than one time-out of 10 s: nothing waited for the dead line.
+  EXPECT_LT(MonotonicMs() - start, 5000);
+  CLOSECOM();
+  CLOSECOM();
+}
+
+TEST_F(ServaPty, AHangUpSeenFirstByInBuffer) {
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+  peer.Send({1, 2, 3});
+  ASSERT_EQ(InBufferOnceSettled(3), 3u);
+  peer.HangUp();
+  EXPECT_EQ(INBUFFER(), 0u);
+  TIMEOUTS(10000);
+  double start = MonotonicMs();
+  EXPECT_EQ(READBYTE(), -1);
+  EXPECT_LT(MonotonicMs() - start, 5000);
+}
+
+TEST_F(ServaPty, AWriteThatNobodyTakesIsDroppedAfterItsTimeOut) {
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+  TIMEOUTS(0);
+  // The peer never reads: the pseudo-terminal's buffers fill and every
+  // further byte waits its 10 ms and is dropped.
+  double start = MonotonicMs();
+  int sends = 0;
+  while (MonotonicMs() - start < 20000 && sends < 200000) {
+    double before = MonotonicMs();
+    SENDBYTE(0xA5);
+    ++sends;
+    if (MonotonicMs() - before >= 10 - 0.01) break;
+  }
+  double before = MonotonicMs();
+  SENDBYTE(0xA5);
+  double waited = MonotonicMs() - before;
+  EXPECT_GE(waited, 10 - 0.01);
+  EXPECT_LT(waited, 1000);
+}
+
+TEST_F(ServaPty, WithNoPortEveryOperationIsHarmless) {
+  CLOSECOM();
+  CLOSECOM();
+  TIMEOUTS(5000);
+  double start = MonotonicMs();
+  EXPECT_EQ(READBYTE(), -1);
+  EXPECT_LT(MonotonicMs() - start, 2500);
+  EXPECT_EQ(INBUFFER(), 0u);
+  SENDBYTE(1);
+  CLEARBUFFER();
+  RTS(1);
+  TXD(1);
+  EXPECT_EQ(OPENCOM(nullptr), 0);
+  EXPECT_TRUE(peer.ReceiveAll(50).empty());
+}
+
+TEST(ServaClock, ReadStartsNearZeroAfterInitAndDelayWaitsItsTime) {
+  // Before any TIMEINIT the clock already runs in true milliseconds.
+  double before = MonotonicMs();
+  DELAY(20);
+  EXPECT_GE(MonotonicMs() - before, 20.0);
+
+  TIMEINIT();
+  double first = TIMEREAD();
+  EXPECT_GE(first, 0.0);
+  EXPECT_LT(first, 100.0);
+  DELAY(50);
+  EXPECT_GE(TIMEREAD(), first + 50.0);
+
+  DELAY(5);
+  TIMEINIT();
+  EXPECT_LT(TIMEREAD(), 5.0);
+  DELAY(0);
+  DELAY(-3);
+}
+
+}  // namespace
