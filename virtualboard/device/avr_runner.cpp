@@ -1,0 +1,249 @@
+#include "virtualboard/device/avr_runner.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+extern "C" {
+#include <simavr/avr_uart.h>
+#include <simavr/sim_avr.h>
+#include <simavr/sim_io.h>
+#include <simavr/sim_irq.h>
+#include <simavr/sim_regbit.h>
+}
+
+#include "virtualboard/device/line_mismatch.h"
+
+namespace vboard::device {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// simavr reports firmware faults (a jump into erased flash, a bad opcode)
+// through one process-wide logger; keep only its errors, on stderr.
+void QuietLogger(avr_t*, const int level, const char* format, va_list ap) {
+  if (level > LOG_ERROR) return;
+  std::fputs("virtual board: simavr: ", stderr);
+  std::vfprintf(stderr, format, ap);
+}
+
+// A sleeping core would otherwise usleep() inside simavr; the runner keeps
+// its own pace against the wall clock, so sleep is only a jump in cycles.
+void NoSleep(avr_t*, avr_cycle_count_t) {}
+
+}  // namespace
+
+// One simulated ATmega32 with its UART hooked to the port.
+struct AvrRunner::Core {
+  avr_t* avr = nullptr;
+  avr_uart_t* uart = nullptr;
+  avr_irq_t* input = nullptr;
+  PtyPort* port = nullptr;
+  std::atomic<std::uint32_t>* rateOut = nullptr;
+  std::uint32_t clockHz = 0;
+  bool inputFull = false;
+  std::deque<std::uint8_t> fromTerminal;
+  avr_cycle_count_t nextInputCycle = 0;
+  avr_cycle_count_t startCycle = 0;
+  Clock::time_point startWall;
+
+  ~Core() {
+    if (avr != nullptr) {
+      avr_terminate(avr);
+      std::free(avr);
+    }
+  }
+
+  // The rate the program's UART runs at: f / (16 (UBRR + 1)), or 8 with U2X.
+  // simavr's ATmega32 shares UBRRH with UCSRC and keeps the divisor only in
+  // its byte time, (UBRR + 1) * 128 cycles, so UBRR is read back from there.
+  std::uint32_t programRate() const {
+    if (uart == nullptr || uart->cycles_per_byte < 128) return 0;
+    const std::uint64_t divisor = uart->cycles_per_byte / 128;
+    const unsigned perBit = avr_regbit_get(avr, uart->u2x) ? 8 : 16;
+    return static_cast<std::uint32_t>(clockHz / (perBit * divisor));
+  }
+
+  static void OnOutput(avr_irq_t*, std::uint32_t value, void* param) {
+    auto* core = static_cast<Core*>(param);
+    const std::uint32_t programRate = core->programRate();
+    core->rateOut->store(programRate);
+    std::uint8_t byte = ToTerminal(static_cast<std::uint8_t>(value), programRate,
+                                   core->port->terminalRate());
+    core->port->send(&byte, 1);
+  }
+  static void OnXon(avr_irq_t*, std::uint32_t, void* param) {
+    static_cast<Core*>(param)->inputFull = false;
+  }
+  static void OnXoff(avr_irq_t*, std::uint32_t, void* param) {
+    static_cast<Core*>(param)->inputFull = true;
+  }
+
+  bool create(const std::vector<std::uint8_t>& flash, std::uint32_t hz) {
+    avr = avr_make_mcu_by_name("atmega32");
+    if (avr == nullptr || avr_init(avr) != 0) return false;
+    avr->frequency = hz;
+    avr->sleep = NoSleep;
+    clockHz = hz;
+    std::vector<std::uint8_t> code(flash);
+    code.resize(std::min<std::size_t>(code.size(), avr->flashend + 1));
+    avr_loadcode(avr, code.data(), static_cast<std::uint32_t>(code.size()), 0);
+
+    // No echo of the UART on simavr's console: the port is where it goes.
+    std::uint32_t flags = 0;
+    avr_ioctl(avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
+    flags &= ~static_cast<std::uint32_t>(AVR_UART_FLAG_STDIO | AVR_UART_FLAG_POLL_SLEEP);
+    avr_ioctl(avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
+
+    for (avr_io_t* io = avr->io_port; io != nullptr; io = io->next) {
+      if (io->kind != nullptr && std::strcmp(io->kind, "uart") == 0) {
+        uart = reinterpret_cast<avr_uart_t*>(io);
+      }
+    }
+    input = avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
+    avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
+                            OnOutput, this);
+    avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XON),
+                            OnXon, this);
+    avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XOFF),
+                            OnXoff, this);
+    startCycle = avr->cycle;
+    startWall = Clock::now();
+    return input != nullptr;
+  }
+
+  // Gives the program the next byte from the terminal once the line has had
+  // time to carry it: ten bit times at the terminal's rate.
+  void feedInput() {
+    if (fromTerminal.empty() || inputFull || avr->cycle < nextInputCycle) return;
+    const std::uint32_t terminalRate = port->terminalRate();
+    if (terminalRate == 0) {
+      fromTerminal.clear();
+      return;
+    }
+    std::uint8_t byte = ToProgram(fromTerminal.front(), programRate(), terminalRate);
+    fromTerminal.pop_front();
+    avr_raise_irq(input, byte);
+    nextInputCycle = avr->cycle + static_cast<avr_cycle_count_t>(clockHz) * 10 / terminalRate;
+  }
+
+  // One millisecond of the chip's time. False once the program has ended
+  // or crashed; the chip then sits still until the next reset.
+  bool runSlice() {
+    const avr_cycle_count_t end = avr->cycle + clockHz / 1000;
+    while (avr->cycle < end) {
+      int state = avr_run(avr);
+      if (state == cpu_Done || state == cpu_Crashed) return false;
+      feedInput();
+    }
+    return true;
+  }
+
+  // How far the chip's time runs ahead of the wall clock. A host that falls
+  // far behind does not make the chip race later to catch up.
+  std::chrono::nanoseconds ahead() {
+    const double simulated = static_cast<double>(avr->cycle - startCycle) / clockHz;
+    auto simulatedNs = std::chrono::nanoseconds(static_cast<std::int64_t>(simulated * 1e9));
+    auto wall = Clock::now() - startWall;
+    auto lead = simulatedNs - std::chrono::duration_cast<std::chrono::nanoseconds>(wall);
+    if (lead < -std::chrono::milliseconds(100)) {
+      startCycle = avr->cycle;
+      startWall = Clock::now();
+      return std::chrono::nanoseconds(0);
+    }
+    return lead;
+  }
+};
+
+AvrRunner::AvrRunner(PtyPort& port) : port_(port) {
+  static std::once_flag loggerSet;
+  std::call_once(loggerSet, [] { avr_global_logger_set(QuietLogger); });
+  thread_ = std::thread([this] { loop(); });
+}
+
+AvrRunner::~AvrRunner() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void AvrRunner::command(std::unique_ptr<Job> job) {
+  std::unique_lock lock(mutex_);
+  pending_ = std::move(job);
+  const std::uint64_t mine = ++requested_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return applied_ >= mine; });
+}
+
+void AvrRunner::start(const std::vector<std::uint8_t>& flash, std::uint32_t clockHz) {
+  auto job = std::make_unique<Job>();
+  job->flash = flash;
+  job->clockHz = clockHz;
+  command(std::move(job));
+}
+
+void AvrRunner::stop() { command(nullptr); }
+
+void AvrRunner::loop() {
+  std::unique_ptr<Core> core;
+  std::uint8_t buffer[256];
+
+  auto readPort = [&](int timeoutNs) {
+    pollfd fd{port_.masterFd(), POLLIN, 0};
+    timespec wait{0, timeoutNs};
+    if (::ppoll(&fd, 1, &wait, nullptr) <= 0 || !(fd.revents & POLLIN)) return;
+    ssize_t n = ::read(port_.masterFd(), buffer, sizeof buffer);
+    if (n <= 0 || !core) return;  // nothing runs: the bytes fall on a chip in reset
+    core->fromTerminal.insert(core->fromTerminal.end(), buffer, buffer + n);
+  };
+
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      if (quit_) break;
+      if (applied_ != requested_) {
+        core.reset();
+        running_ = false;
+        programRate_ = 0;
+        std::unique_ptr<Job> job = std::move(pending_);
+        if (job && job->clockHz > 0) {
+          auto fresh = std::make_unique<Core>();
+          fresh->port = &port_;
+          fresh->rateOut = &programRate_;
+          if (fresh->create(job->flash, job->clockHz)) {
+            core = std::move(fresh);
+          } else {
+            std::fputs("virtual board: simavr has no ATmega32 core\n", stderr);
+          }
+        }
+        running_ = job != nullptr;
+        applied_ = requested_;
+        changed_.notify_all();
+      }
+    }
+
+    if (!core) {
+      readPort(20'000'000);
+      continue;
+    }
+    if (!core->runSlice()) {
+      core.reset();  // ended or crashed: the chip is still powered but does nothing
+      continue;
+    }
+    auto lead = core->ahead();
+    readPort(lead.count() > 0 ? static_cast<int>(std::min<std::int64_t>(lead.count(), 999'999'999))
+                              : 0);
+  }
+}
+
+}  // namespace vboard::device

@@ -1,0 +1,63 @@
+// Runs the board's ATmega32 on simavr while the link has released it: the
+// flashed image at the clock the fuses select, in real time, with its UART
+// wired to the FTDI chip's serial port (a pseudo-terminal).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "virtualboard/device/pty_port.h"
+
+namespace vboard::device {
+
+class AvrRunner {
+ public:
+  // The runner thread starts here and owns reading the port from now on:
+  // while no program runs it drops what the terminal sends, as a chip held
+  // in reset drops what reaches its RXD pin.
+  explicit AvrRunner(PtyPort& port);
+  ~AvrRunner();
+  AvrRunner(const AvrRunner&) = delete;
+  AvrRunner& operator=(const AvrRunner&) = delete;
+
+  // Starts the program from reset (a running one is stopped first). A clock
+  // of 0 means no clock source: the chip stays still. Returns once the core
+  // has been set up.
+  void start(const std::vector<std::uint8_t>& flash, std::uint32_t clockHz);
+  // Holds the chip in reset. Returns once the core has stopped.
+  void stop();
+
+  bool running() const { return running_; }
+  // The rate the program set on its UART (UBRR, U2X and the clock); 0 before
+  // it has set one or while nothing runs.
+  std::uint32_t programRate() const { return programRate_; }
+
+ private:
+  struct Job {
+    std::vector<std::uint8_t> flash;
+    std::uint32_t clockHz = 0;
+  };
+  struct Core;
+
+  void loop();
+  void command(std::unique_ptr<Job> job);
+
+  PtyPort& port_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t requested_ = 0;  // command generation asked for
+  std::uint64_t applied_ = 0;    // and the one the thread has carried out
+  std::unique_ptr<Job> pending_;
+  bool quit_ = false;
+  std::atomic<bool> running_{false};
+  std::atomic<std::uint32_t> programRate_{0};
+  std::thread thread_;
+};
+
+}  // namespace vboard::device

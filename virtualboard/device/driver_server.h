@@ -1,0 +1,49 @@
+// Serves an FTDI driver (the virtual board's chip) to one socket client at a
+// time. Each connection is one open device: it starts with an open request
+// and ends with a close or the client going away, and the board's handle
+// never leaves this process. A second client while one is connected is told
+// the device is in use, as FTDI's library says of a chip another program holds.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "isp/ftdi_driver.h"
+
+namespace vboard::device {
+
+class DriverServer {
+ public:
+  explicit DriverServer(isp::FtdiDriver& driver, int timeoutMs = 5000);
+  ~DriverServer();
+  DriverServer(const DriverServer&) = delete;
+  DriverServer& operator=(const DriverServer&) = delete;
+
+  // Prepares the folder, refuses a socket another device still answers on,
+  // replaces a stale one, and listens with mode 0600. False with `error` set
+  // when that is not possible.
+  bool listen(const std::filesystem::path& socketPath, std::string* error);
+
+  // Descriptors to wait on for readability: the listening socket and, while
+  // a client is connected, its socket. -1 when absent.
+  int listenFd() const { return listenFd_; }
+  int clientFd() const { return clientFd_; }
+
+  // Called when the listening socket is readable.
+  void acceptClient();
+  // Called when the client socket is readable: serves one request.
+  void serveClient();
+
+ private:
+  void dropClient();
+
+  isp::FtdiDriver& driver_;
+  int timeoutMs_;
+  std::filesystem::path socketPath_;
+  int listenFd_ = -1;
+  int clientFd_ = -1;
+  isp::FtHandle boardHandle_ = nullptr;
+  bool boardOpen_ = false;
+};
+
+}  // namespace vboard::device

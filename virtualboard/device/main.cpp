@@ -1,0 +1,96 @@
+// virtual-board: the virtual FT232R + ATmega32 board as a device of its own.
+// It keeps the board's flash and fuses in TORVIK_VIRTUAL_BOARD's folder,
+// serves the board tool's `virtual` FTDI driver on a socket in the user's
+// runtime folder, runs the flashed program on simavr whenever the link lets
+// go of RESET, and offers the chip's serial port as a pseudo-terminal, whose
+// path is the first line on stdout. It serves until SIGINT or SIGTERM.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "virtualboard/device/avr_runner.h"
+#include "virtualboard/device/clock_select.h"
+#include "virtualboard/device/driver_server.h"
+#include "virtualboard/device/pty_port.h"
+#include "virtualboard/remote_socket_path.h"
+#include "virtualboard/virtual_board.h"
+
+namespace {
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "virtual-board: %s\n", what.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::fprintf(stderr,
+                 "usage: %s\n"
+                 "  Flash and fuses live in $TORVIK_VIRTUAL_BOARD (default: the user's state\n"
+                 "  folder); the board tool finds the device with TORVIK_FTDI=virtual.\n",
+                 argv[0]);
+    return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+  }
+
+  // Signals arrive as readable data on one descriptor, so the serving loop
+  // can end cleanly and remove its socket.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before any thread starts
+  int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  if (signalFd < 0) return Fail(std::string("signalfd: ") + std::strerror(errno));
+  signal(SIGPIPE, SIG_IGN);
+
+  vboard::device::PtyPort port;
+  std::string error;
+  if (!port.open(&error)) return Fail(error);
+
+  vboard::VirtualBoard board(vboard::DefaultNvmFolder());
+  vboard::device::AvrRunner runner(port);
+  board.setRunListener([&](bool running) {
+    if (!running) {
+      runner.stop();
+      return;
+    }
+    const auto& flash = board.flash();
+    runner.start(std::vector<std::uint8_t>(flash.begin(), flash.end()),
+                 vboard::device::ClockFromFuses(board.fuseLow()));
+  });
+
+  vboard::device::DriverServer server(board.driver());
+  const auto socketPath = vboard::remote::SocketPath();
+  if (!server.listen(socketPath, &error)) return Fail(error);
+
+  std::printf("COM port: %s\n", port.slavePath().c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr, "virtual-board: board in %s, serving on %s\n",
+               vboard::DefaultNvmFolder().c_str(), socketPath.c_str());
+
+  for (;;) {
+    pollfd fds[3] = {{signalFd, POLLIN, 0}, {server.listenFd(), POLLIN, 0},
+                     {server.clientFd(), POLLIN, 0}};
+    int n = ::poll(fds, server.clientFd() >= 0 ? 3 : 2, -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(std::string("poll: ") + std::strerror(errno));
+    }
+    if (fds[0].revents != 0) break;
+    if (server.clientFd() >= 0 && fds[2].revents != 0) server.serveClient();
+    if (fds[1].revents & POLLIN) server.acceptClient();
+  }
+  // Leaving: the server removes its socket, the runner stops the chip, the
+  // board keeps its flash and fuses in the folder.
+  ::close(signalFd);
+  return 0;
+}

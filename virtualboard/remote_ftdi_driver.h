@@ -1,0 +1,44 @@
+// The board tool's `virtual` FTDI driver: every call goes over a Unix socket
+// to the virtual-board device process, which holds the simulated chip. No
+// device process means "device not found" at open, like an unplugged board;
+// a device that goes away mid-session makes every later call of that session
+// fail with FT_IO_ERROR, never hang (each exchange has a time-out).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "isp/ftdi_driver.h"
+
+namespace vboard {
+
+class RemoteFtdiDriver : public isp::FtdiDriver {
+ public:
+  // An empty `socketPath` means remote::SocketPath(), looked up at every
+  // open, so the environment of the moment decides.
+  explicit RemoteFtdiDriver(std::filesystem::path socketPath = {}, int timeoutMs = 5000);
+  ~RemoteFtdiDriver() override;
+  RemoteFtdiDriver(const RemoteFtdiDriver&) = delete;
+  RemoteFtdiDriver& operator=(const RemoteFtdiDriver&) = delete;
+
+  isp::FtStatus open(int index, isp::FtHandle* handle) override;
+  isp::FtStatus close(isp::FtHandle handle) override;
+  isp::FtStatus setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+  isp::FtStatus setBaudRate(isp::FtHandle handle, std::uint32_t rate) override;
+  isp::FtStatus write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t* written) override;
+  isp::FtStatus read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                     std::uint32_t* got) override;
+
+ private:
+  struct Session;
+  Session* find(isp::FtHandle handle) const;
+  void drop(Session* session);
+
+  std::filesystem::path socketPath_;
+  int timeoutMs_;
+  std::vector<std::unique_ptr<Session>> sessions_;
+};
+
+}  // namespace vboard

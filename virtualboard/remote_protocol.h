@@ -1,0 +1,71 @@
+// The wire format between the board tool's `virtual` FTDI driver and the
+// virtual-board device process: one request, one response, over a Unix
+// stream socket. Each request is one FTDI driver call; the device answers
+// with the status the board gave and, for a read, the sampled pin bytes.
+//
+// Little-endian fixed headers, then an optional payload:
+//   request  = op (1 byte), arg1 (4), arg2 (4), payload length (4), payload
+//   response = status (4), value (4), payload length (4), payload
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vboard::remote {
+
+enum class Op : std::uint8_t {
+  Open = 1,         // arg1 = device index
+  Close = 2,
+  SetBitMode = 3,   // arg1 = mask, arg2 = mode
+  SetBaudRate = 4,  // arg1 = rate
+  Write = 5,        // payload = the bytes; response value = bytes written
+  Read = 6,         // arg1 = count; response payload = the bytes, value = count read
+};
+
+// The link's largest transfer is one flash page, 12,384 pin states; its
+// buffers hold 65,536. Anything beyond this limit is a broken peer.
+inline constexpr std::uint32_t kMaxPayload = 1u << 16;
+
+inline constexpr std::size_t kRequestHeaderBytes = 13;
+inline constexpr std::size_t kResponseHeaderBytes = 12;
+
+struct RequestHeader {
+  Op op = Op::Open;
+  std::uint32_t arg1 = 0;
+  std::uint32_t arg2 = 0;
+  std::uint32_t payloadBytes = 0;
+};
+
+struct ResponseHeader {
+  std::int32_t status = 0;
+  std::uint32_t value = 0;
+  std::uint32_t payloadBytes = 0;
+};
+
+std::array<std::uint8_t, kRequestHeaderBytes> EncodeRequestHeader(const RequestHeader& header);
+std::array<std::uint8_t, kResponseHeaderBytes> EncodeResponseHeader(const ResponseHeader& header);
+
+// nullopt for an unknown op, a payload beyond kMaxPayload, or a payload on a
+// request that carries none (only Write carries one; a Read may ask for at
+// most kMaxPayload bytes).
+std::optional<RequestHeader> DecodeRequestHeader(std::span<const std::uint8_t> bytes);
+// nullopt for a payload beyond kMaxPayload.
+std::optional<ResponseHeader> DecodeResponseHeader(std::span<const std::uint8_t> bytes);
+
+// Blocking whole-buffer transfers on a socket whose time-outs are set with
+// SO_SNDTIMEO / SO_RCVTIMEO. False on a time-out, a closed peer or any error;
+// sending never raises SIGPIPE.
+bool SendAll(int fd, const std::uint8_t* data, std::size_t count);
+bool ReceiveAll(int fd, std::uint8_t* data, std::size_t count);
+
+// Sets both time-outs of a socket.
+bool SetSocketTimeouts(int fd, int milliseconds);
+
+// True when the process on the other end of a Unix socket runs as our user.
+bool PeerIsOurUser(int fd);
+
+}  // namespace vboard::remote
