@@ -133,6 +133,9 @@ TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1)
   d.baudSel->setEditable(true);
   // A typed rate is used as it stands; it does not become an item of the list.
   d.baudSel->setInsertPolicy(QComboBox::NoInsert);
+  // Nor is it completed to an item while typing: each character reopens the
+  // port with the text exactly as the user has typed it so far.
+  d.baudSel->setCompleter(nullptr);
   d.baudSel->addItems({QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
                        QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
                        QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("115200")});
