@@ -1,0 +1,69 @@
+// A whole 32 KB upload of the toolchain's HEX file onto the virtual board.
+// It paces about 10.7 s by design, so it is the only test here and runs in
+// an executable of its own, beside the others.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "isp/flash_upload.h"
+#include "isp/hex_loader.h"
+#include "tests/isp_flash/upload_test_support.h"
+#include "tests/isp_hex/hex_memory_view.h"
+
+namespace {
+
+using isp_test::BoardFlashBytes;
+using isp_test::DecodedInstructions;
+using isp_test::TempFolder;
+using isp_test::UploadRecorder;
+using isp_test::UploadSession;
+using Instruction = std::vector<std::uint8_t>;
+
+#ifdef HEX_FIXTURE_DIR
+TEST(FullUpload, FlashEqualsSrecCatsImageOfTheFileByteForByte) {
+  const std::string dir = HEX_FIXTURE_DIR;
+  std::ifstream in(dir + "/blink_with_boot.ref.bin", std::ios::binary);
+  const std::vector<std::uint8_t> reference{std::istreambuf_iterator<char>(in),
+                                            std::istreambuf_iterator<char>()};
+  ASSERT_EQ(reference.size(), static_cast<std::size_t>(isp::kFlashSize));
+
+  TempFolder folder;
+  isp_test::PresetBoardFlash(folder.path(), 0x00);
+  vboard::VirtualBoard board(folder.path());
+  UploadSession session(board);
+  isp_test::HexMemoryView loader;
+  loader.dialogAnswer = dir + "/blink_with_boot.hex";
+  ASSERT_TRUE(isp::LoadHexFile(loader));
+  ASSERT_EQ(isp::HighestAddress, 0x7FFF);
+
+  UploadRecorder view;
+  isp::ProgramFlash(view);
+
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", "  ok  "}));
+  EXPECT_EQ(view.maxima, std::vector<int>{256});
+  ASSERT_EQ(view.positions.size(), 257u);
+  EXPECT_EQ(view.positions[255], 256);
+  EXPECT_EQ(view.positions.back(), 0);
+  EXPECT_EQ(board.violations(), std::vector<std::string>{});
+  EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{});
+
+  const auto flash = BoardFlashBytes(board);
+  for (int a = 0; a < isp::kFlashSize; ++a) {
+    ASSERT_EQ(flash[a], reference[a]) << "address " << a;
+  }
+
+  // Enable, erase, then 129 instructions per page, the page write last.
+  const auto instructions = DecodedInstructions(board);
+  ASSERT_EQ(instructions.size(), 2u + 256u * 129u);
+  auto pageWrite = [&](int p) { return instructions[2 + 129 * p + 128]; };
+  EXPECT_EQ(pageWrite(5), (Instruction{0x4C, 0x01, 0x40, 0x00}));
+  EXPECT_EQ(pageWrite(250), (Instruction{0x4C, 0x3E, 0x80, 0x00}));
+  EXPECT_EQ(pageWrite(255), (Instruction{0x4C, 0x3F, 0xC0, 0x00}));
+  EXPECT_TRUE(board.targetRunning());
+}
+#endif
+
+}  // namespace

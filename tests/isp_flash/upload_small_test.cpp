@@ -1,0 +1,201 @@
+// Uploads of a page or three onto the virtual board: what reached the
+// target's flash, the instructions it decoded, what the window was shown,
+// and how the run ends when the target is silent or the board goes away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "isp/flash_upload.h"
+#include "isp/hex_loader.h"
+#include "isp/isp_link.h"
+#include "tests/isp_flash/upload_test_support.h"
+#include "tests/isp_hex/hex_record_text.h"
+
+namespace {
+
+using isp_test::BoardFlashBytes;
+using isp_test::Bytes;
+using isp_test::DataRecord;
+using isp_test::DecodedInstructions;
+using isp_test::FlashImageBytes;
+using isp_test::kEndRecord;
+using isp_test::Lines;
+using isp_test::LoadHexText;
+using isp_test::TempFolder;
+using isp_test::UploadRecorder;
+using isp_test::UploadSession;
+using Instruction = std::vector<std::uint8_t>;
+
+const Instruction kProgrammingEnable{0xAC, 0x53, 0x00, 0x00};
+const Instruction kChipErase{0xAC, 0x80, 0x00, 0x00};
+
+// Transfers before the first page: four drives and three exchanges to enter,
+// the fourth enable byte, four erase bytes.
+constexpr int kTransfersBeforePages = 12;
+
+std::vector<Instruction> PageInstructions(int page) {
+  std::vector<Instruction> out;
+  for (int w = 0; w < 64; ++w) {
+    const int low = 128 * page + 2 * w;
+    const auto word = static_cast<std::uint8_t>(w);
+    out.push_back({0x40, 0x00, word, isp::FlashImage[low]});
+    out.push_back({0x48, 0x00, word, isp::FlashImage[low + 1]});
+  }
+  out.push_back({0x4C, static_cast<std::uint8_t>(page / 4),
+                 static_cast<std::uint8_t>(page % 4 * 64), 0x00});
+  return out;
+}
+
+std::vector<std::string> CallNames(const vboard::VirtualBoard& board, std::size_t last) {
+  const auto& calls = board.calls();
+  std::vector<std::string> names;
+  for (std::size_t k = calls.size() - std::min(last, calls.size()); k < calls.size(); ++k) {
+    names.push_back(calls[k].name);
+  }
+  return names;
+}
+
+// DriveSck(0), DriveReset(1), ReleaseLink: the end of every run.
+void ExpectEndSequence(const vboard::VirtualBoard& board) {
+  EXPECT_EQ(CallNames(board, 13),
+            (std::vector<std::string>{"open", "setBitMode", "setBaudRate", "write", "close",
+                                      "open", "setBitMode", "setBaudRate", "write", "close",
+                                      "open", "setBitMode", "close"}));
+  const auto& calls = board.calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2].a, isp::kDirectionMask);
+  EXPECT_EQ(calls[calls.size() - 2].b, 0u);  // back to the chip's normal mode
+  const auto& pins = board.pinWrites();
+  ASSERT_GE(pins.size(), 2u);
+  EXPECT_EQ(pins[pins.size() - 2].value, 0x00);  // SCK low, MOSI low, still in reset
+  EXPECT_EQ(pins[pins.size() - 1].value, 0x08);  // RESET high: the target runs
+  EXPECT_TRUE(board.targetRunning());
+}
+
+TEST(Upload, TwoPagesReachAFlashThatWasErasedFirst) {
+  TempFolder folder;
+  isp_test::PresetBoardFlash(folder.path(), 0x00);  // nothing in it is erased
+  vboard::VirtualBoard board(folder.path());
+  UploadSession session(board);
+  LoadHexText(Lines({DataRecord(0x0000, Bytes(16, 0x10)), DataRecord(0x0090, Bytes(3, 0xE0)),
+                     DataRecord(0x00FF, {0x5C}), kEndRecord}));
+  ASSERT_EQ(isp::HighestAddress, 0x00FF);
+
+  UploadRecorder view;
+  isp::ProgramFlash(view);
+
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", "  ok  "}));
+  EXPECT_EQ(view.maxima, std::vector<int>{2});
+  EXPECT_EQ(view.positions, (std::vector<int>{1, 2, 0}));
+  EXPECT_TRUE(BoardFlashBytes(board) == FlashImageBytes());
+
+  std::vector<Instruction> expected{kProgrammingEnable, kChipErase};
+  for (int p = 0; p < 2; ++p) {
+    const auto page = PageInstructions(p);
+    expected.insert(expected.end(), page.begin(), page.end());
+  }
+  EXPECT_EQ(DecodedInstructions(board), expected);
+  for (const auto& instruction : board.instructions()) EXPECT_FALSE(instruction.ignoredBusy);
+  EXPECT_EQ(board.violations(), std::vector<std::string>{});
+  EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{});
+  EXPECT_EQ(session.pumps(), 2 + 1 + 2);  // entering, before the erase, once per page
+  ExpectEndSequence(board);
+}
+
+TEST(Upload, AFileWithoutDataWritesOnePageOfErasedFlash) {
+  TempFolder folder;
+  isp_test::PresetBoardFlash(folder.path(), 0x3C);
+  vboard::VirtualBoard board(folder.path());
+  UploadSession session(board);
+  LoadHexText(Lines({kEndRecord}));
+
+  UploadRecorder view;
+  isp::ProgramFlash(view);
+
+  EXPECT_EQ(view.statusTexts.back(), "  ok  ");
+  EXPECT_EQ(view.maxima, std::vector<int>{1});
+  const auto flash = BoardFlashBytes(board);
+  EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0xFF; }));
+  const auto instructions = DecodedInstructions(board);
+  ASSERT_EQ(instructions.size(), 2u + 129u);
+  EXPECT_EQ(instructions.back(), (Instruction{0x4C, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(board.violations(), std::vector<std::string>{});
+}
+
+TEST(Upload, SilentTargetGetsNoEraseAndIsStillReleased) {
+  TempFolder folder;
+  isp_test::PresetBoardFlash(folder.path(), 0x00);
+  vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.silentTarget = true});
+  UploadSession session(board);
+  LoadHexText(Lines({DataRecord(0x0000, Bytes(16)), kEndRecord}));
+
+  UploadRecorder view;
+  view.maxima.push_back(10);  // what the bar had before
+  isp::ProgramFlash(view);
+
+  EXPECT_EQ(view.statusTexts, std::vector<std::string>{" Fehler"});
+  EXPECT_EQ(view.maxima, std::vector<int>{10});
+  EXPECT_EQ(view.positions, std::vector<int>{0});
+  // Only the three Programming Enable bytes were exchanged; no page went out.
+  int exchanges = 0;
+  for (const auto& call : board.calls()) {
+    if (call.name == "read") ++exchanges;
+    if (call.name == "write") {
+      EXPECT_LE(call.a, 25u);
+    }
+  }
+  EXPECT_EQ(exchanges, 3);
+  for (const auto& instruction : DecodedInstructions(board)) EXPECT_NE(instruction, kChipErase);
+  const auto flash = BoardFlashBytes(board);
+  EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0x00; }));
+  ExpectEndSequence(board);
+}
+
+TEST(Upload, BoardUnpluggedBetweenPagesEndsInFehler) {
+  TempFolder folder;
+  // The board goes once the first page has been written.
+  vboard::VirtualBoard board(folder.path(),
+                             vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 1});
+  UploadSession session(board);
+  LoadHexText(Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0080, Bytes(16, 2)),
+                     DataRecord(0x0100, Bytes(16, 3)), kEndRecord}));
+
+  UploadRecorder view;
+  isp::ProgramFlash(view);
+
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " Fehler"}));
+  EXPECT_EQ(view.positions, (std::vector<int>{1, 2, 3, 0}));
+  ASSERT_FALSE(session.errorBoxes().empty());
+  EXPECT_EQ(session.errorBoxes().front(), "FT_Open - Device not found...");
+  // The end sequence was still tried: ReleaseLink's three calls are the last boxes.
+  const auto& boxes = session.errorBoxes();
+  ASSERT_GE(boxes.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(boxes.end() - 3, boxes.end()),
+            (std::vector<std::string>{"FT_Open - Device not found...",
+                                      "FT_SetBitMode  - Invalid handle...",
+                                      "FT_Close - Invalid handle..."}));
+  const auto flash = BoardFlashBytes(board);
+  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 128, isp::FlashImage));
+  EXPECT_TRUE(std::all_of(flash.begin() + 128, flash.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+TEST(Upload, BoardUnpluggedWhileTheTargetIsReleasedEndsInFehler) {
+  TempFolder folder;
+  // All three pages go out; the board is gone before DriveSck(0) of the end.
+  vboard::VirtualBoard board(folder.path(),
+                             vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 3});
+  UploadSession session(board);
+  LoadHexText(Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0100, Bytes(16, 3)),
+                     kEndRecord}));
+
+  UploadRecorder view;
+  isp::ProgramFlash(view);
+
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", "  ok  ", " Fehler"}));
+  EXPECT_TRUE(BoardFlashBytes(board) == FlashImageBytes());
+  EXPECT_FALSE(session.errorBoxes().empty());
+}
+
+}  // namespace
