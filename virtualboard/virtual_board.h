@@ -1,6 +1,13 @@
 // The virtual board: an FT232R in bit-bang mode wired to an ATmega32 in
 // serial programming mode, with non-volatile flash and fuses kept in a folder.
 // Used in-process by tests, and by the virtual-board device process.
+//
+// Parts, each in its own file and joined only by pins: ft232r_chip (the USB
+// chip and its bit-bang modes), board_wiring (D7 MOSI, D6 SCK, D5 MISO,
+// D3 RESET), atmega32_target (the serial programming state machine),
+// nvm_store (flash.bin and fuses.txt), virtual_clock (wall time plus the time
+// the chip's writes would have blocked), board_driver (USB presence, faults,
+// the call record). This class owns one of each and nothing else.
 #pragma once
 
 #include <array>
@@ -12,37 +19,17 @@
 #include <vector>
 
 #include "isp/ftdi_driver.h"
+#include "virtualboard/board_records.h"
+#include "virtualboard/target_memory.h"
 
 namespace vboard {
-
-inline constexpr int kFlashBytes = 32768;
 
 // Faults a test (or a curious user) can ask for.
 struct BoardFaults {
   bool noBoard = false;          // open fails with FT_DEVICE_NOT_FOUND
   bool silentTarget = false;     // target never drives MISO (reads the pull-up, 1)
-  int unplugAfterTransfers = -1; // after this many opens succeed, the board is gone
-};
-
-// One call that reached the chip, as the driver saw it.
-struct ChipCall {
-  std::string name;     // "open", "close", "setBitMode", "setBaudRate", "write", "read"
-  std::uint32_t a = 0;  // mask / rate / byte count
-  std::uint32_t b = 0;  // mode
-  int status = 0;
-};
-
-// One byte put on the pins.
-struct PinWrite {
-  std::uint8_t value;
-  std::uint8_t mode;  // bit mode in force
-  std::uint32_t rate;
-};
-
-// A four-byte instruction as the target decoded it.
-struct Instruction {
-  std::array<std::uint8_t, 4> bytes;
-  bool ignoredBusy = false;  // arrived while the target was busy
+  int unplugAfterTransfers = -1; // after this many opens succeed (and that session closes),
+                                 // the board is gone
 };
 
 class VirtualBoard {
@@ -79,6 +66,17 @@ class VirtualBoard {
   const std::vector<Instruction>& instructions() const;
   const std::vector<std::string>& violations() const;  // timing and protocol violations
   void clearRecords();
+  // Calls, pin writes and instructions are recorded while this is on (the
+  // default); a long-running device process may turn it off. Violations are
+  // always kept.
+  void setRecording(bool on);
+
+  // The wall-time source of the virtual clock, in nanoseconds of a monotonic
+  // clock; empty goes back to std::chrono::steady_clock. Tests use a clock
+  // they step by hand so that nothing depends on the machine's speed.
+  void setWallClock(std::function<std::int64_t()> wallNanos);
+
+  const std::filesystem::path& nvmFolder() const;
 
  private:
   struct Impl;

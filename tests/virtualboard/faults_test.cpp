@@ -1,0 +1,102 @@
+// A missing board, a target that never answers, a board unplugged after some
+// transfers, and the run state the device process follows.
+#include <gtest/gtest.h>
+
+#include "tests/virtualboard/board_host.h"
+
+namespace vboard::test {
+namespace {
+
+TEST(Faults, NoBoardFailsEveryCallAndNeverRuns) {
+  TempFolder folder;
+  VirtualBoard board(folder.path(), BoardFaults{.noBoard = true});
+  EXPECT_FALSE(board.targetRunning());
+  isp::FtdiDriver& d = board.driver();
+  isp::FtHandle h = reinterpret_cast<isp::FtHandle>(0x1);
+  EXPECT_EQ(d.open(0, &h), isp::FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(h, nullptr);
+  std::uint8_t byte = 0x80;
+  std::uint32_t n = 7;
+  // The link goes on with the handle it has: none.
+  EXPECT_EQ(d.setBitMode(h, 0xC8, isp::kBitModeAsyncBang), isp::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.setBaudRate(h, 9600), isp::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.write(h, &byte, 1, &n), isp::FT_INVALID_HANDLE);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(d.read(h, &byte, 1, &n), isp::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.close(h), isp::FT_INVALID_HANDLE);
+  EXPECT_TRUE(board.pinWrites().empty());
+  ASSERT_EQ(board.calls().size(), 6u);
+  EXPECT_EQ(board.calls()[0].name, "open");
+  EXPECT_EQ(board.calls()[0].status, isp::FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(board.calls()[1].name, "setBitMode");
+  EXPECT_EQ(board.calls()[1].a, 0xC8u);
+  EXPECT_EQ(board.calls()[1].b, 1u);
+}
+
+TEST(Faults, ASilentTargetNeverEchoesButTheChipStillWorks) {
+  TempFolder folder;
+  VirtualBoard board(folder.path(), BoardFaults{.silentTarget = true});
+  BoardHost host(board);
+  host.resetPulse();
+  EXPECT_EQ(host.instruction(0xAC, 0x53, 0x00, 0x00), (std::array<std::uint8_t, 4>{0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(board.pinWrites().size(), 3u + 4u * 25u);
+  for (const auto& call : board.calls()) EXPECT_EQ(call.status, isp::FT_OK) << call.name;
+}
+
+TEST(Faults, UnpluggedAfterTwoTransfersTheThirdFindsNoDevice) {
+  TempFolder folder;
+  VirtualBoard board(folder.path(), BoardFaults{.unplugAfterTransfers = 2});
+  std::vector<bool> runs;
+  board.setRunListener([&](bool running) { runs.push_back(running); });
+  BoardHost host(board);
+  host.drive(0x80);
+  host.drive(0x88);
+  EXPECT_FALSE(board.targetRunning());
+  EXPECT_EQ(runs, (std::vector<bool>{false}));  // bit-bang stopped it; unplugged it stays stopped
+
+  board.clearRecords();
+  isp::FtdiDriver& d = board.driver();
+  isp::FtHandle h = nullptr;
+  EXPECT_EQ(d.open(0, &h), isp::FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(d.setBitMode(h, 0xC8, isp::kBitModeReset), isp::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.close(h), isp::FT_INVALID_HANDLE);
+  EXPECT_FALSE(board.targetRunning());
+  EXPECT_EQ(board.bitMode(), isp::kBitModeAsyncBang);  // nothing reached the chip
+  EXPECT_EQ(board.calls().size(), 3u);
+}
+
+TEST(Faults, UnpluggedWhileRunningStopsTheTarget) {
+  TempFolder folder;
+  VirtualBoard board(folder.path(), BoardFaults{.unplugAfterTransfers = 1});
+  std::vector<bool> runs;
+  board.setRunListener([&](bool running) { runs.push_back(running); });
+  isp::FtdiDriver& d = board.driver();
+  isp::FtHandle h = nullptr;
+  ASSERT_EQ(d.open(0, &h), isp::FT_OK);
+  EXPECT_TRUE(board.targetRunning());
+  ASSERT_EQ(d.close(h), isp::FT_OK);
+  EXPECT_FALSE(board.targetRunning());
+  EXPECT_EQ(runs, (std::vector<bool>{false}));
+}
+
+TEST(RunState, RunsInTheNormalModeOnlyAndTellsEveryChange) {
+  TempFolder folder;
+  VirtualBoard board(folder.path());
+  EXPECT_TRUE(board.targetRunning());  // power-up: mode 0, RESET pulled up
+  std::vector<bool> runs;
+  board.setRunListener([&](bool running) { runs.push_back(running); });
+  BoardHost host(board);
+
+  host.drive(0xC8);  // bit-bang, even with RESET high, holds it
+  EXPECT_FALSE(board.targetRunning());
+  host.drive(0x80);  // no change: no call
+  host.release();
+  EXPECT_TRUE(board.targetRunning());
+  EXPECT_FALSE(board.targetInReset());
+  host.exchange(0x00);  // synchronous mode holds it too
+  host.release();
+  EXPECT_EQ(runs, (std::vector<bool>{false, true, false, true}));
+}
+
+}  // namespace
+}  // namespace vboard::test

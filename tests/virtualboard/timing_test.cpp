@@ -1,0 +1,152 @@
+// Timing judged on the virtual clock: busy windows after writes and erase,
+// SCK phases against the target's clock, and the blocking debt that makes a
+// write count as if the host had waited for it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "tests/virtualboard/board_host.h"
+
+namespace vboard::test {
+namespace {
+
+int CountContaining(const std::vector<std::string>& texts, const std::string& part) {
+  int n = 0;
+  for (const auto& t : texts) n += t.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+class TimingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host.enterProgramming()); }
+  TempFolder folder;
+  VirtualBoard board{folder.path()};
+  BoardHost host{board};
+};
+
+TEST_F(TimingTest, InstructionsDuringAChipEraseAreIgnoredAndRecorded) {
+  std::array<std::uint8_t, 128> zeros{};
+  host.instruction(0xAC, 0x80, 0x00, 0x00);
+  host.clock.advanceMs(8);  // tWD_ERASE is 9 ms; the page load starts inside it
+  host.writePage(0, zeros);
+  ASSERT_GE(board.instructions().size(), 3u);
+  const Instruction& firstLoad = board.instructions()[2];
+  EXPECT_EQ(firstLoad.bytes[0], 0x40);
+  EXPECT_TRUE(firstLoad.ignoredBusy);
+  EXPECT_GE(CountContaining(board.violations(), "Chip Erase"), 1);
+  // Word 0 was never loaded, so it stays erased; later words made it.
+  EXPECT_EQ(board.flash()[0], 0xFF);
+  EXPECT_EQ(board.flash()[127], 0x00);
+}
+
+TEST_F(TimingTest, PagesBackToBackWithoutTheWaitLoseTheNextPagesFirstWords) {
+  std::array<std::uint8_t, 128> zeros{};
+  host.writePage(1, zeros);
+  host.writePage(2, zeros);  // no DELAY: starts right after Write Program Memory Page
+  int ignored = 0;
+  for (const auto& i : board.instructions()) ignored += i.ignoredBusy ? 1 : 0;
+  EXPECT_GT(ignored, 0);
+  EXPECT_GE(CountContaining(board.violations(), "Write Program Memory Page"), 1);
+  EXPECT_EQ(board.flash()[2 * 128], 0xFF);
+
+  // With the upload's 20 ms after each page nothing is lost.
+  board.clearRecords();
+  host.clock.advanceMs(20);
+  host.writePage(3, zeros);
+  host.clock.advanceMs(20);
+  host.writePage(4, zeros);
+  EXPECT_TRUE(board.violations().empty());
+  EXPECT_EQ(board.flash()[4 * 128], 0x00);
+}
+
+TEST_F(TimingTest, AFuseWriteRightAfterAnotherIsIgnored) {
+  host.instruction(0xAC, 0xA8, 0xDF, 0xDF);
+  host.instruction(0xAC, 0xA0, 0xA4, 0xA4);  // at once: still busy
+  EXPECT_EQ(board.fuseHigh(), 0xDF);
+  EXPECT_EQ(board.fuseLow(), 0xE1);
+  EXPECT_TRUE(board.instructions().back().ignoredBusy);
+  EXPECT_EQ(CountContaining(board.violations(), "Write Fuse High bits"), 1);
+}
+
+TEST(SckPhases, TooShortForTheTargetClockIsRecorded) {
+  struct Case {
+    std::uint8_t lowFuse;
+    std::uint32_t rate;  // pin bytes last 1 / (4 x rate) s
+    bool tooFast;
+  };
+  for (const Case c : {Case{0xE1, 38400, false},    // 6.5 us per phase, 1 MHz wants > 2 us
+                       Case{0xE1, 125000, true},    // exactly 2 us: not more than 2 cycles
+                       Case{0xE1, 250000, true},    // 1 us
+                       Case{0xA4, 250000, false},   // 8 MHz wants > 0.25 us
+                       Case{0xA4, 1000000, true}}) {
+    SCOPED_TRACE(testing::Message() << "fuse " << int(c.lowFuse) << " rate " << c.rate);
+    TempFolder folder;
+    {
+      std::ofstream fuses(folder.path() / "fuses.txt");
+      fuses << "low=" << int(c.lowFuse) << "\nhigh=153\n";
+    }
+    VirtualBoard board(folder.path());
+    BoardHost host(board);
+    host.resetPulse();
+    for (std::uint8_t b : {0xAC, 0x53, 0x00, 0x00}) host.exchange(b, c.rate);
+    bool sawSck = false;
+    for (const auto& v : board.violations()) sawSck |= v.rfind("SCK ", 0) == 0;
+    EXPECT_EQ(sawSck, c.tooFast);
+  }
+}
+
+TEST_F(TimingTest, AWriteCountsAsTheTimeItWouldHaveBlocked) {
+  // 12,000 pin bytes at 38400 take 78 ms; the page, sent right after that
+  // write returns, lies that much later on the virtual clock, well past
+  // the erase's 9 ms, though no wall time passed.
+  std::array<std::uint8_t, 128> zeros{};
+  host.instruction(0xAC, 0x80, 0x00, 0x00);
+  std::vector<std::uint8_t> idle(12000, 0x00);  // SCK low: no edges, 78 ms
+  host.transfer(isp::kBitModeAsyncBang, 38400, idle);
+  host.writePage(7, zeros);
+  EXPECT_TRUE(board.violations().empty());
+  EXPECT_EQ(board.flash()[7 * 128], 0x00);
+}
+
+TEST(RealClock, ACorrectlyPacedHostOnTheWallClockShowsNoViolation) {
+  TempFolder folder;
+  VirtualBoard board(folder.path());
+  isp::FtdiDriver& d = board.driver();
+  auto single = [&](std::uint8_t pins) {
+    isp::FtHandle h = nullptr;
+    std::uint32_t n = 0;
+    d.open(0, &h);
+    d.setBitMode(h, 0xC8, isp::kBitModeAsyncBang);
+    d.setBaudRate(h, 9600);
+    d.write(h, &pins, 1, &n);
+    d.close(h);
+  };
+  single(0x80);
+  single(0x88);
+  single(0x80);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  std::vector<std::uint8_t> stream{0x00};
+  for (std::uint8_t b : {0xAC, 0x53, 0x00}) AppendByte(stream, b);
+  isp::FtHandle h = nullptr;
+  std::uint32_t n = 0;
+  ASSERT_EQ(d.open(0, &h), isp::FT_OK);
+  d.setBitMode(h, 0xC8, isp::kBitModeSyncBang);
+  d.setBaudRate(h, 9600);
+  ASSERT_EQ(d.write(h, stream.data(), static_cast<std::uint32_t>(stream.size()), &n), isp::FT_OK);
+  std::vector<std::uint8_t> back(stream.size());
+  ASSERT_EQ(d.read(h, back.data(), n, &n), isp::FT_OK);
+  d.close(h);
+  ASSERT_EQ(n, stream.size());
+  std::uint8_t third = 0;
+  // Bit i of the third byte is read back at position 3 + 24 * 2 + 3i.
+  for (int i = 0; i < 8; ++i) {
+    third = static_cast<std::uint8_t>(third << 1 | ((back[51 + 3 * i] & kMiso) ? 1 : 0));
+  }
+  EXPECT_EQ(third, 0x53);
+  EXPECT_TRUE(board.violations().empty());
+}
+
+}  // namespace
+}  // namespace vboard::test

@@ -1,0 +1,233 @@
+// The ATmega32 serial programming state machine; see atmega32_target.h.
+#include "virtualboard/atmega32_target.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "virtualboard/clock_fuses.h"
+
+namespace vboard {
+namespace {
+
+std::string Hex(const std::array<std::uint8_t, 4>& b) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X", b[0], b[1], b[2], b[3]);
+  return text;
+}
+
+std::string Millis(Nanos ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(ns) / 1e6);
+  return text;
+}
+
+// High fuse bit 5: SPIEN. It cannot be changed through the serial interface
+// (which it enables), so a fuse write keeps the chip's own value of it.
+constexpr std::uint8_t kSpien = 0x20;
+
+}  // namespace
+
+Atmega32Target::Atmega32Target(TargetMemory& memory, BoardRecords& records,
+                               std::function<void(NvmChange)> changed)
+    : memory_(memory),
+      records_(records),
+      changed_(std::move(changed)),
+      clockHz_(TargetClockHz(memory.fuseLow)) {
+  pageBuffer_.fill(0xFF);
+}
+
+bool Atmega32Target::drivesMiso() const { return !reset_ && clockHz_ != 0 && armed_; }
+
+void Atmega32Target::lines(bool reset, bool sck, bool mosi, Nanos at) {
+  const bool sckChanged = sck != sck_;
+  mosi_ = mosi;
+  if (reset != reset_) {
+    // An SCK change in the same pin byte as a RESET edge is no clock edge
+    // for the interface: it is not listening yet, or no longer.
+    reset_ = reset;
+    sck_ = sck;
+    if (!reset) {
+      resetFell(at);
+    } else {
+      armed_ = listening_ = programming_ = false;
+    }
+    return;
+  }
+  sck_ = sck;
+  if (reset_ || !sckChanged) return;  // running: SCK and MOSI are the program's pins
+  if (sck) {
+    sckRose(at);
+  } else {
+    sckFell(at);
+  }
+}
+
+void Atmega32Target::resetFell(Nanos at) {
+  clockHz_ = TargetClockHz(memory_.fuseLow);
+  // Only a RESET that falls while SCK is low starts the interface in step;
+  // otherwise the host has to give a positive pulse on RESET with SCK low.
+  armed_ = !sck_;
+  listening_ = programming_ = false;
+  resetFellAt_ = at;
+  lastSckEdge_ = at;
+  sckEdgeSeen_ = true;
+  inByte_ = 0;
+  inBits_ = 0;
+  outReg_ = 0;
+  reload_ = false;
+  frameBytes_ = 0;
+}
+
+void Atmega32Target::checkPhase(Nanos at, bool wasHigh) {
+  if (clockHz_ == 0) return;
+  const Nanos twoCycles = 2'000'000'000LL / clockHz_;
+  if (sckEdgeSeen_ && at - lastSckEdge_ <= twoCycles) {
+    violation(std::string("SCK ") + (wasHigh ? "high" : "low") + " for " +
+              std::to_string(at - lastSckEdge_) + " ns; at " + std::to_string(clockHz_ / 1000) +
+              " kHz the target needs more than 2 clock cycles (" + std::to_string(twoCycles) +
+              " ns)");
+  }
+  lastSckEdge_ = at;
+  sckEdgeSeen_ = true;
+}
+
+void Atmega32Target::sckRose(Nanos at) {
+  if (clockHz_ == 0) return;  // no clock: the interface does not even sample
+  checkPhase(at, false);
+  if (!armed_) return;
+  if (!listening_) {
+    if (at - resetFellAt_ < kResetToEnable) {
+      violation("Programming Enable began " + Millis(at - resetFellAt_) +
+                " after RESET fell; the target needs 20 ms with RESET and SCK low, and stays "
+                "out of step until the next reset pulse");
+      armed_ = false;
+      return;
+    }
+    listening_ = true;
+  }
+  if (inBits_ == 0 && frameBytes_ == 0) frameStart_ = at;
+  inByte_ = static_cast<std::uint8_t>((inByte_ << 1) | (mosi_ ? 1 : 0));
+  if (++inBits_ < 8) return;
+
+  inBits_ = 0;
+  frame_[frameBytes_++] = inByte_;
+  // What goes out next: the byte just received, except that a read
+  // instruction answers with its data during its fourth byte. Before
+  // programming is enabled the chip answers only a frame that starts as
+  // Programming Enable does, so a host out of step by a bit reads no 0x53.
+  if (!programming_ && !(frame_[0] == 0xAC && (frameBytes_ == 1 || frame_[1] == 0x53))) {
+    nextOut_ = 0x00;
+  } else {
+    nextOut_ = frameBytes_ == 3 ? replyAfterThirdByte() : inByte_;
+  }
+  reload_ = true;
+  if (frameBytes_ == 4) {
+    execute(at);
+    frameBytes_ = 0;
+  }
+}
+
+void Atmega32Target::sckFell(Nanos at) {
+  if (clockHz_ == 0) return;
+  checkPhase(at, true);
+  if (!armed_ || !listening_) return;
+  if (reload_) {
+    outReg_ = nextOut_;
+    reload_ = false;
+  } else {
+    outReg_ = static_cast<std::uint8_t>(outReg_ << 1);
+  }
+}
+
+std::uint8_t Atmega32Target::replyAfterThirdByte() const {
+  if (!programming_ || frameStart_ < busyUntil_) return frame_[2];
+  switch (frame_[0]) {
+    case 0x20:
+    case 0x28: {
+      const int word = ((frame_[1] & 0x3F) << 8) | frame_[2];
+      return memory_.flash[2 * word + (frame_[0] == 0x28 ? 1 : 0)];
+    }
+    case 0x30:
+      return (frame_[2] & 0x03) < 3 ? kSignature[frame_[2] & 0x03] : 0xFF;
+    case 0x50:
+      return frame_[1] == 0x00 ? memory_.fuseLow : 0xFF;  // 50 08: no extended fuse here
+    case 0x58:
+      return frame_[1] == 0x08 ? memory_.fuseHigh : kLockBits;
+    default:
+      return frame_[2];
+  }
+}
+
+void Atmega32Target::busyFor(Nanos at, Nanos duration, const char* what) {
+  busyUntil_ = at + duration;
+  busyWith_ = what;
+}
+
+void Atmega32Target::execute(Nanos at) {
+  Instruction done{frame_, false};
+  const auto record = [&] {
+    if (records_.enabled) records_.instructions.push_back(done);
+  };
+
+  if (!programming_) {
+    if (frame_[0] == 0xAC && frame_[1] == 0x53) {
+      programming_ = true;
+    } else {
+      violation("instruction " + Hex(frame_) +
+                " before Programming Enable ignored (host out of step with the target?)");
+    }
+    record();
+    return;
+  }
+
+  if (frameStart_ < busyUntil_) {
+    done.ignoredBusy = true;
+    violation("instruction " + Hex(frame_) + " began " + Millis(busyUntil_ - frameStart_) +
+              " before the target had finished " + busyWith_ + "; the target ignored it");
+    record();
+    return;
+  }
+
+  const std::uint8_t op = frame_[0];
+  if (op == 0xAC) {
+    switch (frame_[1]) {
+      case 0x53:  // Programming Enable again: already enabled
+        break;
+      case 0x80:
+        memory_.flash.fill(0xFF);
+        busyFor(at, kBusyChipErase, "Chip Erase (9 ms)");
+        if (changed_) changed_(NvmChange::flash);
+        break;
+      case 0xA0:
+        memory_.fuseLow = frame_[3];
+        busyFor(at, kBusyFuseWrite, "Write Fuse bits (4.5 ms)");
+        if (changed_) changed_(NvmChange::fuses);
+        break;
+      case 0xA8:
+        memory_.fuseHigh =
+            static_cast<std::uint8_t>((frame_[3] & ~kSpien) | (memory_.fuseHigh & kSpien));
+        busyFor(at, kBusyFuseWrite, "Write Fuse High bits (4.5 ms)");
+        if (changed_) changed_(NvmChange::fuses);
+        break;
+      default:
+        violation("unknown instruction " + Hex(frame_) + " ignored");
+        break;
+    }
+  } else if (op == 0x40 || op == 0x48) {
+    pageBuffer_[2 * (frame_[2] & 0x3F) + (op == 0x48 ? 1 : 0)] = frame_[3];
+  } else if (op == 0x4C) {
+    const int page = ((((frame_[1] & 0x3F) << 8) | frame_[2]) >> 6) & 0xFF;
+    // Programming can only clear bits; the erase set them.
+    for (int i = 0; i < kPageBytes; ++i) memory_.flash[page * kPageBytes + i] &= pageBuffer_[i];
+    pageBuffer_.fill(0xFF);
+    busyFor(at, kBusyPageWrite, "Write Program Memory Page (4.5 ms)");
+    if (changed_) changed_(NvmChange::flash);
+  } else if (op == 0x20 || op == 0x28 || op == 0x30 || op == 0x50 || op == 0x58) {
+    // Reads: the answer already went out during the fourth byte.
+  } else {
+    violation("unknown instruction " + Hex(frame_) + " ignored");
+  }
+  record();
+}
+
+}  // namespace vboard

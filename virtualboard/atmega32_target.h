@@ -1,0 +1,104 @@
+// The ATmega32 as its serial programming interface sees the world: three
+// input lines (RESET, SCK, MOSI), one output (MISO), and the flash and fuses.
+//
+// Entering: RESET falls while SCK is low (the positive pulse the link gives
+// makes sure of that), then RESET and SCK stay low for at least 20 ms; the
+// first SCK edge earlier than that finds the chip still starting up, and the
+// interface stays out of step until the next reset pulse. After that the
+// target samples MOSI on each rising SCK edge and changes MISO on each falling
+// one, shifting out the byte it received before, so the second byte of an
+// instruction comes back while the third is shifted in (AC 53 00 00 gives 0x53
+// during the third byte). Instructions are framed four bytes at a time from
+// the reset; only AC 53 xx xx enables programming. Until then the target
+// answers only a frame that begins AC 53 (anything else reads 0x00), so a
+// host out of step by a bit sees no 0x53 and the target stays as it was.
+//
+// Timing is judged on the virtual clock: SCK high and low must each last more
+// than 2 CPU cycles; Write Program Memory Page and Write Fuse keep the chip
+// busy 4.5 ms and Chip Erase 9 ms, and an instruction that starts in that
+// window is ignored, as the chip ignores it. Each broken rule is recorded.
+//
+// The clock is the one the fuses selected when RESET last fell (fuses take
+// effect at reset); without a clock the chip hears nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "virtualboard/board_pins.h"
+#include "virtualboard/board_records.h"
+#include "virtualboard/target_memory.h"
+
+namespace vboard {
+
+enum class NvmChange { flash, fuses };
+
+class Atmega32Target {
+ public:
+  static constexpr Nanos kResetToEnable = 20'000'000;  // 20 ms
+  static constexpr Nanos kBusyPageWrite = 4'500'000;   // tWD_FLASH
+  static constexpr Nanos kBusyFuseWrite = 4'500'000;   // tWD_FUSE
+  static constexpr Nanos kBusyChipErase = 9'000'000;   // tWD_ERASE
+  static constexpr std::uint8_t kLockBits = 0xFF;      // no lock bits programmed
+  static constexpr std::array<std::uint8_t, 3> kSignature{0x1E, 0x95, 0x02};
+
+  // `changed` is called after every write to the flash or the fuses, so the
+  // board can keep its copy on disk.
+  Atmega32Target(TargetMemory& memory, BoardRecords& records,
+                 std::function<void(NvmChange)> changed = {});
+
+  // The lines now show these levels, from `at` on.
+  void lines(bool reset, bool sck, bool mosi, Nanos at);
+
+  // The MISO output: driven only while held in reset with a running clock.
+  bool drivesMiso() const;
+  bool miso() const { return (outReg_ & 0x80) != 0; }
+
+  bool inReset() const { return !reset_; }
+  bool programmingEnabled() const { return programming_; }
+  std::uint32_t clockHz() const { return clockHz_; }
+
+ private:
+  void resetFell(Nanos at);
+  void sckRose(Nanos at);
+  void sckFell(Nanos at);
+  void checkPhase(Nanos at, bool wasHigh);
+  std::uint8_t replyAfterThirdByte() const;
+  void execute(Nanos at);
+  void busyFor(Nanos at, Nanos duration, const char* what);
+  void violation(const std::string& text) { records_.violation(text); }
+
+  TargetMemory& memory_;
+  BoardRecords& records_;
+  std::function<void(NvmChange)> changed_;
+
+  // Lines as last seen; power-up: all released, pulled up.
+  bool reset_ = true;
+  bool sck_ = true;
+  bool mosi_ = true;
+
+  std::uint32_t clockHz_;
+  bool armed_ = false;      // RESET fell with SCK low: the interface can start
+  bool listening_ = false;  // the 20 ms have passed and the first edge came
+  bool programming_ = false;
+  Nanos resetFellAt_ = 0;
+  Nanos lastSckEdge_ = 0;
+  bool sckEdgeSeen_ = false;
+
+  std::uint8_t inByte_ = 0;
+  int inBits_ = 0;
+  std::uint8_t outReg_ = 0;
+  bool reload_ = false;      // the next falling edge loads `nextOut_`
+  std::uint8_t nextOut_ = 0;
+  std::array<std::uint8_t, 4> frame_{};
+  int frameBytes_ = 0;
+  Nanos frameStart_ = 0;
+
+  Nanos busyUntil_ = 0;
+  const char* busyWith_ = "";
+  std::array<std::uint8_t, kPageBytes> pageBuffer_;
+};
+
+}  // namespace vboard

@@ -1,0 +1,49 @@
+// The board as the host's FTDI driver reaches it over USB: the chip's six
+// calls, plus the board being there or not. Every call is recorded with its
+// arguments and status.
+//
+// Faults: with no board, open fails FT_DEVICE_NOT_FOUND. A board unplugged
+// after N transfers works for N open..close sessions and is gone when the Nth
+// closes; from then on open fails FT_DEVICE_NOT_FOUND and every other call
+// FT_INVALID_HANDLE, since no handle is open any more (a handle still open at
+// the moment the board went would get FT_IO_ERROR, as D2XX gives it).
+#pragma once
+
+#include <functional>
+
+#include "isp/ftdi_driver.h"
+#include "virtualboard/board_records.h"
+#include "virtualboard/ft232r_chip.h"
+
+namespace vboard {
+
+class BoardDriver : public isp::FtdiDriver {
+ public:
+  // `afterCall` runs after every call (the board re-checks its run state there).
+  BoardDriver(Ft232rChip& chip, BoardRecords& records, bool present, int unplugAfterTransfers,
+              std::function<void()> afterCall);
+
+  bool present() const { return present_; }
+
+  isp::FtStatus open(int index, isp::FtHandle* handle) override;
+  isp::FtStatus close(isp::FtHandle handle) override;
+  isp::FtStatus setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+  isp::FtStatus setBaudRate(isp::FtHandle handle, std::uint32_t rate) override;
+  isp::FtStatus write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t* written) override;
+  isp::FtStatus read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                     std::uint32_t* got) override;
+
+ private:
+  isp::FtStatus gone(isp::FtHandle handle) const;
+  isp::FtStatus done(const char* name, std::uint32_t a, std::uint32_t b, isp::FtStatus status,
+                     std::uint32_t transferred = 0);
+
+  Ft232rChip& chip_;
+  BoardRecords& records_;
+  bool present_;
+  int opensLeft_;  // < 0: never unplugged
+  std::function<void()> afterCall_;
+};
+
+}  // namespace vboard

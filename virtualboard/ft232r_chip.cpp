@@ -1,0 +1,133 @@
+// The FT232R model; see ft232r_chip.h for the chip facts it keeps.
+#include "virtualboard/ft232r_chip.h"
+
+#include <algorithm>
+#include <string>
+
+namespace vboard {
+namespace {
+
+// Bit-bang pace: 4 pin bytes per second per unit of rate, so one pin byte
+// lasts 1e9 / (4 * rate) ns.
+constexpr Nanos kNanosPerPinByteTimesRate = 250'000'000;
+// In the normal UART mode a byte is 10 bit times on TXD (start, 8 data, stop).
+constexpr Nanos kNanosPerUartByteTimesRate = 10'000'000'000;
+
+}  // namespace
+
+Ft232rChip::Ft232rChip(PinPeer& peer, VirtualClock& clock, BoardRecords& records)
+    : peer_(peer), clock_(clock), records_(records) {}
+
+std::uint8_t Ft232rChip::pins() const { return SettlePins(drivenMask(), latch_, peer_.peerDrive()); }
+
+void Ft232rChip::drivePins(Nanos at) {
+  const PinDrive peer = peer_.peerDrive();
+  const std::uint8_t fought = static_cast<std::uint8_t>(drivenMask() & peer.mask);
+  if (fought != 0 && ((latch_ ^ peer.levels) & fought) != 0) {
+    records_.violation("chip outputs and target both drive data pins 0x" +
+                       std::to_string(static_cast<unsigned>(fought)) +
+                       " (direction mask makes an input an output)");
+  }
+  peer_.pinsChanged(SettlePins(drivenMask(), latch_, peer), at);
+}
+
+void Ft232rChip::pushSample(std::uint8_t sample) {
+  fifo_[(fifoHead_ + fifoCount_) % kReadFifoBytes] = sample;
+  ++fifoCount_;
+}
+
+isp::FtStatus Ft232rChip::open(int index, isp::FtHandle* handle) {
+  if (handle == nullptr) return isp::FT_INVALID_PARAMETER;
+  *handle = nullptr;
+  if (index != 0) return isp::FT_DEVICE_NOT_FOUND;  // one chip on this board
+  if (isOpen()) return isp::FT_DEVICE_NOT_OPENED;    // D2XX: the device is in use
+  // Handles are tokens, never dereferenced; a fresh value per open makes a
+  // handle kept past its close fail instead of reaching the new session.
+  openHandle_ = reinterpret_cast<isp::FtHandle>(nextHandle_);
+  nextHandle_ += 0x10;
+  *handle = openHandle_;
+  fifoHead_ = fifoCount_ = 0;  // the driver starts a session with empty buffers
+  return isp::FT_OK;
+}
+
+isp::FtStatus Ft232rChip::close(isp::FtHandle handle) {
+  if (!owns(handle)) return isp::FT_INVALID_HANDLE;
+  openHandle_ = nullptr;
+  fifoHead_ = fifoCount_ = 0;
+  return isp::FT_OK;
+}
+
+isp::FtStatus Ft232rChip::setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode) {
+  if (!owns(handle)) return isp::FT_INVALID_HANDLE;
+  if (mode != isp::kBitModeReset && mode != isp::kBitModeAsyncBang &&
+      mode != isp::kBitModeSyncBang) {
+    return isp::FT_INVALID_PARAMETER;  // MPSSE and the other modes are not this model's
+  }
+  mode_ = mode;
+  mask_ = mask;
+  drivePins(clock_.now());
+  return isp::FT_OK;
+}
+
+isp::FtStatus Ft232rChip::setBaudRate(isp::FtHandle handle, std::uint32_t rate) {
+  if (!owns(handle)) return isp::FT_INVALID_HANDLE;
+  if (rate < kMinRate || rate > kMaxRate) return isp::FT_INVALID_BAUD_RATE;
+  rate_ = rate;
+  return isp::FT_OK;
+}
+
+isp::FtStatus Ft232rChip::write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                                std::uint32_t* written) {
+  if (written != nullptr) *written = 0;
+  if (!owns(handle)) return isp::FT_INVALID_HANDLE;
+  if (written == nullptr || (data == nullptr && count > 0)) return isp::FT_INVALID_PARAMETER;
+
+  if (!bitBang()) {
+    // UART mode: the bytes go out on TXD, which nothing on this board hears.
+    clock_.occupy(static_cast<Nanos>(count) * kNanosPerUartByteTimesRate / rate_);
+    *written = count;
+    return isp::FT_OK;
+  }
+
+  std::uint32_t accepted = count;
+  if (mode_ == isp::kBitModeSyncBang) {
+    const auto room = static_cast<std::uint32_t>(kReadFifoBytes - fifoCount_);
+    if (count > room) {
+      accepted = room;
+      records_.violation("synchronous write of " + std::to_string(count) + " bytes stalled after " +
+                         std::to_string(room) + ": the read-back FIFO is full (" +
+                         std::to_string(kReadFifoBytes) + " bytes), read before writing more");
+    }
+  }
+
+  const Nanos start =
+      clock_.occupy(static_cast<Nanos>(accepted) * kNanosPerPinByteTimesRate / rate_);
+  for (std::uint32_t j = 0; j < accepted; ++j) {
+    const Nanos at = start + static_cast<Nanos>(j) * kNanosPerPinByteTimesRate / rate_;
+    // The chip reads the pins before it drives the new byte.
+    if (mode_ == isp::kBitModeSyncBang) pushSample(pins());
+    latch_ = data[j];
+    drivePins(at);
+    if (records_.enabled) records_.pinWrites.push_back(PinWrite{data[j], mode_, rate_});
+  }
+  *written = accepted;
+  return isp::FT_OK;
+}
+
+isp::FtStatus Ft232rChip::read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                               std::uint32_t* got) {
+  if (got != nullptr) *got = 0;
+  if (!owns(handle)) return isp::FT_INVALID_HANDLE;
+  if (got == nullptr || (data == nullptr && count > 0)) return isp::FT_INVALID_PARAMETER;
+  // Returns what has been sampled; no waiting for more (a mode-1 read gets 0).
+  const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, fifoCount_));
+  for (std::uint32_t i = 0; i < n; ++i) {
+    data[i] = fifo_[fifoHead_];
+    fifoHead_ = (fifoHead_ + 1) % kReadFifoBytes;
+    --fifoCount_;
+  }
+  *got = n;
+  return isp::FT_OK;
+}
+
+}  // namespace vboard

@@ -1,0 +1,84 @@
+// The FT232R as its D2XX library shows it, in the three modes the link uses.
+//
+// Mode 0 is the normal UART: the data pins are not bit-banged at all, so the
+// chip drives none of them (the board's pull-up releases RESET and the target
+// runs) and written bytes leave on TXD. Modes 1 (asynchronous) and 4
+// (synchronous bit-bang) put every written byte on the pins, `byte & mask` on
+// the outputs, at a pace of 4 pin bytes per second per unit of the rate (what
+// FT232R chips measure, a quarter of the 16x the application note claims).
+//
+// In mode 4 the chip samples all eight pins JUST BEFORE it drives each new
+// byte, so read-back k is the state written byte k-1 left (pins at 0xFF, write
+// 55 AA, read FF 55). The samples wait in the chip's 256-byte read FIFO; when
+// it is full the chip stops clocking, so a long synchronous write that nobody
+// reads stops short instead of losing samples.
+//
+// One device, one handle at a time. Calls with any other handle get
+// FT_INVALID_HANDLE and change nothing; a second open of an open device fails
+// as D2XX's does (FT_DEVICE_NOT_OPENED). The pins, the mode and the rate
+// survive close and open, as they do on a powered chip.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "isp/ftdi_driver.h"
+#include "virtualboard/board_pins.h"
+#include "virtualboard/board_records.h"
+#include "virtualboard/virtual_clock.h"
+
+namespace vboard {
+
+class Ft232rChip {
+ public:
+  static constexpr std::size_t kReadFifoBytes = 256;
+  static constexpr std::uint32_t kPowerUpRate = 9600;
+  static constexpr std::uint32_t kMinRate = 183;       // largest divisor of the 3 MHz base
+  static constexpr std::uint32_t kMaxRate = 3000000;   // the base clock itself
+
+  Ft232rChip(PinPeer& peer, VirtualClock& clock, BoardRecords& records);
+
+  isp::FtStatus open(int index, isp::FtHandle* handle);
+  isp::FtStatus close(isp::FtHandle handle);
+  isp::FtStatus setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode);
+  isp::FtStatus setBaudRate(isp::FtHandle handle, std::uint32_t rate);
+  isp::FtStatus write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t* written);
+  isp::FtStatus read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                     std::uint32_t* got);
+
+  bool isOpen() const { return openHandle_ != nullptr; }
+  bool owns(isp::FtHandle handle) const { return handle != nullptr && handle == openHandle_; }
+  // Forgets the open handle without touching the pins (the board was unplugged).
+  void dropHandle() { openHandle_ = nullptr; }
+
+  std::uint8_t bitMode() const { return mode_; }
+  std::uint8_t pins() const;  // the level every pin shows now
+  std::size_t samplesWaiting() const { return fifoCount_; }
+
+ private:
+  bool bitBang() const { return mode_ == isp::kBitModeAsyncBang || mode_ == isp::kBitModeSyncBang; }
+  std::uint8_t drivenMask() const { return bitBang() ? mask_ : 0; }
+  void drivePins(Nanos at);
+  void pushSample(std::uint8_t sample);
+
+  PinPeer& peer_;
+  VirtualClock& clock_;
+  BoardRecords& records_;
+
+  isp::FtHandle openHandle_ = nullptr;
+  std::uintptr_t nextHandle_ = 0x1000;
+
+  std::uint8_t mode_ = isp::kBitModeReset;
+  std::uint8_t mask_ = 0;
+  // The output latch: what the outputs show in bit-bang mode. Power-up leaves
+  // it at 0xFF, so entering bit-bang does not pull RESET low by itself.
+  std::uint8_t latch_ = 0xFF;
+  std::uint32_t rate_ = kPowerUpRate;
+
+  std::array<std::uint8_t, kReadFifoBytes> fifo_{};
+  std::size_t fifoHead_ = 0;
+  std::size_t fifoCount_ = 0;
+};
+
+}  // namespace vboard

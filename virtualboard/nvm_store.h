@@ -1,0 +1,46 @@
+// Keeps the target's flash and fuses in a folder, so they survive restarts
+// the way a chip's do: "flash.bin" holds the 32,768 flash bytes raw, and
+// "fuses.txt" holds two lines, "low=0xE1" and "high=0x99".
+//
+// Missing files are created with factory contents. A file that is corrupt or
+// of the wrong size is read as factory contents, with a word on stderr; it is
+// left as it is until the target next writes that memory. Every save writes a
+// temporary file beside the real one and renames it over, so a crash leaves
+// either the old image or the new one, never half of one. The folder is made
+// with mode 0700 (it is the user's state, nobody else's).
+//
+// When the folder cannot be made or written the board goes on from memory and
+// says so on stderr once; a board without a disk is still a board.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "virtualboard/target_memory.h"
+
+namespace vboard {
+
+class NvmStore {
+ public:
+  explicit NvmStore(std::filesystem::path folder);
+
+  const std::filesystem::path& folder() const { return folder_; }
+  void load(TargetMemory& memory);
+  void saveFlash(const TargetMemory& memory);
+  void saveFuses(const TargetMemory& memory);
+
+  // The text form of fuses.txt, and its reader (false: not a fuse file).
+  static std::string FuseText(std::uint8_t low, std::uint8_t high);
+  static bool ParseFuseText(const std::string& text, std::uint8_t* low, std::uint8_t* high);
+
+ private:
+  bool ensureFolder();
+  bool replaceFile(const std::string& name, const void* data, std::size_t size);
+  void complain(const std::string& text);
+
+  std::filesystem::path folder_;
+  bool folderReady_ = false;
+  bool complainedAboutWrite_ = false;
+};
+
+}  // namespace vboard
