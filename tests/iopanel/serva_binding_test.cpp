@@ -1,0 +1,59 @@
+// Binding the library SERVA by name: found beside the program through its
+// RUNPATH, and a missing library or routine ends the program after a report
+// that names it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "iopanel/serva_library.h"
+#include "iopanel/serva_port.h"
+
+namespace {
+
+class Binding : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(Binding, FindsTheRealLibraryBesideTheProgram) {
+  // No library path is set: only this program's RUNPATH ($ORIGIN) leads there.
+  char folder[] = "/tmp/iopanel-binding-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string absent = std::string(folder) + "/absent";
+  setenv("SERVA_COM1", absent.c_str(), 1);
+
+  ServaLibrary library(kServaLibraryName);
+  ServaPort port(library);
+  EXPECT_EQ(port.OPENCOM("COM1:19200,N,8,1"), 0);
+  EXPECT_EQ(port.READBYTE(), -1);  // no port held
+  port.CLEARBUFFER();
+  port.CLOSECOM();
+
+  unsetenv("SERVA_COM1");
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(Binding, MissingLibraryIsReportedByNameAndEndsTheProgram) {
+  // Nothing is loaded before the first call.
+  ServaLibrary library("libSERVA-absent.so");
+  ServaPort port(library);
+  EXPECT_EXIT(port.OPENCOM("COM1:19200,N,8,1"), testing::ExitedWithCode(1),
+              "Library libSERVA-absent.so not found");
+}
+
+TEST_F(Binding, MissingRoutineIsReportedOnItsFirstCall) {
+  ServaLibrary library(SERVA_STUB_WITHOUT_CLEARBUFFER);
+  ServaPort port(library);
+  // The routines that are there work until the missing one is called.
+  EXPECT_EQ(port.OPENCOM("COM1:19200,N,8,1"), 1);
+  port.TIMEOUTS(300);
+  EXPECT_EQ(port.READBYTE(), 42);
+  EXPECT_EXIT(port.CLEARBUFFER(), testing::ExitedWithCode(1),
+              "Routine CLEARBUFFER not found in library .*serva_stub");
+}
+
+}  // namespace
