@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -131,8 +132,10 @@ class TermiosDevice final : public SerialDevice {
     for (;;) {
       ssize_t count = read(fd_, &byte, 1);
       if (count == 1) return Transfer::kDone;
-      if (count == 0) return Transfer::kGone;
-      if (errno != EAGAIN && errno != EINTR) return Transfer::kGone;
+      // A read of nothing is a hang-up, unless the device kept settings of
+      // its own (VMIN 0) after refusing ours; then it just had no byte.
+      if (count == 0 && HasHungUp()) return Transfer::kGone;
+      if (count < 0 && errno != EAGAIN && errno != EINTR) return Transfer::kGone;
       Transfer waited = WaitFor(POLLIN, deadline);
       if (waited != Transfer::kDone) return waited;
     }
@@ -200,10 +203,12 @@ class TermiosDevice final : public SerialDevice {
 }  // namespace
 
 std::unique_ptr<SerialDevice> TermiosOpener::Open(const std::string& path) {
+  // Only a terminal is a serial device: a mapping to an ordinary file or a
+  // pipe must not let SENDBYTE write into it, nor even open it.
+  struct stat node {};
+  if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return nullptr;
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  // Only a terminal is a serial device: a mapping to an ordinary file must
-  // not let SENDBYTE write into it.
   // The advisory lock excludes every other opener, root included; TIOCEXCL
   // adds the kernel's own refusal of further opens for everyone but root.
   if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {

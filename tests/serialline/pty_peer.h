@@ -64,6 +64,16 @@ class PtyPeer {
     return line;
   }
 
+  // The slave side raw, with VMIN 0: a read returns at once, empty or not.
+  bool SetSlaveRawWithoutMinimum() const {
+    termios line{};
+    if (tcgetattr(master_, &line) != 0) return false;
+    cfmakeraw(&line);
+    line.c_cc[VMIN] = 0;
+    line.c_cc[VTIME] = 0;
+    return tcsetattr(master_, TCSANOW, &line) == 0;
+  }
+
   // Closing the master hangs the slave up, as unplugging an adapter does.
   void HangUp() {
     if (master_ >= 0) close(master_);

@@ -214,6 +214,17 @@ TEST_F(ServaPty, RefusedSettingsKeepTheDeviceHeldAsItWas) {
   }
 }
 
+TEST_F(ServaPty, ADeviceThatKeptItsOwnSettingsStillWaitsForBytes) {
+  // Left by another program: raw, and reads that return at once with nothing.
+  ASSERT_TRUE(peer.SetSlaveRawWithoutMinimum());
+  ASSERT_EQ(OPENCOM("COM1:12345,N,8,1"), 0);
+  TIMEOUTS(30);
+  EXPECT_EQ(READBYTE(), -1);
+  peer.Send({0x3C});
+  TIMEOUTS(2000);
+  EXPECT_EQ(READBYTE(), 0x3C) << "an empty read is no hang-up";
+}
+
 TEST_F(ServaPty, ADescriptionWithoutAColonLetsTheHeldPortGo) {
   ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
   EXPECT_EQ(OPENCOM("COM1"), 0);
@@ -225,6 +236,8 @@ TEST_F(ServaPty, ADescriptionWithoutAColonLetsTheHeldPortGo) {
 }
 
 TEST_F(ServaPty, AMappingToAFileThatIsNoTerminalOpensNothing) {
+  setenv("SERVA_COM6", "/dev/null", 1);  // a character device, but no terminal
+  EXPECT_EQ(OPENCOM("COM6:9600,N,8,1"), 0);
   std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("serva-not-a-tty-" + std::to_string(getpid()));
   std::ofstream(file).put('x');
