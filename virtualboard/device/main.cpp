@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "virtualboard/device/avr_runner.h"
-#include "virtualboard/device/clock_select.h"
+#include "virtualboard/clock_fuses.h"
 #include "virtualboard/device/driver_server.h"
 #include "virtualboard/device/pty_port.h"
 #include "virtualboard/remote_socket_path.h"
@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   if (!port.open(&error)) return Fail(error);
 
   vboard::VirtualBoard board(vboard::DefaultNvmFolder());
+  board.setRecording(false);  // a device runs for hours; nobody reads the records
   vboard::device::AvrRunner runner(port);
   board.setRunListener([&](bool running) {
     if (!running) {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     }
     const auto& flash = board.flash();
     runner.start(std::vector<std::uint8_t>(flash.begin(), flash.end()),
-                 vboard::device::ClockFromFuses(board.fuseLow()));
+                 vboard::TargetClockHz(board.fuseLow()));
   });
 
   vboard::device::DriverServer server(board.driver());

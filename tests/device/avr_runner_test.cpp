@@ -1,0 +1,107 @@
+// The board's ATmega32 running the demo firmware on simavr, its UART on the
+// pty: what the terminal end of the port receives and what the program hears.
+#include "virtualboard/device/avr_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/device/hex_image.h"
+#include "tests/device/pty_peer.h"
+#include "virtualboard/device/pty_port.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using device_test::PtyPeer;
+
+const std::string kGreeting = "Hallo von TORVIK! Echo bereit.\r\n";
+
+class DemoFirmwareRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(DEMO_HEX).empty()) GTEST_SKIP() << "demo firmware not built (no avr-gcc)";
+    image_ = device_test::ReadHexImage(DEMO_HEX);
+    ASSERT_FALSE(image_.empty());
+    std::string error;
+    ASSERT_TRUE(port_.open(&error)) << error;
+  }
+
+  vboard::device::PtyPort port_;
+  std::vector<std::uint8_t> image_;
+};
+
+TEST_F(DemoFirmwareRun, GreetsAtNineThousandSixHundredAndEchoes) {
+  PtyPeer terminal(port_.slavePath(), 9600);
+  ASSERT_TRUE(terminal.isOpen());
+  vboard::device::AvrRunner runner(port_);
+  runner.start(image_, 8000000);
+
+  EXPECT_NE(terminal.readUntil(kGreeting, 5s).find(kGreeting), std::string::npos);
+  EXPECT_EQ(runner.programRate(), 9615u);  // 8 MHz / (16 * (51 + 1))
+
+  // The first byte ends the repeated greeting; what follows is the echo.
+  terminal.send("Moin 123\r");
+  EXPECT_NE(terminal.readUntil("Moin 123\r", 5s).find("Moin 123\r"), std::string::npos);
+}
+
+// A rate pair the table of standard rates offers next to 9600 in either
+// direction: the bytes arrive, but as other bytes.
+TEST_F(DemoFirmwareRun, AMismatchedTerminalRateGarblesTheGreeting) {
+  for (std::uint32_t baud : {4800u, 19200u}) {
+    SCOPED_TRACE(baud);
+    PtyPeer terminal(port_.slavePath(), baud);
+    vboard::device::AvrRunner runner(port_);
+    runner.start(image_, 8000000);
+    std::string got = terminal.readFor(1500ms);
+    EXPECT_EQ(got.size(), kGreeting.size());
+    EXPECT_EQ(got.find("Hallo"), std::string::npos) << got;
+  }
+}
+
+TEST_F(DemoFirmwareRun, OnTheFactoryClockTheProgramRunsAtAnEighthOfItsRate) {
+  PtyPeer terminal(port_.slavePath(), 9600);
+  vboard::device::AvrRunner runner(port_);
+  runner.start(image_, 1000000);
+  std::string got = terminal.readFor(2500ms);
+  EXPECT_EQ(runner.programRate(), 1201u);
+  EXPECT_FALSE(got.empty());
+  EXPECT_EQ(got.find("Hallo"), std::string::npos) << got;
+}
+
+TEST_F(DemoFirmwareRun, AChipHeldInResetSaysNothingAndHearsNothing) {
+  PtyPeer terminal(port_.slavePath(), 9600);
+  vboard::device::AvrRunner runner(port_);
+  runner.start(image_, 8000000);
+  ASSERT_NE(terminal.readUntil(kGreeting, 5s).find(kGreeting), std::string::npos);
+  runner.stop();
+  EXPECT_FALSE(runner.running());
+  terminal.discardInput();
+
+  // Typed while in reset: lost, so the next run greets again like a fresh chip.
+  terminal.send("x");
+  EXPECT_EQ(terminal.readFor(3500ms), "");
+
+  runner.start(image_, 8000000);
+  std::string got = terminal.readUntil(kGreeting, 5s);
+  EXPECT_EQ(got.rfind(kGreeting, 0), 0u) << got;
+}
+
+TEST_F(DemoFirmwareRun, NoClockSourceMeansNoProgram) {
+  PtyPeer terminal(port_.slavePath(), 9600);
+  vboard::device::AvrRunner runner(port_);
+  runner.start(image_, 0);
+  EXPECT_EQ(terminal.readFor(500ms), "");
+}
+
+TEST_F(DemoFirmwareRun, AnErasedChipRunsNothing) {
+  PtyPeer terminal(port_.slavePath(), 9600);
+  vboard::device::AvrRunner runner(port_);
+  runner.start(std::vector<std::uint8_t>(32768, 0xFF), 8000000);
+  EXPECT_EQ(terminal.readFor(500ms), "");
+  terminal.send("abc");
+  EXPECT_EQ(terminal.readFor(300ms), "");
+}
+
+}  // namespace

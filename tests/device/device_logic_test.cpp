@@ -1,0 +1,129 @@
+// The device's rules that need no process: what a rate mismatch does to a
+// byte, the wire format, and the socket's folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "virtualboard/device/line_mismatch.h"
+#include "virtualboard/remote_protocol.h"
+#include "virtualboard/remote_socket_path.h"
+
+namespace {
+
+using namespace vboard::device;
+namespace remote = vboard::remote;
+
+TEST(LineMismatch, AgreeingRatesCarryEveryByte) {
+  for (double terminal : {9600.0, 9600.0 * 1.03, 9600.0 / 1.03}) {
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      EXPECT_EQ(ToTerminal(byte, 9600, terminal), byte);
+      EXPECT_EQ(ToProgram(byte, 9600, terminal), byte);
+    }
+  }
+  EXPECT_TRUE(RatesAgree(9615, 9600));  // UBRR 51 at 8 MHz: 0.2 % off
+  EXPECT_FALSE(RatesAgree(9600 * 1.031, 9600));
+  EXPECT_FALSE(RatesAgree(9600, 0));
+}
+
+TEST(LineMismatch, TheReceiverSamplesTheSendersLineAtItsOwnBitCentres) {
+  // 'H' = 0x48 sent at 9600, read at 19200: the samples fall on the start
+  // bit, then on data bits 0 0 1 1 2 2 3 of the sender: 0 0 0 0 0 0 0 1.
+  EXPECT_EQ(SampledByte('H', 9600, 19200), 0x80);
+  // Read at 4800, the samples fall on sender slots 3, 5, 7 (data bits 2, 4,
+  // 6), then on the stop bit and the idle line.
+  EXPECT_EQ(SampledByte(0b1010'1010, 9600, 4800), 0xF8);
+  EXPECT_EQ(SampledByte(0b0101'0101, 9600, 4800), 0xFF);
+  // Whichever side is wrong, the garbling holds in both directions.
+  EXPECT_EQ(ToTerminal('H', 9600, 19200), 0x80);
+  EXPECT_EQ(ToProgram('H', 19200, 9600), 0x80);
+  // A line that never got a rate reads as idle.
+  EXPECT_EQ(SampledByte('H', 0, 9600), 0xFF);
+}
+
+TEST(RemoteProtocol, HeadersSurviveTheWire) {
+  remote::RequestHeader request{remote::Op::Write, 0xC8, 4, 12384};
+  auto decoded = remote::DecodeRequestHeader(remote::EncodeRequestHeader(request));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->op, remote::Op::Write);
+  EXPECT_EQ(decoded->arg1, 0xC8u);
+  EXPECT_EQ(decoded->arg2, 4u);
+  EXPECT_EQ(decoded->payloadBytes, 12384u);
+
+  remote::ResponseHeader response{-7, 25, 25};
+  auto back = remote::DecodeResponseHeader(remote::EncodeResponseHeader(response));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->status, -7);
+  EXPECT_EQ(back->value, 25u);
+  EXPECT_EQ(back->payloadBytes, 25u);
+}
+
+TEST(RemoteProtocol, RefusesWhatNoHonestPeerSends) {
+  auto encode = [](std::uint8_t op, std::uint32_t arg1, std::uint32_t payload) {
+    auto bytes = remote::EncodeRequestHeader({remote::Op::Open, arg1, 0, payload});
+    bytes[0] = op;
+    return bytes;
+  };
+  EXPECT_FALSE(remote::DecodeRequestHeader(encode(0, 0, 0)));           // unknown op
+  EXPECT_FALSE(remote::DecodeRequestHeader(encode(7, 0, 0)));
+  EXPECT_FALSE(remote::DecodeRequestHeader(encode(5, 0, remote::kMaxPayload + 1)));
+  EXPECT_FALSE(remote::DecodeRequestHeader(encode(3, 0, 4)));           // payload on a mode
+  EXPECT_FALSE(remote::DecodeRequestHeader(encode(6, remote::kMaxPayload + 1, 0)));
+  EXPECT_TRUE(remote::DecodeRequestHeader(encode(6, remote::kMaxPayload, 0)));
+  auto header = encode(1, 0, 0);
+  EXPECT_FALSE(remote::DecodeRequestHeader(std::span(header.data(), header.size() - 1)));
+  auto response = remote::EncodeResponseHeader({0, 0, remote::kMaxPayload + 1});
+  EXPECT_FALSE(remote::DecodeResponseHeader(response));
+}
+
+class SocketFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/device-folder-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::filesystem::path root_;
+};
+
+TEST_F(SocketFolderTest, LivesInTheRuntimeFolderElseInTmpPerUser) {
+  ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+  EXPECT_EQ(remote::SocketPath(), root_ / "torvik" / "virtual-board.sock");
+  const auto fallback = std::filesystem::path("/tmp") / ("torvik-" + std::to_string(::getuid()));
+  ::setenv("XDG_RUNTIME_DIR", "relative/run", 1);
+  EXPECT_EQ(remote::SocketFolder(), fallback);
+  ::setenv("XDG_RUNTIME_DIR", (root_ / "missing").c_str(), 1);
+  EXPECT_EQ(remote::SocketFolder(), fallback);
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(remote::SocketFolder(), fallback);
+}
+
+TEST_F(SocketFolderTest, IsCreatedPrivateAndRefusedWhenOthersCouldGetIn) {
+  std::string why;
+  const auto folder = root_ / "torvik";
+  ASSERT_TRUE(remote::PrepareSocketFolder(folder, &why)) << why;
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(remote::PrepareSocketFolder(folder, &why)) << "an existing private folder is fine";
+
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_FALSE(remote::PrepareSocketFolder(folder, &why));
+  EXPECT_FALSE(remote::SocketFolderIsSafe(folder, &why));
+  EXPECT_NE(why.find("0700"), std::string::npos) << why;
+
+  // A link planted where the folder should be is not followed.
+  const auto target = root_ / "elsewhere";
+  ::mkdir(target.c_str(), 0700);
+  const auto planted = root_ / "planted";
+  std::filesystem::create_directory_symlink(target, planted);
+  EXPECT_FALSE(remote::PrepareSocketFolder(planted, &why));
+  EXPECT_FALSE(remote::SocketFolderIsSafe(root_ / "absent", &why));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The board tool's `virtual` driver against a device server holding a board
+// in this process: what reaches the board, and what the tool sees when there
+// is no device, a busy one, or one that goes away.
+#include "virtualboard/remote_ftdi_driver.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/device/temp_folder.h"
+#include "virtualboard/device/driver_server.h"
+#include "virtualboard/remote_protocol.h"
+#include "virtualboard/virtual_board.h"
+
+namespace {
+
+using namespace isp;
+using device_test::TempFolder;
+
+// A board and its server on a thread of their own, as in the device process.
+class ServedBoard {
+ public:
+  explicit ServedBoard(const std::filesystem::path& socketPath,
+                       const std::filesystem::path& nvmFolder)
+      : board_(nvmFolder), server_(std::make_unique<vboard::device::DriverServer>(board_.driver())) {
+    std::string error;
+    listening_ = server_->listen(socketPath, &error);
+    EXPECT_TRUE(listening_) << error;
+    EXPECT_EQ(::pipe(stop_), 0);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ServedBoard() { shutDown(); }
+
+  // The device goes away: its socket closes and disappears.
+  void shutDown() {
+    if (!thread_.joinable()) return;
+    char byte = 0;
+    EXPECT_EQ(::write(stop_[1], &byte, 1), 1);
+    thread_.join();
+    server_.reset();
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
+
+  vboard::VirtualBoard& board() { return board_; }
+
+ private:
+  void serve() {
+    for (;;) {
+      pollfd fds[3] = {{stop_[0], POLLIN, 0}, {server_->listenFd(), POLLIN, 0},
+                       {server_->clientFd(), POLLIN, 0}};
+      if (::poll(fds, server_->clientFd() >= 0 ? 3 : 2, -1) < 0) continue;
+      if (fds[0].revents != 0) return;
+      if (server_->clientFd() >= 0 && fds[2].revents != 0) server_->serveClient();
+      if (fds[1].revents & POLLIN) server_->acceptClient();
+    }
+  }
+
+  vboard::VirtualBoard board_;
+  std::unique_ptr<vboard::device::DriverServer> server_;
+  bool listening_ = false;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+class RemoteDriverTest : public ::testing::Test {
+ protected:
+  std::filesystem::path socketPath() const { return runtime_.path() / "torvik" / "board.sock"; }
+  TempFolder runtime_;
+  TempFolder nvm_;
+};
+
+std::vector<std::uint8_t> ExchangeStream(std::uint8_t value) {
+  std::vector<std::uint8_t> stream{0x00};
+  for (int bit = 7; bit >= 0; --bit) {
+    const std::uint8_t data = (value >> bit) & 1 ? 0x80 : 0x00;
+    stream.insert(stream.end(), {data, static_cast<std::uint8_t>(data | 0x40), data});
+  }
+  return stream;
+}
+
+TEST_F(RemoteDriverTest, WithoutADeviceTheBoardIsNotFound) {
+  vboard::RemoteFtdiDriver driver(socketPath());
+  FtHandle handle = reinterpret_cast<FtHandle>(0x1);
+  EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(handle, nullptr);
+
+  // A socket left behind by a device that was killed: nobody answers.
+  ::mkdir(socketPath().parent_path().c_str(), 0700);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socketPath().c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
+  // ... and a device started later replaces it.
+  ServedBoard device(socketPath(), nvm_.path());
+  ASSERT_EQ(driver.open(0, &handle), FT_OK);
+  EXPECT_EQ(driver.close(handle), FT_OK);
+}
+
+TEST_F(RemoteDriverTest, EveryCallReachesTheBoardAndTheSamplesComeBack) {
+  ServedBoard device(socketPath(), nvm_.path());
+  vboard::RemoteFtdiDriver driver(socketPath());
+  FtHandle handle = nullptr;
+  ASSERT_EQ(driver.open(0, &handle), FT_OK);
+  EXPECT_EQ(driver.setBitMode(handle, 0xC8, kBitModeSyncBang), FT_OK);
+  EXPECT_EQ(driver.setBaudRate(handle, 9600), FT_OK);
+  const auto stream = ExchangeStream(0xAC);
+  std::uint32_t written = 0;
+  EXPECT_EQ(driver.write(handle, stream.data(), 25, &written), FT_OK);
+  EXPECT_EQ(written, 25u);
+  std::vector<std::uint8_t> samples(25, 0xEE);
+  std::uint32_t got = 0;
+  EXPECT_EQ(driver.read(handle, samples.data(), 25, &got), FT_OK);
+  EXPECT_EQ(got, 25u);
+  EXPECT_EQ(driver.close(handle), FT_OK);
+
+  // The chip reads the pins before it drives each new byte: sample k is the
+  // state written byte k-1 left, with MISO, an input, as the board holds it.
+  const auto& pins = device.board().pinWrites();
+  ASSERT_EQ(pins.size(), 25u);
+  for (std::size_t k = 0; k < 25; ++k) {
+    EXPECT_EQ(pins[k].value, stream[k]);
+    EXPECT_EQ(pins[k].mode, kBitModeSyncBang);
+    if (k > 0) {
+      EXPECT_EQ(samples[k] & 0xC8, stream[k - 1]) << k;
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& call : device.board().calls()) names.push_back(call.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"open", "setBitMode", "setBaudRate", "write",
+                                             "read", "close"}));
+}
+
+TEST_F(RemoteDriverTest, ASecondClientFindsTheDeviceInUseUntilTheFirstCloses) {
+  ServedBoard device(socketPath(), nvm_.path());
+  vboard::RemoteFtdiDriver first(socketPath());
+  vboard::RemoteFtdiDriver second(socketPath());
+  FtHandle a = nullptr;
+  FtHandle b = nullptr;
+  ASSERT_EQ(first.open(0, &a), FT_OK);
+  EXPECT_EQ(second.open(0, &b), FT_DEVICE_NOT_OPENED);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(first.setBitMode(a, 0xC8, kBitModeAsyncBang), FT_OK) << "the first keeps working";
+  EXPECT_EQ(first.close(a), FT_OK);
+  EXPECT_EQ(second.open(0, &b), FT_OK);
+  EXPECT_EQ(second.close(b), FT_OK);
+}
+
+TEST_F(RemoteDriverTest, AClientThatVanishesLeavesTheBoardClosedForTheNext) {
+  ServedBoard device(socketPath(), nvm_.path());
+  {
+    vboard::RemoteFtdiDriver crashing(socketPath());
+    FtHandle handle = nullptr;
+    ASSERT_EQ(crashing.open(0, &handle), FT_OK);
+    ASSERT_EQ(crashing.setBitMode(handle, 0xC8, kBitModeAsyncBang), FT_OK);
+  }  // gone without a close, as when the board tool is killed
+  vboard::RemoteFtdiDriver next(socketPath());
+  FtHandle handle = nullptr;
+  ASSERT_EQ(next.open(0, &handle), FT_OK);
+  EXPECT_EQ(next.close(handle), FT_OK);
+  int closes = 0;
+  for (const auto& call : device.board().calls()) closes += call.name == "close";
+  EXPECT_EQ(closes, 2);
+}
+
+TEST_F(RemoteDriverTest, ADeviceThatGoesAwayFailsEveryLaterCallWithoutHanging) {
+  ServedBoard device(socketPath(), nvm_.path());
+  vboard::RemoteFtdiDriver driver(socketPath());
+  FtHandle handle = nullptr;
+  ASSERT_EQ(driver.open(0, &handle), FT_OK);
+  device.shutDown();
+
+  const auto stream = ExchangeStream(0x53);
+  std::uint32_t count = 99;
+  EXPECT_EQ(driver.write(handle, stream.data(), 25, &count), FT_IO_ERROR);
+  EXPECT_EQ(count, 0u);
+  std::vector<std::uint8_t> samples(25);
+  EXPECT_EQ(driver.read(handle, samples.data(), 25, &count), FT_IO_ERROR);
+  EXPECT_EQ(driver.setBitMode(handle, 0xC8, 0), FT_IO_ERROR);
+  EXPECT_EQ(driver.close(handle), FT_IO_ERROR);
+  EXPECT_EQ(driver.setBaudRate(handle, 9600), FT_INVALID_HANDLE) << "closed is closed";
+  EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
+}
+
+TEST_F(RemoteDriverTest, ADeviceThatNeverAnswersIsGivenUpAfterTheTimeOut) {
+  // Something listens on the socket but never answers (a stopped process).
+  ::mkdir(socketPath().parent_path().c_str(), 0700);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socketPath().c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  vboard::RemoteFtdiDriver driver(socketPath(), 200);
+  FtHandle handle = nullptr;
+  EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(handle, nullptr);
+  ::close(fd);
+}
+
+TEST_F(RemoteDriverTest, ASocketFolderOthersCanEnterIsNotTrusted) {
+  ServedBoard device(socketPath(), nvm_.path());
+  ::chmod(socketPath().parent_path().c_str(), 0777);
+  vboard::RemoteFtdiDriver driver(socketPath());
+  FtHandle handle = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("0700"), std::string::npos);
+  EXPECT_TRUE(device.board().calls().empty());
+}
+
+TEST_F(RemoteDriverTest, AHandleItDidNotGiveIsRefusedWithoutReachingTheDevice) {
+  ServedBoard device(socketPath(), nvm_.path());
+  vboard::RemoteFtdiDriver driver(socketPath());
+  int somewhere = 0;
+  FtHandle bogus = &somewhere;
+  std::uint8_t byte = 0;
+  std::uint32_t count = 0;
+  EXPECT_EQ(driver.setBitMode(bogus, 0xC8, 1), FT_INVALID_HANDLE);
+  EXPECT_EQ(driver.setBaudRate(nullptr, 9600), FT_INVALID_HANDLE);
+  EXPECT_EQ(driver.write(bogus, &byte, 1, &count), FT_INVALID_HANDLE);
+  EXPECT_EQ(driver.read(bogus, &byte, 1, &count), FT_INVALID_HANDLE);
+  EXPECT_EQ(driver.close(bogus), FT_INVALID_HANDLE);
+  EXPECT_EQ(driver.open(0, nullptr), FT_INVALID_PARAMETER);
+  EXPECT_TRUE(device.board().calls().empty());
+}
+
+}  // namespace
