@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -19,6 +20,19 @@ class MemoLines {
   // Empties the field, which leaves it one empty line 0.
   virtual void empty() = 0;
   virtual std::int32_t lineCount() const = 0;
+
+  // Line `first` and all lines after it become `lines` (at least as many as
+  // the field has from `first` on; the rest are appended). A field that can
+  // rewrite its end in one step does so; this form goes line by line.
+  virtual void replaceFrom(std::int32_t first, const std::vector<std::string>& lines) {
+    std::int32_t i = first;
+    for (const std::string& text : lines) {
+      const bool appended = i >= lineCount();
+      if (appended) appendLine();
+      if (!appended || !text.empty()) replaceLine(i, text);
+      ++i;
+    }
+  }
 };
 
 }  // namespace shell

@@ -9,6 +9,16 @@
 #include "shell/terminal/byte_glyphs.h"
 
 namespace shell {
+namespace {
+
+QString shownText(const std::string& text) {
+  QString shown;
+  shown.reserve(static_cast<qsizetype>(text.size()));
+  for (char c : text) shown += QChar(glyphForByte(static_cast<std::uint8_t>(c)));
+  return shown;
+}
+
+}  // namespace
 
 PlainTextMemo::PlainTextMemo(QPlainTextEdit& edit) : edit_(edit) {}
 
@@ -29,18 +39,31 @@ std::string PlainTextMemo::line(std::int32_t i) const {
 void PlainTextMemo::replaceLine(std::int32_t i, const std::string& text) {
   const QTextBlock block = edit_.document()->findBlockByNumber(i);
   if (!block.isValid()) return;
-  QString shown;
-  shown.reserve(static_cast<qsizetype>(text.size()));
-  for (char c : text) shown += QChar(glyphForByte(static_cast<std::uint8_t>(c)));
   QTextCursor cursor(block);
   cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  cursor.insertText(shown);
+  cursor.insertText(shownText(text));
 }
 
 void PlainTextMemo::appendLine() {
   QTextCursor cursor(edit_.document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertBlock();
+}
+
+void PlainTextMemo::replaceFrom(std::int32_t first, const std::vector<std::string>& lines) {
+  const QTextBlock block = edit_.document()->findBlockByNumber(first);
+  if (!block.isValid() || lines.empty()) return;
+  QString shown;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The line feed becomes a line break of the field. Received control
+    // bytes show as their pictures, so the only line feeds here are these.
+    if (i > 0) shown += QLatin1Char('\n');
+    shown += shownText(lines[i]);
+  }
+  // One edit of the document: the field lays the end out once per tick.
+  QTextCursor cursor(block);
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  cursor.insertText(shown);
 }
 
 void PlainTextMemo::empty() { edit_.clear(); }

@@ -16,6 +16,7 @@ class PlainTextMemo : public MemoLines {
   void appendLine() override;
   void empty() override;
   std::int32_t lineCount() const override;
+  void replaceFrom(std::int32_t first, const std::vector<std::string>& lines) override;
 
   // Brings the last line into view, as a field does after text went in at its end.
   void showEnd();
