@@ -1,7 +1,8 @@
 // Writing the two fuse bytes of one preset. Only the target's echoes decide
 // the result: a Programming Enable not echoed means no fuse instruction is
-// sent at all; a Write Fuse High bits not echoed still completes both writes
-// (the instruction is already half in the target), but the result is failure.
+// sent at all; a Write Fuse High bits not echoed still completes both writes,
+// since the target has already taken half of that instruction, but the
+// result is failure.
 #include "isp/command_ui.h"
 #include "isp/fuse_presets.h"
 #include "isp/isp_link.h"
