@@ -1,0 +1,70 @@
+// A full 256-page upload onto the in-process virtual board, against the
+// waits ProgramFlash itself imposes: entering programming mode (4 x 50 ms),
+// 10 ms after the enable, 10 ms after the erase, a 100 ms sleep, 20 ms busy
+// wait and 20 ms sleep per page, and the end (50 + 50 + 50 ms). "ratio" is
+// the wall time over that pacing; everything above 1 is the cost of the
+// transfers and of our own work.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "isp/command_ui.h"
+#include "isp/flash_upload.h"
+#include "isp/hex_loader.h"
+#include "isp/isp_link.h"
+#include "serialline/serva.h"
+#include "virtualboard/virtual_board.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NoView : public isp::FlashUploadView {
+ public:
+  std::string status;
+  void setStatusText(const std::string& text) override { status = text; }
+  void setProgressMaximum(int) override {}
+  void setProgressPosition(int) override {}
+};
+
+double PacingMs(int pages) { return 4 * 50 + 10 + 10 + 100 + pages * (20 + 20) + 3 * 50; }
+
+void BM_FullFlashUpload(benchmark::State& state) {
+  std::string pattern = (fs::temp_directory_path() / "upload-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    state.SkipWithError("no temp folder");
+    return;
+  }
+  TIMEINIT();
+  isp::SetCommandUi({});
+  for (int a = 0; a < isp::kFlashSize; ++a) isp::FlashImage[a] = static_cast<std::uint8_t>(a * 29 + 3);
+  isp::HighestAddress = isp::kFlashSize - 1;
+  double wallMs = 0;
+  std::string status;
+  for (auto _ : state) {
+    vboard::VirtualBoard board(pattern);
+    isp::SetFtdiDriver(&board.driver());
+    NoView view;
+    const auto start = std::chrono::steady_clock::now();
+    isp::ProgramFlash(view);
+    const auto stop = std::chrono::steady_clock::now();
+    isp::SetFtdiDriver(nullptr);
+    wallMs = std::chrono::duration<double, std::milli>(stop - start).count();
+    state.SetIterationTime(wallMs / 1000.0);
+    status = view.status;
+  }
+  if (status != "  ok  ") state.SkipWithError("upload did not end in \"  ok  \"");
+  state.counters["pages"] = isp::PageCount();
+  state.counters["pacing_ms"] = PacingMs(isp::PageCount());
+  state.counters["wall_ms"] = wallMs;
+  state.counters["ratio"] = wallMs / PacingMs(isp::PageCount());
+  fs::remove_all(pattern);
+}
+BENCHMARK(BM_FullFlashUpload)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
