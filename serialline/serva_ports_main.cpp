@@ -1,6 +1,8 @@
 // serva-ports: which Linux device each of COM1..COM9 means right now, and
 // where that comes from.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <optional>
 #include <string>
 
@@ -10,7 +12,13 @@
 int main() {
   serva::PortSources sources = serva::SystemPortSources();
   std::string conf = serva::PortsConfPath();
-  std::printf("ports.conf: %s\n", conf.empty() ? "-" : conf.c_str());
+  std::error_code error;
+  if (conf.empty()) {
+    std::printf("ports.conf: -\n");
+  } else {
+    std::printf("ports.conf: %s%s\n", conf.c_str(),
+                std::filesystem::exists(conf, error) ? "" : " (not present)");
+  }
   for (int number = 1; number <= 9; ++number) {
     std::optional<serva::ResolvedPort> port = serva::ResolveComPort(number, sources);
     std::string name = "COM" + std::to_string(number);
