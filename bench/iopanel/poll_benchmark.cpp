@@ -63,6 +63,8 @@ class DeviceProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    // Its reports of changed outputs would only clutter the figures.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const std::string program = ProgramFolder() + "/telma-device";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     if (!paced) argv.push_back(const_cast<char*>("--no-pace"));
