@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   vboard::VirtualBoard board(vboard::DefaultNvmFolder());
   board.setRecording(false);  // a device runs for hours; nobody reads the records
   vboard::device::AvrRunner runner(port);
-  board.setRunListener([&](bool running) {
+  auto follow = [&](bool running) {
     if (!running) {
       runner.stop();
       return;
@@ -67,7 +67,11 @@ int main(int argc, char** argv) {
     const auto& flash = board.flash();
     runner.start(std::vector<std::uint8_t>(flash.begin(), flash.end()),
                  vboard::TargetClockHz(board.fuseLow()));
-  });
+  };
+  board.setRunListener(follow);
+  // Power-up: with the chip in its normal mode the board's RESET pull-up
+  // lets the program that is already in flash run at once.
+  if (board.targetRunning()) follow(true);
 
   vboard::device::DriverServer server(board.driver());
   const auto socketPath = vboard::remote::SocketPath();

@@ -1,0 +1,62 @@
+#include "tests/device/device_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+extern char** environ;
+
+namespace device_test {
+
+DeviceProcess::DeviceProcess(const std::string& executable) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+  int spawned = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  stdoutFd_ = out[0];
+  if (spawned != 0) {
+    pid_ = -1;
+    return;
+  }
+
+  std::string line;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+    pollfd p{stdoutFd_, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[128];
+    ssize_t n = ::read(stdoutFd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    line.append(buffer, static_cast<std::size_t>(n));
+  }
+  const std::string prefix = "COM port: ";
+  if (line.rfind(prefix, 0) == 0 && line.find('\n') != std::string::npos) {
+    comPort_ = line.substr(prefix.size(), line.find('\n') - prefix.size());
+  }
+}
+
+int DeviceProcess::stop() {
+  if (pid_ <= 0) return -1;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return status;
+}
+
+DeviceProcess::~DeviceProcess() {
+  stop();
+  if (stdoutFd_ >= 0) ::close(stdoutFd_);
+}
+
+}  // namespace device_test

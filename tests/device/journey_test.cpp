@@ -1,0 +1,176 @@
+// The whole journey without hardware, through the device process: the fuse
+// preset and the flash upload of the board tool's programming commands over
+// TORVIK_FTDI=virtual, then the flashed demo program heard through SERVA on
+// the board's COM port.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "isp/command_ui.h"
+#include "isp/flash_upload.h"
+#include "isp/fuse_presets.h"
+#include "isp/hex_loader.h"
+#include "serialline/serva.h"
+#include "tests/device/device_process.h"
+#include "tests/device/hex_image.h"
+#include "tests/device/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kGreeting = "Hallo von TORVIK! Echo bereit.\r\n";
+
+class ChosenFile : public isp::HexLoaderView {
+ public:
+  std::optional<std::string> runOpenDialog(const std::string&) override { return DEMO_HEX; }
+  void clearListing() override { lines.clear(); }
+  void appendListingLine(const std::string& line) override { lines.push_back(line); }
+  int listingLineCount() const override { return static_cast<int>(lines.size()); }
+  std::string listingLine(int k) const override { return lines.at(static_cast<std::size_t>(k)); }
+  void replaceListingLine(int k, const std::string& line) override {
+    lines.at(static_cast<std::size_t>(k)) = line;
+  }
+  void showMessage(const std::string& text) override { messages.push_back(text); }
+  std::vector<std::string> lines;
+  std::vector<std::string> messages;
+};
+
+class UploadFields : public isp::FlashUploadView {
+ public:
+  void setStatusText(const std::string& text) override { status = text; }
+  void setProgressMaximum(int maximum) override { this->maximum = maximum; }
+  void setProgressPosition(int position) override {
+    if (onPosition) onPosition(position);
+  }
+  std::string status;
+  int maximum = 0;
+  std::function<void(int)> onPosition;
+};
+
+// What the COM port brings within `period`, read as the terminal reads it.
+std::string ReadPort(std::chrono::milliseconds period, const std::string& until = "") {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + period;
+  while (std::chrono::steady_clock::now() < end) {
+    int32_t byte = READBYTE();
+    if (byte >= 0) got.push_back(static_cast<char>(byte));
+    if (!until.empty() && got.find(until) != std::string::npos) break;
+  }
+  return got;
+}
+
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(DEMO_HEX).empty()) GTEST_SKIP() << "demo firmware not built (no avr-gcc)";
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    ::setenv("TORVIK_VIRTUAL_BOARD", nvm_.path().c_str(), 1);
+    ::setenv("TORVIK_FTDI", "virtual", 1);
+    isp::SetCommandUi({[this](const std::string& text) { errorBoxes.push_back(text); }, [] {}});
+    TIMEINIT();
+    device_.emplace(VIRTUAL_BOARD_EXE);
+    ASSERT_TRUE(device_->started());
+    ::setenv("SERVA_COM7", device_->comPort().c_str(), 1);
+  }
+  void TearDown() override {
+    CLOSECOM();
+    isp::SetCommandUi({});
+  }
+
+  // The three clicks before the terminal: the 8 MHz preset, then the upload.
+  void FuseAndFlash() {
+    ASSERT_TRUE(isp::WriteFuses(isp::kPresetInternal8MHz));
+    ChosenFile file;
+    ASSERT_TRUE(isp::LoadHexFile(file));
+    isp::ProgramFlash(upload);
+    ASSERT_EQ(upload.status, "  ok  ");
+  }
+
+  device_test::TempFolder runtime_;
+  device_test::TempFolder nvm_;
+  std::optional<device_test::DeviceProcess> device_;
+  UploadFields upload;
+  std::vector<std::string> errorBoxes;
+};
+
+TEST_F(Journey, TheFlashedDemoGreetsOnTheComPortAndEchoes) {
+  FuseAndFlash();
+  EXPECT_TRUE(errorBoxes.empty());
+
+  ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
+  TIMEOUTS(100);
+  CLEARBUFFER();
+  // The program repeats its greeting every three seconds until spoken to.
+  std::string heard = ReadPort(5s, kGreeting);
+  EXPECT_NE(heard.find(kGreeting), std::string::npos) << heard;
+
+  for (char c : std::string("Moin!")) SENDBYTE(static_cast<unsigned char>(c));
+  heard = ReadPort(3s, "Moin!");
+  EXPECT_NE(heard.find("Moin!"), std::string::npos) << heard;
+}
+
+TEST_F(Journey, TheBoardKeepsTheFileImageFilledWithErasedBytes) {
+  FuseAndFlash();
+  const auto expected = device_test::ReadHexImage(DEMO_HEX);
+  ASSERT_EQ(expected.size(), 32768u);
+  std::ifstream stored(nvm_.path() / "flash.bin", std::ios::binary);
+  std::vector<std::uint8_t> flash((std::istreambuf_iterator<char>(stored)),
+                                  std::istreambuf_iterator<char>());
+  EXPECT_EQ(flash, expected);
+
+  // A fresh device on the same folder runs the same program from power-up:
+  // it is the board's flash, not the session's.
+  EXPECT_EQ(WEXITSTATUS(device_->stop()), 0);
+  device_.emplace(VIRTUAL_BOARD_EXE);
+  ASSERT_TRUE(device_->started());
+  ::setenv("SERVA_COM7", device_->comPort().c_str(), 1);
+  ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
+  TIMEOUTS(100);
+  std::string heard = ReadPort(5s, kGreeting);
+  EXPECT_NE(heard.find(kGreeting), std::string::npos) << heard;
+}
+
+TEST_F(Journey, ATerminalAtTheWrongRateHearsGarble) {
+  FuseAndFlash();
+  ASSERT_EQ(OPENCOM("COM7:19200,N,8,1"), 1);
+  TIMEOUTS(100);
+  CLEARBUFFER();
+  std::string heard = ReadPort(3500ms);
+  EXPECT_FALSE(heard.empty());
+  EXPECT_EQ(heard.find("Hallo"), std::string::npos) << heard;
+}
+
+TEST_F(Journey, StoppingTheDeviceMidUploadFailsTheRunAndTheToolCarriesOn) {
+  ASSERT_TRUE(isp::WriteFuses(isp::kPresetInternal8MHz));
+  ChosenFile file;
+  ASSERT_TRUE(isp::LoadHexFile(file));
+  upload.onPosition = [this](int position) {
+    if (position == 1 && device_->started()) device_->stop();
+  };
+  isp::ProgramFlash(upload);
+  EXPECT_EQ(upload.status, " Fehler");
+  EXPECT_FALSE(errorBoxes.empty()) << "the failed chip calls are shown";
+
+  // No device now: the next command fails at once, like an unplugged board.
+  errorBoxes.clear();
+  EXPECT_FALSE(isp::WriteFuses(isp::kPresetInternal8MHz));
+  ASSERT_FALSE(errorBoxes.empty());
+  EXPECT_EQ(errorBoxes.front(), "FT_Open - Device not found...");
+
+  // The board comes back: the same tool flashes it to the end.
+  upload.onPosition = nullptr;
+  device_.emplace(VIRTUAL_BOARD_EXE);
+  ASSERT_TRUE(device_->started());
+  errorBoxes.clear();
+  FuseAndFlash();
+  EXPECT_TRUE(errorBoxes.empty());
+}
+
+}  // namespace
