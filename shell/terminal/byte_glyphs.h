@@ -4,7 +4,8 @@
 // length on screen is the number of bytes in it. Bytes that Latin-1 leaves
 // invisible get a visible stand-in instead: 0 to 31 and 127 the Unicode
 // control pictures, so a carriage return that ends a line still shows as one
-// character in it.
+// character in it; the soft hyphen a plain hyphen. The C1 codes 128 to 159
+// have no glyph in common fonts and show as the font's box for a missing one.
 #pragma once
 
 #include <cstdint>

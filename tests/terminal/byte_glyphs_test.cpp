@@ -12,9 +12,9 @@ TEST(ByteGlyphs, EveryByteShowsAsItsOwnVisibleCharacterAndReadsBack) {
   for (int b = 0; b < 256; ++b) {
     const char16_t g = glyphForByte(static_cast<std::uint8_t>(b));
     EXPECT_TRUE(seen.insert(g).second) << "two bytes share the glyph of " << b;
-    // No C0 control and no DEL reaches the field, where it would vanish or
-    // break the line the poll counts.
-    EXPECT_FALSE(g < 0x20 || g == 0x7F) << b;
+    // No C0 control, no DEL and no soft hyphen reaches the field, where it
+    // would vanish or break the line the poll counts.
+    EXPECT_FALSE(g < 0x20 || g == 0x7F || g == 0xAD) << b;
     ASSERT_TRUE(byteForGlyph(g).has_value()) << b;
     EXPECT_EQ(*byteForGlyph(g), b);
   }
