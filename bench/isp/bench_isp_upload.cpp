@@ -3,7 +3,7 @@
 // 10 ms after the enable, 10 ms after the erase, a 100 ms sleep, 20 ms busy
 // wait and 20 ms sleep per page, and the end (50 + 50 + 50 ms). "ratio" is
 // the wall time over that pacing; everything above 1 is the cost of the
-// transfers and of our own work.
+// transfers, of the board model and of our own work.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -46,6 +46,9 @@ void BM_FullFlashUpload(benchmark::State& state) {
   std::string status;
   for (auto _ : state) {
     vboard::VirtualBoard board(pattern);
+    // Off, the board keeps no call, pin or instruction records: the way the
+    // device process runs it. On, as the tests run it.
+    board.setRecording(state.range(0) != 0);
     isp::SetFtdiDriver(&board.driver());
     NoView view;
     const auto start = std::chrono::steady_clock::now();
@@ -63,7 +66,13 @@ void BM_FullFlashUpload(benchmark::State& state) {
   state.counters["ratio"] = wallMs / PacingMs(isp::PageCount());
   fs::remove_all(pattern);
 }
-BENCHMARK(BM_FullFlashUpload)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFlashUpload)
+    ->ArgName("recording")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
