@@ -7,6 +7,9 @@
 
 BarShape::BarShape(QWidget* picture_box, float width_twips, float height_twips)
     : QWidget(picture_box), width_twips_(width_twips), height_twips_(height_twips) {
+  // A child takes its parent's background role unless it names its own, and
+  // the box behind the bar fills with the light base colour.
+  setBackgroundRole(QPalette::Window);
   QPalette fill = palette();
   fill.setColor(QPalette::Window, QColor(0, 0, 128));
   setPalette(fill);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -248,6 +249,11 @@ void TelmaFormTest::barsFollowTheirWidthAndAreClippedByTheBox() {
   QCOMPARE(shape->width(), 259);  // 259.08 pixels, to the nearest
   p.form.SetShapeWidth(2, 53.75f);
   QCOMPARE(shape->width(), 4);  // 3.58 pixels
+  // The bar shows in its own colour over the box's background.
+  p.form.SetShapeWidth(2, 1500.0f);
+  const QImage drawn = p.Control<QWidget>("Picture2")->grab().toImage();
+  QCOMPARE(drawn.pixelColor(50, 8), QColor(0, 0, 128));
+  QVERIFY(drawn.pixelColor(150, 8) != QColor(0, 0, 128));
   p.form.SetShapeWidth(2, 245781.25f);
   QCOMPARE(shape->WidthTwips(), 245781.25f);
   const QRect box = p.Control<QWidget>("Picture2")->rect();
