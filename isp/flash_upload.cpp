@@ -24,10 +24,10 @@ constexpr const char* kStatusFailed = " Fehler";
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The fourth byte of Programming Enable, then Chip Erase. The erase needs
+// tWD_ERASE (9 ms) before the first page may be loaded; the 10 ms after it
+// covers that.
 void FinishProgrammingMode() {
-  // The fourth byte of Programming Enable, then Chip Erase: Programming
-  // Enable needs no wait, the erase takes tWD_ERASE (9 ms) before the first
-  // page may be loaded.
   ExchangeByte(0x00);
   DELAY(10);
   ExchangeByte(0xAC);
