@@ -36,7 +36,9 @@ Atmega32Target::Atmega32Target(TargetMemory& memory, BoardRecords& records,
   pageBuffer_.fill(0xFF);
 }
 
-bool Atmega32Target::drivesMiso() const { return !reset_ && clockHz_ != 0 && armed_; }
+bool Atmega32Target::drivesMiso() const {
+  return !reset_ && clockHz_ != 0 && armed_;
+}
 
 void Atmega32Target::lines(bool reset, bool sck, bool mosi, Nanos at) {
   const bool sckChanged = sck != sck_;

@@ -90,7 +90,7 @@ class Atmega32Target {
   std::uint8_t inByte_ = 0;
   int inBits_ = 0;
   std::uint8_t outReg_ = 0;
-  bool reload_ = false;      // the next falling edge loads `nextOut_`
+  bool reload_ = false;  // the next falling edge loads `nextOut_`
   std::uint8_t nextOut_ = 0;
   std::array<std::uint8_t, 4> frame_{};
   int frameBytes_ = 0;

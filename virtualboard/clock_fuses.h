@@ -17,12 +17,19 @@ inline constexpr std::uint32_t kBoardCrystalHz = 8'000'000;
 // The CPU clock in Hz, 0 when the fuses select a source that is missing.
 constexpr std::uint32_t TargetClockHz(std::uint8_t lowFuse) {
   switch (lowFuse & 0x0F) {
-    case 0x1: return 1'000'000;
-    case 0x2: return 2'000'000;
-    case 0x3: return 4'000'000;
-    case 0x4: return 8'000'000;
+    case 0x1:
+      return 1'000'000;
+    case 0x2:
+      return 2'000'000;
+    case 0x3:
+      return 4'000'000;
+    case 0x4:
+      return 8'000'000;
     case 0x0:  // external clock on XTAL1
-    case 0x5: case 0x6: case 0x7: case 0x8:  // external RC oscillator
+    case 0x5:
+    case 0x6:
+    case 0x7:
+    case 0x8:  // external RC oscillator
       return 0;
     default:  // 1001..1111: crystal oscillator, the board's 8 MHz crystal
       return kBoardCrystalHz;

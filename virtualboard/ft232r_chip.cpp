@@ -18,7 +18,9 @@ constexpr Nanos kNanosPerUartByteTimesRate = 10'000'000'000;
 Ft232rChip::Ft232rChip(PinPeer& peer, VirtualClock& clock, BoardRecords& records)
     : peer_(peer), clock_(clock), records_(records) {}
 
-std::uint8_t Ft232rChip::pins() const { return SettlePins(drivenMask(), latch_, peer_.peerDrive()); }
+std::uint8_t Ft232rChip::pins() const {
+  return SettlePins(drivenMask(), latch_, peer_.peerDrive());
+}
 
 void Ft232rChip::drivePins(Nanos at) {
   const PinDrive peer = peer_.peerDrive();
@@ -40,7 +42,7 @@ isp::FtStatus Ft232rChip::open(int index, isp::FtHandle* handle) {
   if (handle == nullptr) return isp::FT_INVALID_PARAMETER;
   *handle = nullptr;
   if (index != 0) return isp::FT_DEVICE_NOT_FOUND;  // one chip on this board
-  if (isOpen()) return isp::FT_DEVICE_NOT_OPENED;    // D2XX: the device is in use
+  if (isOpen()) return isp::FT_DEVICE_NOT_OPENED;   // D2XX: the device is in use
   // Handles are tokens, never dereferenced; a fresh value per open makes a
   // handle kept past its close fail instead of reaching the new session.
   openHandle_ = reinterpret_cast<isp::FtHandle>(nextHandle_);

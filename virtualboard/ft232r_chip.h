@@ -33,8 +33,8 @@ class Ft232rChip {
  public:
   static constexpr std::size_t kReadFifoBytes = 256;
   static constexpr std::uint32_t kPowerUpRate = 9600;
-  static constexpr std::uint32_t kMinRate = 183;       // largest divisor of the 3 MHz base
-  static constexpr std::uint32_t kMaxRate = 3000000;   // the base clock itself
+  static constexpr std::uint32_t kMinRate = 183;      // largest divisor of the 3 MHz base
+  static constexpr std::uint32_t kMaxRate = 3000000;  // the base clock itself
 
   Ft232rChip(PinPeer& peer, VirtualClock& clock, BoardRecords& records);
 

@@ -79,14 +79,16 @@ bool NvmStore::replaceFile(const std::string& name, const void* data, std::size_
   templ.push_back('\0');
   const int fd = ::mkstemp(templ.data());
   if (fd < 0) {
-    if (!complainedAboutWrite_) complain("cannot write in " + folder_.string() + ": " + std::strerror(errno));
+    if (!complainedAboutWrite_)
+      complain("cannot write in " + folder_.string() + ": " + std::strerror(errno));
     complainedAboutWrite_ = true;
     return false;
   }
   const bool wrote = WriteAll(fd, data, size);
   const bool closed = ::close(fd) == 0;
   if (!wrote || !closed || ::rename(templ.data(), target.c_str()) != 0) {
-    if (!complainedAboutWrite_) complain("cannot write " + target.string() + ": " + std::strerror(errno));
+    if (!complainedAboutWrite_)
+      complain("cannot write " + target.string() + ": " + std::strerror(errno));
     complainedAboutWrite_ = true;
     ::unlink(templ.data());
     return false;
@@ -141,8 +143,8 @@ void NvmStore::load(TargetMemory& memory) {
     if (!ReadWholeFile(flashPath, &contents)) {
       complain("cannot read " + flashPath.string() + "; the flash reads as erased");
     } else if (contents.size() != memory.flash.size()) {
-      complain(flashPath.string() + " holds " + std::to_string(contents.size()) +
-               " bytes, not " + std::to_string(memory.flash.size()) +
+      complain(flashPath.string() + " holds " + std::to_string(contents.size()) + " bytes, not " +
+               std::to_string(memory.flash.size()) +
                "; the flash reads as erased until it is written");
     } else {
       std::memcpy(memory.flash.data(), contents.data(), memory.flash.size());

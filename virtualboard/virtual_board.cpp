@@ -69,38 +69,62 @@ VirtualBoard::VirtualBoard(std::filesystem::path nvmFolder, BoardFaults faults)
 
 VirtualBoard::~VirtualBoard() = default;
 
-isp::FtdiDriver& VirtualBoard::driver() { return impl_->usb; }
+isp::FtdiDriver& VirtualBoard::driver() {
+  return impl_->usb;
+}
 
-std::uint8_t VirtualBoard::fuseLow() const { return impl_->memory.fuseLow; }
-std::uint8_t VirtualBoard::fuseHigh() const { return impl_->memory.fuseHigh; }
+std::uint8_t VirtualBoard::fuseLow() const {
+  return impl_->memory.fuseLow;
+}
+std::uint8_t VirtualBoard::fuseHigh() const {
+  return impl_->memory.fuseHigh;
+}
 const std::array<std::uint8_t, kFlashBytes>& VirtualBoard::flash() const {
   return impl_->memory.flash;
 }
-std::uint8_t VirtualBoard::pinState() const { return impl_->chip.pins(); }
-std::uint8_t VirtualBoard::bitMode() const { return impl_->chip.bitMode(); }
-bool VirtualBoard::targetInReset() const { return impl_->target.inReset(); }
-bool VirtualBoard::targetRunning() const { return impl_->running; }
+std::uint8_t VirtualBoard::pinState() const {
+  return impl_->chip.pins();
+}
+std::uint8_t VirtualBoard::bitMode() const {
+  return impl_->chip.bitMode();
+}
+bool VirtualBoard::targetInReset() const {
+  return impl_->target.inReset();
+}
+bool VirtualBoard::targetRunning() const {
+  return impl_->running;
+}
 
 void VirtualBoard::setRunListener(std::function<void(bool running)> listener) {
   impl_->runListener = std::move(listener);
 }
 
-const std::vector<ChipCall>& VirtualBoard::calls() const { return impl_->records.calls; }
-const std::vector<PinWrite>& VirtualBoard::pinWrites() const { return impl_->records.pinWrites; }
+const std::vector<ChipCall>& VirtualBoard::calls() const {
+  return impl_->records.calls;
+}
+const std::vector<PinWrite>& VirtualBoard::pinWrites() const {
+  return impl_->records.pinWrites;
+}
 const std::vector<Instruction>& VirtualBoard::instructions() const {
   return impl_->records.instructions;
 }
 const std::vector<std::string>& VirtualBoard::violations() const {
   return impl_->records.violations;
 }
-void VirtualBoard::clearRecords() { impl_->records.clear(); }
-void VirtualBoard::setRecording(bool on) { impl_->records.enabled = on; }
+void VirtualBoard::clearRecords() {
+  impl_->records.clear();
+}
+void VirtualBoard::setRecording(bool on) {
+  impl_->records.enabled = on;
+}
 
 void VirtualBoard::setWallClock(std::function<std::int64_t()> wallNanos) {
   impl_->clock.setWall(std::move(wallNanos));
 }
 
-const std::filesystem::path& VirtualBoard::nvmFolder() const { return impl_->store.folder(); }
+const std::filesystem::path& VirtualBoard::nvmFolder() const {
+  return impl_->store.folder();
+}
 
 std::filesystem::path DefaultNvmFolder() {
   const char* board = std::getenv("TORVIK_VIRTUAL_BOARD");

@@ -26,10 +26,10 @@ namespace vboard {
 
 // Faults a test (or a curious user) can ask for.
 struct BoardFaults {
-  bool noBoard = false;          // open fails with FT_DEVICE_NOT_FOUND
-  bool silentTarget = false;     // target never drives MISO (reads the pull-up, 1)
-  int unplugAfterTransfers = -1; // after this many opens succeed (and that session closes),
-                                 // the board is gone
+  bool noBoard = false;           // open fails with FT_DEVICE_NOT_FOUND
+  bool silentTarget = false;      // target never drives MISO (reads the pull-up, 1)
+  int unplugAfterTransfers = -1;  // after this many opens succeed (and that session closes),
+                                  // the board is gone
 };
 
 class VirtualBoard {
@@ -50,7 +50,7 @@ class VirtualBoard {
   const std::array<std::uint8_t, kFlashBytes>& flash() const;
   std::uint8_t pinState() const;  // what the pins show now
   std::uint8_t bitMode() const;
-  bool targetInReset() const;     // RESET low, or the chip in bit-bang with RESET low
+  bool targetInReset() const;  // RESET low, or the chip in bit-bang with RESET low
 
   // True while the target runs its program: the chip is in its normal mode
   // (bit mode 0, RESET released and pulled up by the board) and a board is

@@ -13,13 +13,17 @@ Nanos SteadyNow() {
       .count();
 }
 
-VirtualClock::VirtualClock(std::function<Nanos()> wall) { setWall(std::move(wall)); }
+VirtualClock::VirtualClock(std::function<Nanos()> wall) {
+  setWall(std::move(wall));
+}
 
 void VirtualClock::setWall(std::function<Nanos()> wall) {
   wall_ = wall ? std::move(wall) : std::function<Nanos()>(SteadyNow);
 }
 
-Nanos VirtualClock::now() const { return wall_() + debt_; }
+Nanos VirtualClock::now() const {
+  return wall_() + debt_;
+}
 
 Nanos VirtualClock::occupy(Nanos duration) {
   const Nanos start = now();

@@ -101,7 +101,8 @@ class BoardHost {
     std::uint8_t answer = 0;
     for (int i = 0; i < 8; ++i) {
       const std::size_t at = 3 + 3 * static_cast<std::size_t>(i);
-      answer = static_cast<std::uint8_t>(answer << 1 | (at < back.size() && (back[at] & kMiso) ? 1 : 0));
+      answer =
+          static_cast<std::uint8_t>(answer << 1 | (at < back.size() && (back[at] & kMiso) ? 1 : 0));
     }
     return answer;
   }
@@ -132,8 +133,8 @@ class BoardHost {
   void writePage(int page, const std::array<std::uint8_t, 128>& data, std::uint32_t rate = 38400) {
     std::vector<std::uint8_t> stream;
     for (int w = 0; w < 64; ++w) {
-      for (std::uint8_t b : {std::uint8_t{0x40}, std::uint8_t{0x00}, static_cast<std::uint8_t>(w),
-                             data[2 * w]}) {
+      for (std::uint8_t b :
+           {std::uint8_t{0x40}, std::uint8_t{0x00}, static_cast<std::uint8_t>(w), data[2 * w]}) {
         AppendByte(stream, b);
       }
       for (std::uint8_t b : {std::uint8_t{0x48}, std::uint8_t{0x00}, static_cast<std::uint8_t>(w),

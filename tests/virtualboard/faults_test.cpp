@@ -38,7 +38,8 @@ TEST(Faults, ASilentTargetNeverEchoesButTheChipStillWorks) {
   VirtualBoard board(folder.path(), BoardFaults{.silentTarget = true});
   BoardHost host(board);
   host.resetPulse();
-  EXPECT_EQ(host.instruction(0xAC, 0x53, 0x00, 0x00), (std::array<std::uint8_t, 4>{0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(host.instruction(0xAC, 0x53, 0x00, 0x00),
+            (std::array<std::uint8_t, 4>{0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(board.pinWrites().size(), 3u + 4u * 25u);
   for (const auto& call : board.calls()) EXPECT_EQ(call.status, isp::FT_OK) << call.name;
 }

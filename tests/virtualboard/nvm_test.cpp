@@ -79,16 +79,15 @@ TEST(Nvm, DamagedFilesReadAsFactoryContentsAndSaySo) {
     bool fusesGood;
   };
   const std::string goodFlash(32768, '\x00');
-  for (const Case& c : {Case{"short flash", std::string(100, '\x00'), "low=0xA4\nhigh=0xDF\n",
-                             false, true},
-                        Case{"long flash", std::string(32769, '\x00'), "low=0xA4\nhigh=0xDF\n",
-                             false, true},
-                        Case{"empty fuses", goodFlash, "", true, false},
-                        Case{"fuse out of range", goodFlash, "low=0x1A4\nhigh=0xDF\n", true, false},
-                        Case{"fuse not a number", goodFlash, "low=0xA4\nhigh=zz\n", true, false},
-                        Case{"no high fuse", goodFlash, "low=0xA4\n", true, false},
-                        Case{"binary junk", goodFlash, std::string("\x01\xFF=\n", 4), true, false},
-                        Case{"CRLF and decimal", goodFlash, "low=164\r\nhigh=0xdf\r\n", true, true}}) {
+  for (const Case& c :
+       {Case{"short flash", std::string(100, '\x00'), "low=0xA4\nhigh=0xDF\n", false, true},
+        Case{"long flash", std::string(32769, '\x00'), "low=0xA4\nhigh=0xDF\n", false, true},
+        Case{"empty fuses", goodFlash, "", true, false},
+        Case{"fuse out of range", goodFlash, "low=0x1A4\nhigh=0xDF\n", true, false},
+        Case{"fuse not a number", goodFlash, "low=0xA4\nhigh=zz\n", true, false},
+        Case{"no high fuse", goodFlash, "low=0xA4\n", true, false},
+        Case{"binary junk", goodFlash, std::string("\x01\xFF=\n", 4), true, false},
+        Case{"CRLF and decimal", goodFlash, "low=164\r\nhigh=0xdf\r\n", true, true}}) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     std::ofstream(folder.path() / "flash.bin", std::ios::binary) << c.flash;
@@ -126,13 +125,12 @@ TEST(Nvm, DefaultFolderComesFromTheEnvironment) {
     const char* home;
     const char* expected;
   };
-  for (const Case& c : {Case{"/x/board", "/x/state", "/x/home", "/x/board"},
-                        Case{nullptr, "/x/state", "/x/home", "/x/state/torvik/virtual-board"},
-                        Case{"", "/x/state", "/x/home", "/x/state/torvik/virtual-board"},
-                        Case{nullptr, "relative", "/x/home",
-                             "/x/home/.local/state/torvik/virtual-board"},
-                        Case{nullptr, nullptr, "/x/home",
-                             "/x/home/.local/state/torvik/virtual-board"}}) {
+  for (const Case& c :
+       {Case{"/x/board", "/x/state", "/x/home", "/x/board"},
+        Case{nullptr, "/x/state", "/x/home", "/x/state/torvik/virtual-board"},
+        Case{"", "/x/state", "/x/home", "/x/state/torvik/virtual-board"},
+        Case{nullptr, "relative", "/x/home", "/x/home/.local/state/torvik/virtual-board"},
+        Case{nullptr, nullptr, "/x/home", "/x/home/.local/state/torvik/virtual-board"}}) {
     const auto set = [](const char* name, const char* value) {
       if (value != nullptr) {
         ::setenv(name, value, 1);

@@ -76,10 +76,10 @@ TEST(SckPhases, TooShortForTheTargetClockIsRecorded) {
     std::uint32_t rate;  // pin bytes last 1 / (4 x rate) s
     bool tooFast;
   };
-  for (const Case c : {Case{0xE1, 38400, false},    // 6.5 us per phase, 1 MHz wants > 2 us
-                       Case{0xE1, 125000, true},    // exactly 2 us: not more than 2 cycles
-                       Case{0xE1, 250000, true},    // 1 us
-                       Case{0xA4, 250000, false},   // 8 MHz wants > 0.25 us
+  for (const Case c : {Case{0xE1, 38400, false},   // 6.5 us per phase, 1 MHz wants > 2 us
+                       Case{0xE1, 125000, true},   // exactly 2 us: not more than 2 cycles
+                       Case{0xE1, 250000, true},   // 1 us
+                       Case{0xA4, 250000, false},  // 8 MHz wants > 0.25 us
                        Case{0xA4, 1000000, true}}) {
     SCOPED_TRACE(testing::Message() << "fuse " << int(c.lowFuse) << " rate " << c.rate);
     TempFolder folder;
