@@ -11,7 +11,9 @@ namespace {
 CommandUi InstalledUi;
 }  // namespace
 
-void SetCommandUi(CommandUi ui) { InstalledUi = std::move(ui); }
+void SetCommandUi(CommandUi ui) {
+  InstalledUi = std::move(ui);
+}
 
 void ShowErrorBox(const std::string& text) {
   if (InstalledUi.showErrorBox) InstalledUi.showErrorBox(text);

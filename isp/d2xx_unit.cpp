@@ -83,8 +83,12 @@ std::uint32_t ReadDevice(std::uint32_t n) {
   return got;
 }
 
-bool AnyCallFailed() { return CallFailed; }
-void ClearFailedCalls() { CallFailed = false; }
+bool AnyCallFailed() {
+  return CallFailed;
+}
+void ClearFailedCalls() {
+  CallFailed = false;
+}
 
 void ResetDeviceState() {
   DeviceHandle = nullptr;

@@ -64,6 +64,8 @@ FtdiDriver& ActiveFtdiDriver() {
   return *ChosenDriver;
 }
 
-void SetFtdiDriver(FtdiDriver* driver) { OverrideDriver = driver; }
+void SetFtdiDriver(FtdiDriver* driver) {
+  OverrideDriver = driver;
+}
 
 }  // namespace isp

@@ -38,18 +38,25 @@ constexpr std::uint32_t kLibftdiBitbangFactor = 4;
 // Short synchronous exchanges would otherwise wait 16 ms for every packet.
 constexpr unsigned char kLatencyMs = 1;
 
+// One open chip. Closing re-attaches ftdi_sio (see module_detach_mode in
+// open), so the board's serial port reappears.
 struct Device {
-  ftdi_context* context = nullptr;
+  explicit Device(ftdi_context* opened) : context(opened) {}
+  ~Device() {
+    if (context == nullptr) return;  // closed already
+    ftdi_usb_close(context);
+    ftdi_free(context);
+  }
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  ftdi_context* context;
   std::uint8_t mode = kBitModeReset;
   std::vector<std::uint8_t> samples;  // read-back collected during writes, oldest first
 };
 
 class LibftdiDriver : public FtdiDriver {
  public:
-  ~LibftdiDriver() override {
-    for (Device* device : open_) Release(device);
-  }
-
   FtStatus open(int index, FtHandle* handle) override {
     if (handle == nullptr) return FT_INVALID_PARAMETER;
     *handle = nullptr;
@@ -89,17 +96,21 @@ class LibftdiDriver : public FtdiDriver {
       return FT_IO_ERROR;
     }
 
-    auto* device = new Device{context, kBitModeReset, {}};
-    open_.push_back(device);
-    *handle = device;
+    open_.push_back(std::make_unique<Device>(context));
+    *handle = open_.back().get();
     return FT_OK;
   }
 
   FtStatus close(FtHandle handle) override {
-    Device* device = Find(handle);
-    if (device == nullptr) return FT_INVALID_HANDLE;
-    open_.erase(std::find(open_.begin(), open_.end(), device));
-    bool closed = Release(device);
+    auto it = std::find_if(open_.begin(), open_.end(), [handle](const std::unique_ptr<Device>& d) {
+      return d.get() == handle;
+    });
+    if (it == open_.end()) return FT_INVALID_HANDLE;
+    Device* device = it->get();
+    bool closed = ftdi_usb_close(device->context) == 0;
+    ftdi_free(device->context);
+    device->context = nullptr;
+    open_.erase(it);
     return closed ? FT_OK : FT_IO_ERROR;
   }
 
@@ -167,7 +178,8 @@ class LibftdiDriver : public FtdiDriver {
     if (device->samples.size() < count) {
       complete = Collect(*device, count - static_cast<std::uint32_t>(device->samples.size()));
     }
-    std::uint32_t n = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(device->samples.size()));
+    std::uint32_t n =
+        std::min<std::uint32_t>(count, static_cast<std::uint32_t>(device->samples.size()));
     std::copy_n(device->samples.begin(), n, data);
     device->samples.erase(device->samples.begin(), device->samples.begin() + n);
     *got = n;
@@ -175,9 +187,12 @@ class LibftdiDriver : public FtdiDriver {
   }
 
  private:
+  // Only handles this driver gave out and has not closed are ever dereferenced.
   Device* Find(FtHandle handle) {
-    auto it = std::find(open_.begin(), open_.end(), static_cast<Device*>(handle));
-    return it == open_.end() ? nullptr : *it;
+    for (const auto& device : open_) {
+      if (device.get() == handle) return device.get();
+    }
+    return nullptr;
   }
 
   // Reads until `count` more bytes sit in device.samples or the deadline
@@ -187,7 +202,8 @@ class LibftdiDriver : public FtdiDriver {
     auto deadline = Clock::now() + kReadDeadline;
     unsigned char buffer[512];
     while (device.samples.size() < target) {
-      int want = static_cast<int>(std::min<std::size_t>(sizeof buffer, target - device.samples.size()));
+      int want =
+          static_cast<int>(std::min<std::size_t>(sizeof buffer, target - device.samples.size()));
       int got = ftdi_read_data(device.context, buffer, want);
       if (got < 0) return false;
       device.samples.insert(device.samples.end(), buffer, buffer + got);
@@ -196,19 +212,13 @@ class LibftdiDriver : public FtdiDriver {
     return true;
   }
 
-  // Closing re-attaches ftdi_sio (see module_detach_mode in open).
-  static bool Release(Device* device) {
-    bool closed = ftdi_usb_close(device->context) == 0;
-    ftdi_free(device->context);
-    delete device;
-    return closed;
-  }
-
-  std::vector<Device*> open_;
+  std::vector<std::unique_ptr<Device>> open_;
 };
 
 }  // namespace
 
-std::unique_ptr<FtdiDriver> MakeLibftdiDriver() { return std::make_unique<LibftdiDriver>(); }
+std::unique_ptr<FtdiDriver> MakeLibftdiDriver() {
+  return std::make_unique<LibftdiDriver>();
+}
 
 }  // namespace isp

@@ -57,7 +57,9 @@ void ShiftOutQueued(std::uint8_t value) {
   }
 }
 
-void ClearQueue() { QueueFill = 0; }
+void ClearQueue() {
+  QueueFill = 0;
+}
 
 void ResetLinkState() {
   PinImage = kPinImageAtStart;

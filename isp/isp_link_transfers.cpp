@@ -69,9 +69,15 @@ void ExchangeByte(std::uint8_t value) {
   CloseDevice();
 }
 
-void DriveMosi(int level) { DriveLine(kPinMosi, level); }
-void DriveSck(int level) { DriveLine(kPinSck, level); }
-void DriveReset(int level) { DriveLine(kPinReset, level); }
+void DriveMosi(int level) {
+  DriveLine(kPinMosi, level);
+}
+void DriveSck(int level) {
+  DriveLine(kPinSck, level);
+}
+void DriveReset(int level) {
+  DriveLine(kPinReset, level);
+}
 
 void ReleaseLink() {
   OpenDevice();

@@ -21,7 +21,8 @@ constexpr int kPageInstructionBytes = 516;
 class BenchBoard {
  public:
   BenchBoard() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bench_isp_link_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "bench_isp_link_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
     board_ = std::make_unique<vboard::VirtualBoard>(folder_);

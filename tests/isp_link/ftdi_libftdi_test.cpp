@@ -1,10 +1,10 @@
 // The real-chip driver where no chip is attached: it must fail promptly and
 // cleanly, and calls on a handle it never gave out must not reach libftdi.
+#include "isp/ftdi_libftdi.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
-#include "isp/ftdi_libftdi.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ TEST(LibftdiDriverWithoutChip, OpenFailsAndLeavesNoHandle) {
     driver->close(handle);
     GTEST_SKIP() << "an FTDI chip is attached to this machine";
   }
-  EXPECT_TRUE(status == isp::FT_DEVICE_NOT_FOUND || status == isp::FT_DEVICE_NOT_OPENED)
-      << status;
+  EXPECT_TRUE(status == isp::FT_DEVICE_NOT_FOUND || status == isp::FT_DEVICE_NOT_OPENED) << status;
   EXPECT_EQ(handle, nullptr);
 }
 
@@ -25,7 +24,8 @@ TEST(LibftdiDriverWithoutChip, CallsOnAHandleNotOpenFailWithoutTouchingIt) {
   auto driver = isp::MakeLibftdiDriver();
   int notADevice = 0;
   std::uint8_t bytes[4] = {1, 2, 3, 4};
-  for (isp::FtHandle handle : {static_cast<isp::FtHandle>(nullptr), static_cast<isp::FtHandle>(&notADevice)}) {
+  for (isp::FtHandle handle :
+       {static_cast<isp::FtHandle>(nullptr), static_cast<isp::FtHandle>(&notADevice)}) {
     std::uint32_t moved = 99;
     EXPECT_EQ(driver->setBitMode(handle, 0xC8, isp::kBitModeSyncBang), isp::FT_INVALID_HANDLE);
     EXPECT_EQ(driver->setBaudRate(handle, 9600), isp::FT_INVALID_HANDLE);

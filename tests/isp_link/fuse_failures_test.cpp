@@ -25,7 +25,8 @@ class FuseCommand : public ::testing::Test {
 
 bool AnyFuseWrite(const vboard::VirtualBoard& board) {
   for (const auto& instruction : board.instructions()) {
-    if (instruction.bytes[0] == 0xAC && (instruction.bytes[1] == 0xA8 || instruction.bytes[1] == 0xA0)) {
+    if (instruction.bytes[0] == 0xAC &&
+        (instruction.bytes[1] == 0xA8 || instruction.bytes[1] == 0xA0)) {
       return true;
     }
   }

@@ -1,10 +1,11 @@
 // Each fuse preset, written into a virtual ATmega32 from its factory state.
+#include "isp/fuse_presets.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "isp/fuse_presets.h"
 #include "isp/isp_link.h"
 #include "serialline/serva.h"
 #include "tests/isp_link/link_test_support.h"
@@ -30,9 +31,9 @@ TEST_P(FusePresetOnVirtualBoard, EndsWithTheTargetsFusesEqualToThePreset) {
 
   EXPECT_EQ(board.fuseHigh(), preset.high);
   EXPECT_EQ(board.fuseLow(), preset.low);
-  const std::vector<std::uint8_t> expected = {0xAC, 0x53, 0x00, 0x00,                //
+  const std::vector<std::uint8_t> expected = {0xAC, 0x53, 0x00,        0x00,         //
                                               0xAC, 0xA8, preset.high, preset.high,  //
-                                              0xAC, 0xA0, preset.low, preset.low};
+                                              0xAC, 0xA0, preset.low,  preset.low};
   EXPECT_EQ(isp_test::InstructionBytes(board), expected);
   for (const auto& instruction : board.instructions()) EXPECT_FALSE(instruction.ignoredBusy);
   EXPECT_TRUE(board.violations().empty()) << board.violations().front();
@@ -53,12 +54,14 @@ TEST_P(FusePresetOnVirtualBoard, EndsWithTheTargetsFusesEqualToThePreset) {
   EXPECT_EQ(session.window().pumps, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ThreePresets, FusePresetOnVirtualBoard,
-    ::testing::Values(PresetCase{"ExternerQuarz", isp::kPresetExternalCrystal},
-                      PresetCase{"InternerOszillator8MHz", isp::kPresetInternal8MHz},
-                      PresetCase{"Bootloader0x3C00", isp::kPresetBootloader}),
-    [](const ::testing::TestParamInfo<PresetCase>& info) { return std::string(info.param.caption); });
+INSTANTIATE_TEST_SUITE_P(ThreePresets, FusePresetOnVirtualBoard,
+                         ::testing::Values(PresetCase{"ExternerQuarz", isp::kPresetExternalCrystal},
+                                           PresetCase{"InternerOszillator8MHz",
+                                                      isp::kPresetInternal8MHz},
+                                           PresetCase{"Bootloader0x3C00", isp::kPresetBootloader}),
+                         [](const ::testing::TestParamInfo<PresetCase>& info) {
+                           return std::string(info.param.caption);
+                         });
 
 TEST(FusePresetValues, MatchTheButtons) {
   EXPECT_EQ(isp::kPresetExternalCrystal.high, 0xDF);

@@ -44,8 +44,10 @@ std::vector<std::uint8_t> SamplesAnswering(std::uint8_t value, int ignoredFill) 
     samples[static_cast<std::size_t>(at)] = set ? 0x20 : 0x00;
     // The neighbours carry the opposite level on MISO, plus noise on the
     // lines the link drives itself.
-    samples[static_cast<std::size_t>(at - 1)] = static_cast<std::uint8_t>((set ? 0x00 : 0x20) | 0xC8);
-    samples[static_cast<std::size_t>(at - 2)] = static_cast<std::uint8_t>((set ? 0x00 : 0x20) | 0x17);
+    samples[static_cast<std::size_t>(at - 1)] =
+        static_cast<std::uint8_t>((set ? 0x00 : 0x20) | 0xC8);
+    samples[static_cast<std::size_t>(at - 2)] =
+        static_cast<std::uint8_t>((set ? 0x00 : 0x20) | 0x17);
   }
   samples[0] = 0xFF;
   if (ignoredFill >= 0) {
