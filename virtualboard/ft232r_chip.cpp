@@ -11,7 +11,7 @@ namespace {
 // lasts 1e9 / (4 * rate) ns.
 constexpr Nanos kNanosPerPinByteTimesRate = 250'000'000;
 // In the normal UART mode a byte is 10 bit times on TXD (start, 8 data, stop).
-constexpr Nanos kNanosPerUartByteTimesRate = 10'000'000'000;
+constexpr Nanos kUartBitsPerByte = 10;
 
 }  // namespace
 
@@ -86,7 +86,8 @@ isp::FtStatus Ft232rChip::write(isp::FtHandle handle, const std::uint8_t* data, 
 
   if (!bitBang()) {
     // UART mode: the bytes go out on TXD, which nothing on this board hears.
-    clock_.occupy(static_cast<Nanos>(count) * kNanosPerUartByteTimesRate / rate_);
+    // Divided before the bit count is applied, so that no count can overflow.
+    clock_.occupy(static_cast<Nanos>(count) * 1'000'000'000 / rate_ * kUartBitsPerByte);
     *written = count;
     return isp::FT_OK;
   }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ void AppendByte(std::vector<std::uint8_t>& s, std::uint8_t v) {
 struct Bench {
   Bench() {
     std::string templ = (std::filesystem::temp_directory_path() / "vboard-bench-XXXXXX").string();
-    folder = ::mkdtemp(templ.data());
+    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    folder = templ;
     board = std::make_unique<vboard::VirtualBoard>(folder);
     board->setRecording(false);
     board->setWallClock([this] { return now += 50'000'000; });  // every call 50 ms later

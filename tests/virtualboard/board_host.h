@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ class TempFolder {
  public:
   TempFolder() {
     std::string templ = (std::filesystem::temp_directory_path() / "vboard-test-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
+    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
   }
   ~TempFolder() {
     std::error_code ec;
