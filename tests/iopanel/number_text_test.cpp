@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{ShapeWidth(1023), " 3886.25"}, Case{-0.5, "-.5"},
                     Case{1.0 / 3.0, " .333333333333333"}, Case{2.0 / 3.0, " .666666666666667"},
                     Case{0.99999999999999994, " 1"}, Case{123456.789, " 123456.789"},
-                    Case{0.0001, " .0001"}, Case{-0.0, " 0"}, Case{1e20, " 100000000000000000000"}));
+                    Case{0.0001, " .0001"}, Case{-0.0, " 0"}, Case{1e20, " 100000000000000000000"}),
+    [](const testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(NumberText, KeepsThePointUnderACommaLocale) {
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale here";

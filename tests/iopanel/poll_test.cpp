@@ -124,6 +124,10 @@ TEST_P(AnalogReplies, CombineHighAndLowAndClampBelowZero) {
 INSTANTIATE_TEST_SUITE_P(Pairs, AnalogReplies,
                          testing::Values(AnalogCase{3, 255, 1023}, AnalogCase{0, 1, 1},
                                          AnalogCase{-1, 200, 0}, AnalogCase{-1, -1, 0},
-                                         AnalogCase{2, -1, 511}, AnalogCase{255, 255, 65535}));
+                                         AnalogCase{2, -1, 511}, AnalogCase{255, 255, 65535}),
+                         [](const testing::TestParamInfo<AnalogCase>& info) {
+                           return "High" + std::to_string(info.param.high + 1) + "Low" +
+                                  std::to_string(info.param.low + 1);
+                         });
 
 }  // namespace
