@@ -14,7 +14,7 @@
 namespace {
 
 TEST(UnknownDriverChoice, FailsEveryTransferAndNamesTheValueOnce) {
-  setenv("TORVIK_FTDI", "ftd2xx", 1);
+  setenv("TORVIK_FTDI", "serial-cable", 1);
   isp_test::LinkSession session;
 
   testing::internal::CaptureStderr();
@@ -22,7 +22,7 @@ TEST(UnknownDriverChoice, FailsEveryTransferAndNamesTheValueOnce) {
   isp::ExchangeByte(0xAC);
   std::string said = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(said, "TORVIK_FTDI=ftd2xx is not a known driver (use libftdi or virtual)\n");
+  EXPECT_EQ(said, "TORVIK_FTDI=serial-cable is not a known driver (use libftdi or virtual)\n");
   const auto& boxes = session.window().errorBoxes;
   ASSERT_EQ(boxes.size(), 11u);
   EXPECT_EQ(boxes[0], "FT_Open - Other error ...");
