@@ -53,8 +53,12 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect g
                  int pixelSize) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(geometry);
   label->setFont(panelFont(pixelSize));
+  label->setGeometry(geometry);
+  // The sizes fit the texts in MS Sans Serif; a label sizes itself to its
+  // text, so a wider stand-in font must not cut the text off.
+  const int needed = label->sizeHint().width();
+  if (needed > geometry.width()) label->resize(needed, geometry.height());
   return label;
 }
 

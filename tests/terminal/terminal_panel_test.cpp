@@ -114,7 +114,12 @@ class TerminalPanelTest : public QObject {
              Expected{"Label2", {400, 65, 32, 16}, "Baud", 13},
          }) {
       auto* label = child<QLabel>(e.name);
-      QCOMPARE(label->geometry(), e.geometry);
+      QCOMPARE(label->pos(), e.geometry.topLeft());
+      QCOMPARE(label->height(), e.geometry.height());
+      // Where the stand-in font is wider than the original, the label grows
+      // to the right rather than cut its text off.
+      QVERIFY(label->width() >= e.geometry.width());
+      QVERIFY(label->width() >= label->sizeHint().width());
       QCOMPARE(label->text(), e.text);
       QCOMPARE(label->font().pixelSize(), e.pixelSize);
     }
