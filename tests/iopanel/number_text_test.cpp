@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <ostream>
 #include <string>
 
 #include "iopanel/shape_width.h"
@@ -13,6 +14,8 @@ struct Case {
   double value;
   const char* text;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.value << " as '" << c.text << "'"; }
 
 class NumberTextTable : public testing::TestWithParam<Case> {};
 

@@ -2,6 +2,7 @@
 // in which order, and what the panel shows of the replies.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "iopanel/device_protocol.h"
@@ -112,6 +113,10 @@ struct AnalogCase {
   int low;
   long long value;
 };
+
+void PrintTo(const AnalogCase& c, std::ostream* out) {
+  *out << c.high << ", " << c.low << " -> " << c.value;
+}
 
 class AnalogReplies : public testing::TestWithParam<AnalogCase> {};
 

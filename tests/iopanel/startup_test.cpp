@@ -2,6 +2,7 @@
 // device: which ports are opened, what is shown and what is sent.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct StartCase {
   Messages messages;
   bool option2_selected;
 };
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 
 class StartUp : public testing::TestWithParam<StartCase> {};
 
