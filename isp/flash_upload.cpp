@@ -22,7 +22,9 @@ constexpr const char* kStatusRunning = " ........";
 constexpr const char* kStatusOk = "  ok  ";
 constexpr const char* kStatusFailed = " Fehler";
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // The fourth byte of Programming Enable, then Chip Erase. The erase needs
 // tWD_ERASE (9 ms) before the first page may be loaded; the 10 ms after it
@@ -51,7 +53,9 @@ void ReleaseTarget(FlashUploadView& view) {
 
 }  // namespace
 
-int PageCount() { return HighestAddress / (2 * PageWords) + 1; }
+int PageCount() {
+  return HighestAddress / (2 * PageWords) + 1;
+}
 
 void ProgramFlash(FlashUploadView& view) {
   // Every failed chip call is shown in its box as it happens and the run

@@ -7,7 +7,9 @@ namespace isp {
 
 namespace {
 
-std::string Line(int lineNumber) { return "Zeile " + std::to_string(lineNumber) + ": "; }
+std::string Line(int lineNumber) {
+  return "Zeile " + std::to_string(lineNumber) + ": ";
+}
 
 std::string TypeHex(std::uint8_t type) {
   char text[3];
@@ -27,8 +29,7 @@ std::string RecordFaultMessage(int lineNumber, HexRecordCheck check, std::uint8_
     case HexFault::NoRecordMark:
       return Line(lineNumber) + "Satz beginnt nicht mit \":\"";
     case HexFault::NotHexDigit:
-      return Line(lineNumber) + "Zeichen " + std::to_string(check.column) +
-             " ist keine Hexziffer";
+      return Line(lineNumber) + "Zeichen " + std::to_string(check.column) + " ist keine Hexziffer";
     case HexFault::TooLong:
       return Line(lineNumber) + "Satz länger als seine Byteanzahl";
     case HexFault::BadChecksum:
@@ -40,13 +41,16 @@ std::string RecordFaultMessage(int lineNumber, HexRecordCheck check, std::uint8_
     case HexFault::OutsideFlash: {
       char text[24];
       std::snprintf(text, sizeof text, "0x%04" PRIX64, address);
-      return Line(lineNumber) + "Adresse " + text + " liegt außerhalb des Flash (0x0000 bis 0x7FFF)";
+      return Line(lineNumber) + "Adresse " + text +
+             " liegt außerhalb des Flash (0x0000 bis 0x7FFF)";
     }
   }
   return Line(lineNumber) + "Satz fehlerhaft";
 }
 
-std::string ReadErrorMessage(int lineNumber) { return Line(lineNumber) + "Lesefehler"; }
+std::string ReadErrorMessage(int lineNumber) {
+  return Line(lineNumber) + "Lesefehler";
+}
 
 std::string MissingEndMessage(int linesRead) {
   if (linesRead == 0) return "Die Datei ist leer: kein Ende-Satz (:00000001FF)";

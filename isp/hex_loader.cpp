@@ -35,7 +35,9 @@ unsigned DigitValue(char c) {
   return v;
 }
 
-char Digit(unsigned d) { return static_cast<char>(d <= 9 ? d + 48 : d + 55); }
+char Digit(unsigned d) {
+  return static_cast<char>(d <= 9 ? d + 48 : d + 55);
+}
 
 }  // namespace
 

@@ -22,10 +22,10 @@ inline constexpr std::size_t kRecordMinLength = 11;
 
 enum class HexFault {
   None,
-  TooShort,         // fewer characters than the fields need
-  NoRecordMark,     // first character is not ':'
-  NotHexDigit,      // `column` names the character
-  TooLong,          // more characters than the byte count allows
+  TooShort,      // fewer characters than the fields need
+  NoRecordMark,  // first character is not ':'
+  NotHexDigit,   // `column` names the character
+  TooLong,       // more characters than the byte count allows
   BadChecksum,
   UnknownType,
   BadCountForType,  // end-of-file, base or start record with the wrong count

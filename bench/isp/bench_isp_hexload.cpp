@@ -20,8 +20,9 @@ namespace {
 std::string WriteFullFlashHex(const fs::path& folder) {
   std::vector<std::string> records;
   for (int address = 0; address < isp::kFlashSize; address += 16) {
-    records.push_back(isp_test::DataRecord(static_cast<std::uint16_t>(address),
-                                           isp_test::Bytes(16, static_cast<std::uint8_t>(address / 16))));
+    records.push_back(
+        isp_test::DataRecord(static_cast<std::uint16_t>(address),
+                             isp_test::Bytes(16, static_cast<std::uint8_t>(address / 16))));
   }
   records.push_back(isp_test::kEndRecord);
   const fs::path path = folder / "full.hex";

@@ -30,7 +30,9 @@ class NoView : public isp::FlashUploadView {
   void setProgressPosition(int) override {}
 };
 
-double PacingMs(int pages) { return 4 * 50 + 10 + 10 + 100 + pages * (20 + 20) + 3 * 50; }
+double PacingMs(int pages) {
+  return 4 * 50 + 10 + 10 + 100 + pages * (20 + 20) + 3 * 50;
+}
 
 void BM_FullFlashUpload(benchmark::State& state) {
   std::string pattern = (fs::temp_directory_path() / "upload-bench-XXXXXX").string();
@@ -40,7 +42,8 @@ void BM_FullFlashUpload(benchmark::State& state) {
   }
   TIMEINIT();
   isp::SetCommandUi({});
-  for (int a = 0; a < isp::kFlashSize; ++a) isp::FlashImage[a] = static_cast<std::uint8_t>(a * 29 + 3);
+  for (int a = 0; a < isp::kFlashSize; ++a)
+    isp::FlashImage[a] = static_cast<std::uint8_t>(a * 29 + 3);
   isp::HighestAddress = isp::kFlashSize - 1;
   double wallMs = 0;
   std::string status;

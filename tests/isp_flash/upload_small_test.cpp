@@ -43,8 +43,8 @@ std::vector<Instruction> PageInstructions(int page) {
     out.push_back({0x40, 0x00, word, isp::FlashImage[low]});
     out.push_back({0x48, 0x00, word, isp::FlashImage[low + 1]});
   }
-  out.push_back({0x4C, static_cast<std::uint8_t>(page / 4),
-                 static_cast<std::uint8_t>(page % 4 * 64), 0x00});
+  out.push_back(
+      {0x4C, static_cast<std::uint8_t>(page / 4), static_cast<std::uint8_t>(page % 4 * 64), 0x00});
   return out;
 }
 
@@ -60,9 +60,9 @@ std::vector<std::string> CallNames(const vboard::VirtualBoard& board, std::size_
 // DriveSck(0), DriveReset(1), ReleaseLink: the end of every run.
 void ExpectEndSequence(const vboard::VirtualBoard& board) {
   EXPECT_EQ(CallNames(board, 13),
-            (std::vector<std::string>{"open", "setBitMode", "setBaudRate", "write", "close",
-                                      "open", "setBitMode", "setBaudRate", "write", "close",
-                                      "open", "setBitMode", "close"}));
+            (std::vector<std::string>{"open", "setBitMode", "setBaudRate", "write", "close", "open",
+                                      "setBitMode", "setBaudRate", "write", "close", "open",
+                                      "setBitMode", "close"}));
   const auto& calls = board.calls();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 2].a, isp::kDirectionMask);
@@ -156,8 +156,8 @@ TEST(Upload, SilentTargetGetsNoEraseAndIsStillReleased) {
 TEST(Upload, BoardUnpluggedBetweenPagesEndsInFehler) {
   TempFolder folder;
   // The board goes once the first page has been written.
-  vboard::VirtualBoard board(folder.path(),
-                             vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 1});
+  vboard::VirtualBoard board(
+      folder.path(), vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 1});
   UploadSession session(board);
   LoadHexText(Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0080, Bytes(16, 2)),
                      DataRecord(0x0100, Bytes(16, 3)), kEndRecord}));
@@ -178,17 +178,18 @@ TEST(Upload, BoardUnpluggedBetweenPagesEndsInFehler) {
                                       "FT_Close - Invalid handle..."}));
   const auto flash = BoardFlashBytes(board);
   EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 128, isp::FlashImage));
-  EXPECT_TRUE(std::all_of(flash.begin() + 128, flash.end(), [](std::uint8_t b) { return b == 0xFF; }));
+  EXPECT_TRUE(
+      std::all_of(flash.begin() + 128, flash.end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 
 TEST(Upload, BoardUnpluggedWhileTheTargetIsReleasedEndsInFehler) {
   TempFolder folder;
   // All three pages go out; the board is gone before DriveSck(0) of the end.
-  vboard::VirtualBoard board(folder.path(),
-                             vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 3});
+  vboard::VirtualBoard board(
+      folder.path(), vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 3});
   UploadSession session(board);
-  LoadHexText(Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0100, Bytes(16, 3)),
-                     kEndRecord}));
+  LoadHexText(
+      Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0100, Bytes(16, 3)), kEndRecord}));
 
   UploadRecorder view;
   isp::ProgramFlash(view);

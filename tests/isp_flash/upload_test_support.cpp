@@ -36,8 +36,8 @@ UploadSession::UploadSession(vboard::VirtualBoard& board)
   isp::SetFtdiDriver(&board.driver());
   auto boxes = errorBoxes_;
   auto pumps = pumps_;
-  isp::SetCommandUi({[boxes](const std::string& text) { boxes->push_back(text); },
-                     [pumps] { ++*pumps; }});
+  isp::SetCommandUi(
+      {[boxes](const std::string& text) { boxes->push_back(text); }, [pumps] { ++*pumps; }});
 }
 
 UploadSession::~UploadSession() {

@@ -44,7 +44,9 @@ std::vector<std::uint8_t> ReadBinary(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::uint8_t> Image() { return {std::begin(isp::FlashImage), std::end(isp::FlashImage)}; }
+std::vector<std::uint8_t> Image() {
+  return {std::begin(isp::FlashImage), std::end(isp::FlashImage)};
+}
 
 TEST_F(HexFile, LoadsTheChosenFileAndAsksWithStarDotHex) {
   isp_test::HexMemoryView view;

@@ -104,11 +104,11 @@ class HexLineEnds : public testing::TestWithParam<const char*> {};
 TEST_P(HexLineEnds, EveryLineBreakReadsTheSame) {
   const char* end = GetParam();
   isp_test::HexMemoryView view;
-  std::string text = DataRecord(0x0000, {0x01, 0x02}) + end + DataRecord(0x0040, {0x03}) + end +
-                     kEndRecord;
-  ASSERT_TRUE(Load(text, view));                  // no break after the last line
+  std::string text =
+      DataRecord(0x0000, {0x01, 0x02}) + end + DataRecord(0x0040, {0x03}) + end + kEndRecord;
+  ASSERT_TRUE(Load(text, view));  // no break after the last line
   EXPECT_EQ(view.lines, (std::vector<std::string>{"0000  01 02", "0040  03", "0000 "}));
-  ASSERT_TRUE(Load(text + end, view));            // with one
+  ASSERT_TRUE(Load(text + end, view));  // with one
   EXPECT_EQ(isp::FlashImage[0x40], 0x03);
 }
 
@@ -139,9 +139,9 @@ TEST(HexDigits, HexPairToByteReadsBothCases) {
     const char* text;
     int value;
   };
-  for (const Case& c : {Case{"00", 0x00}, Case{"09", 0x09}, Case{"0A", 0x0A}, Case{"9F", 0x9F},
-                        Case{"FF", 0xFF}, Case{"ff", 0xFF}, Case{"aB", 0xAB}, Case{"c0", 0xC0},
-                        Case{"7e", 0x7E}}) {
+  for (const Case& c :
+       {Case{"00", 0x00}, Case{"09", 0x09}, Case{"0A", 0x0A}, Case{"9F", 0x9F}, Case{"FF", 0xFF},
+        Case{"ff", 0xFF}, Case{"aB", 0xAB}, Case{"c0", 0xC0}, Case{"7e", 0x7E}}) {
     EXPECT_EQ(isp::HexPairToByte(c.text), c.value) << c.text;
   }
 }

@@ -30,7 +30,8 @@ std::vector<std::string> ListingOf(const std::vector<std::string>& records) {
 // "0100  00 01 02 ..." for `count` bytes counting up from `first`.
 std::string ByteText(int count, int first) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += " " + isp::ByteToHexPair(static_cast<std::uint8_t>(first + i));
+  for (int i = 0; i < count; ++i)
+    text += " " + isp::ByteToHexPair(static_cast<std::uint8_t>(first + i));
   return text;
 }
 
@@ -114,7 +115,8 @@ TEST(HexListing, GrowsTo261LinesAndThe262ndRecordStartsItAgain) {
 TEST(HexListing, TwoLineRecordsCountBothLinesTowardsTheLimit) {
   // 130 records of two lines = 260 lines, the 131st makes 262: the 132nd starts again.
   std::vector<std::string> records;
-  for (int k = 0; k < 132; ++k) records.push_back(DataRecord(static_cast<std::uint16_t>(32 * k), Bytes(17)));
+  for (int k = 0; k < 132; ++k)
+    records.push_back(DataRecord(static_cast<std::uint16_t>(32 * k), Bytes(17)));
   records.push_back(kEndRecord);
   const auto lines = ListingOf(records);
   ASSERT_EQ(lines.size(), 3u);

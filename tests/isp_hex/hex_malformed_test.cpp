@@ -77,7 +77,9 @@ std::vector<BadFile> BadFiles() {
   };
 }
 
-void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
+void PrintTo(const BadFile& file, std::ostream* out) {
+  *out << file.name;
+}
 
 class HexMalformed : public testing::TestWithParam<BadFile> {};
 
@@ -94,9 +96,10 @@ TEST_P(HexMalformed, FailsWithAMessageNamingTheLineAndStoresNothingOfIt) {
   EXPECT_LE(isp::HighestAddress, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HexMalformed,
-                         testing::ValuesIn(BadFiles()),
-                         [](const testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, HexMalformed, testing::ValuesIn(BadFiles()),
+                         [](const testing::TestParamInfo<BadFile>& info) {
+                           return info.param.name;
+                         });
 
 TEST(HexMalformedEmpty, EmptyFileFails) {
   const std::string text;
