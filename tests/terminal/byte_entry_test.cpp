@@ -27,6 +27,8 @@ struct DecimalCase {
   std::vector<std::int32_t> sent;
 };
 
+void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.name; }
+
 class DecimalEntry : public ::testing::TestWithParam<DecimalCase> {};
 
 TEST_P(DecimalEntry, SendsWhatEnterFinds) {

@@ -62,6 +62,8 @@ struct BreakCase {
   Lines textIn;
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
 class LineBreaks : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(LineBreaks, BreakWhereTheLinePassesItsLength) {
