@@ -23,6 +23,8 @@ void enterDecimalKey(TerminalState& state, std::uint8_t key, TerminalPort& port)
   }
 }
 
-void sendTextKey(std::uint8_t key, TerminalPort& port) { port.sendByte(key); }
+void sendTextKey(std::uint8_t key, TerminalPort& port) {
+  port.sendByte(key);
+}
 
 }  // namespace shell

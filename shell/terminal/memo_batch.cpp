@@ -27,7 +27,9 @@ void MemoBatch::replaceLine(std::int32_t i, const std::string& text) {
   if (k < appended_.size()) appended_[k] = text;
 }
 
-void MemoBatch::appendLine() { appended_.emplace_back(); }
+void MemoBatch::appendLine() {
+  appended_.emplace_back();
+}
 
 void MemoBatch::empty() {
   emptied_ = true;

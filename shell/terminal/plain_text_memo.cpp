@@ -66,9 +66,13 @@ void PlainTextMemo::replaceFrom(std::int32_t first, const std::vector<std::strin
   cursor.insertText(shown);
 }
 
-void PlainTextMemo::empty() { edit_.clear(); }
+void PlainTextMemo::empty() {
+  edit_.clear();
+}
 
-std::int32_t PlainTextMemo::lineCount() const { return edit_.document()->blockCount(); }
+std::int32_t PlainTextMemo::lineCount() const {
+  return edit_.document()->blockCount();
+}
 
 void PlainTextMemo::showEnd() {
   QScrollBar* bar = edit_.verticalScrollBar();

@@ -169,8 +169,12 @@ void TerminalPanel::selectBaudEntry(int index) {
   impl_->baudSel->setCurrentIndex(index);
 }
 
-void TerminalPanel::resetTerminal() { shell::resetTerminal(impl_->state, impl_->fields()); }
+void TerminalPanel::resetTerminal() {
+  shell::resetTerminal(impl_->state, impl_->fields());
+}
 
-void TerminalPanel::Timer1Timer() { impl_->Timer1Timer(); }
+void TerminalPanel::Timer1Timer() {
+  impl_->Timer1Timer();
+}
 
 }  // namespace shell

@@ -27,7 +27,9 @@ struct DecimalCase {
   std::vector<std::int32_t> sent;
 };
 
-void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecimalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DecimalEntry : public ::testing::TestWithParam<DecimalCase> {};
 

@@ -25,11 +25,16 @@ TEST(MemoBatch, PollsEndAsTheBytewiseRulesLeaveTheFields) {
   std::discrete_distribution<int> kind({6, 1, 1, 1, 1});
   auto nextByte = [&]() -> std::int32_t {
     switch (kind(random)) {
-      case 0: return 32 + static_cast<int>(random() % 223);
-      case 1: return 13;
-      case 2: return 10;
-      case 3: return 0;
-      default: return static_cast<int>(random() % 1000);  // values a read cannot give
+      case 0:
+        return 32 + static_cast<int>(random() % 223);
+      case 1:
+        return 13;
+      case 2:
+        return 10;
+      case 3:
+        return 0;
+      default:
+        return static_cast<int>(random() % 1000);  // values a read cannot give
     }
   };
 

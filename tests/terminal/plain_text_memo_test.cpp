@@ -1,5 +1,7 @@
 // The window's received fields, batched per tick, against the byte-by-byte
 // rules applied to plain lines.
+#include "shell/terminal/plain_text_memo.h"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QtTest>
@@ -9,7 +11,6 @@
 #include "scripted_port.h"
 #include "shell/terminal/byte_glyphs.h"
 #include "shell/terminal/memo_batch.h"
-#include "shell/terminal/plain_text_memo.h"
 #include "shell/terminal/receive_poll.h"
 
 using shell::testing::LineMemo;
@@ -57,8 +58,10 @@ class PlainTextMemoTest : public QObject {
       std::vector<std::int32_t> bytes(random() % 80);
       for (auto& b : bytes) {
         const unsigned pick = random() % 10;
-        b = pick == 0 ? 13 : pick == 1 ? 10 : pick == 2 ? static_cast<int>(random() % 32)
-                                                        : static_cast<int>(random() % 256);
+        b = pick == 0   ? 13
+            : pick == 1 ? 10
+            : pick == 2 ? static_cast<int>(random() % 32)
+                        : static_cast<int>(random() % 256);
       }
       if (tick % 37 == 36) {
         // Clear between ticks, as the button does.

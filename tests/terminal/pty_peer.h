@@ -3,11 +3,11 @@
 // it through the real serial-line library.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <termios.h>
 
 namespace shell::testing {
 

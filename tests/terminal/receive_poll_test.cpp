@@ -62,7 +62,9 @@ struct BreakCase {
   Lines textIn;
 };
 
-void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BreakCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LineBreaks : public ::testing::TestWithParam<BreakCase> {};
 
@@ -82,16 +84,22 @@ INSTANTIATE_TEST_SUITE_P(
     Received, LineBreaks,
     ::testing::Values(
         // Eleven three-digit numbers make 44 characters: past 40, so a new line.
-        BreakCase{"ElevenHundreds", repeated(100, 11), {repeatedText("100 ", 11), ""},
+        BreakCase{"ElevenHundreds",
+                  repeated(100, 11),
+                  {repeatedText("100 ", 11), ""},
                   {repeatedText("d", 11)}},
-        BreakCase{"TwelfthHundredStartsNewLine", repeated(100, 12),
-                  {repeatedText("100 ", 11), "100 "}, {repeatedText("d", 12)}},
+        BreakCase{"TwelfthHundredStartsNewLine",
+                  repeated(100, 12),
+                  {repeatedText("100 ", 11), "100 "},
+                  {repeatedText("d", 12)}},
         // Ten make exactly 40, which is not past it.
-        BreakCase{"TenHundredsStay", repeated(100, 10), {repeatedText("100 ", 10)},
+        BreakCase{"TenHundredsStay",
+                  repeated(100, 10),
+                  {repeatedText("100 ", 10)},
                   {repeatedText("d", 10)}},
         BreakCase{"TwentySixLetters", letters(26), {}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", ""}},
-        BreakCase{"TwentySeventhLetterOnNewLine", letters(27), {},
-                  {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "A"}},
+        BreakCase{
+            "TwentySeventhLetterOnNewLine", letters(27), {}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "A"}},
         BreakCase{"TwentyFiveLettersStay", letters(25), {}, {"ABCDEFGHIJKLMNOPQRSTUVWXY"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

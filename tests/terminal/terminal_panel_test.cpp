@@ -1,4 +1,6 @@
 // The panel against a pseudo-terminal peer, through the real SERVA.
+#include "shell/terminal/terminal_panel.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -16,7 +18,6 @@
 #include "pty_peer.h"
 #include "serialline/serva.h"
 #include "shell/port_number.h"
-#include "shell/terminal/terminal_panel.h"
 
 using shell::TerminalPanel;
 using shell::testing::PtyPeer;
@@ -198,9 +199,8 @@ class TerminalPanelTest : public QObject {
     QVERIFY(tickUntil([&] { return textIn->document()->blockCount() == 3; }));
     peer->send({'b'});
     QVERIFY(tickUntil([&] { return textIn->toPlainText().endsWith('b'); }));
-    QCOMPARE(textIn->toPlainText(),
-             QStringLiteral("Hi\u240D\n\u00E4\u2401") + QString(24, 'a') + "\n" + QString(2, 'a') +
-                 "b");
+    QCOMPARE(textIn->toPlainText(), QStringLiteral("Hi\u240D\n\u00E4\u2401") + QString(24, 'a') +
+                                        "\n" + QString(2, 'a') + "b");
   }
 
   void clearEmptiesTheFieldsButKeepsTypedDigits() {
