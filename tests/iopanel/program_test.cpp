@@ -1,0 +1,103 @@
+// telma1 itself, run as a user would run it, offscreen, with COM1 mapped to a
+// pseudo-terminal: it finds libSERVA.so beside itself in the build tree and
+// in the installed library folder with no setting, and never in the folder
+// it was started from.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/iopanel/pty_peer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Program : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/iopanel-program-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    scratch_ = name;
+    ASSERT_TRUE(com1_.ok());
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(scratch_);
+  }
+
+  // Starts the program in `folder` with only COM1 mapped, from `start_in`.
+  void Start(const fs::path& program, const fs::path& start_in) {
+    std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen",
+                                            "SERVA_COM1=" + com1_.slave_path(),
+                                            "SERVA_COM2=" + (scratch_ / "absent").string(),
+                                            "HOME=" + scratch_.string()};
+    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = getenv(keep)) environment.push_back(std::string(keep) + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string path = program.string();
+    char* argv[] = {path.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, start_in.c_str());
+    ASSERT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // The first bytes of the first poll: outputs, then the first analog command.
+  std::vector<int> FirstPollBytes(int wait_ms) { return com1_.Read(3, wait_ms); }
+
+  const std::vector<int> poll_start_{0x10, 0x00, 0x38};
+  fs::path scratch_;
+  PtyPeer com1_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(Program, FindsTheLibraryBesideItselfInTheBuildTree) {
+  Start(TELMA1_PROGRAM, scratch_);
+  EXPECT_EQ(FirstPollBytes(15000), poll_start_);
+}
+
+TEST_F(Program, FindsTheLibraryInTheInstalledLibraryFolder) {
+  const fs::path bin = scratch_ / "bin";
+  const fs::path lib = scratch_ / INSTALL_LIBDIR;
+  fs::create_directories(bin);
+  fs::create_directories(lib);
+  fs::copy_file(TELMA1_PROGRAM, bin / "telma1");
+  fs::copy_file(SERVA_LIBRARY, lib / "libSERVA.so");
+
+  Start(bin / "telma1", scratch_);
+  EXPECT_EQ(FirstPollBytes(15000), poll_start_);
+}
+
+TEST_F(Program, NeverTakesALibraryFromTheFolderItWasStartedIn) {
+  const fs::path bin = scratch_ / "bin";
+  const fs::path planted = scratch_ / "elsewhere";
+  fs::create_directories(bin);
+  fs::create_directories(planted);
+  fs::copy_file(TELMA1_PROGRAM, bin / "telma1");
+  fs::copy_file(SERVA_LIBRARY, planted / "libSERVA.so");
+
+  Start(bin / "telma1", planted);
+  // A loaded library would have polled COM1 by now; the program waits at
+  // its error box instead.
+  EXPECT_EQ(FirstPollBytes(3000), std::vector<int>{});
+  int status = 0;
+  EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the program ended without its error box";
+}
+
+}  // namespace
