@@ -10,12 +10,22 @@ std::int32_t ServaPort::OPENCOM(const char* description) {
   return Bound(opencom_, "OPENCOM")(description);
 }
 
-void ServaPort::TIMEOUTS(std::int32_t milliseconds) { Bound(timeouts_, "TIMEOUTS")(milliseconds); }
+void ServaPort::TIMEOUTS(std::int32_t milliseconds) {
+  Bound(timeouts_, "TIMEOUTS")(milliseconds);
+}
 
-void ServaPort::CLOSECOM() { Bound(closecom_, "CLOSECOM")(); }
+void ServaPort::CLOSECOM() {
+  Bound(closecom_, "CLOSECOM")();
+}
 
-void ServaPort::SENDBYTE(std::int32_t value) { Bound(sendbyte_, "SENDBYTE")(value); }
+void ServaPort::SENDBYTE(std::int32_t value) {
+  Bound(sendbyte_, "SENDBYTE")(value);
+}
 
-std::int32_t ServaPort::READBYTE() { return Bound(readbyte_, "READBYTE")(); }
+std::int32_t ServaPort::READBYTE() {
+  return Bound(readbyte_, "READBYTE")();
+}
 
-void ServaPort::CLEARBUFFER() { Bound(clearbuffer_, "CLEARBUFFER")(); }
+void ServaPort::CLEARBUFFER() {
+  Bound(clearbuffer_, "CLEARBUFFER")();
+}

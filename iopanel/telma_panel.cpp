@@ -12,7 +12,9 @@ namespace {
 constexpr std::array<std::int32_t, 4> kAnalogCommands = {command::kReadAinA, command::kReadAinB,
                                                          command::kReadAinC, command::kReadAinD};
 
-std::string VoltText(double volts) { return NumberText(volts) + " V"; }
+std::string VoltText(double volts) {
+  return NumberText(volts) + " V";
+}
 
 }  // namespace
 
@@ -29,7 +31,9 @@ void TelmaPanel::FormLoad() {
   view_.SetTimerPeriod(kPollPeriodMs);
 }
 
-void TelmaPanel::FormUnload() { port_.CLOSECOM(); }
+void TelmaPanel::FormUnload() {
+  port_.CLOSECOM();
+}
 
 void TelmaPanel::Option1Click() {
   port_.CLOSECOM();

@@ -2,7 +2,6 @@
 // pseudo-terminal to telma-device, which paces its replies as a 19200-baud
 // line would. A poll moves 20 bytes, 20 byte times of line: about 10.4 ms.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -69,7 +68,8 @@ class DeviceProcess {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     if (!paced) argv.push_back(const_cast<char*>("--no-pace"));
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     char c = 0;
@@ -120,8 +120,12 @@ void OnePoll(benchmark::State& state, bool paced) {
   state.counters["vs_line_time"] = per_poll / kPollLineTime;
 }
 
-void BM_PollPacedDevice(benchmark::State& state) { OnePoll(state, true); }
-void BM_PollUnpacedDevice(benchmark::State& state) { OnePoll(state, false); }
+void BM_PollPacedDevice(benchmark::State& state) {
+  OnePoll(state, true);
+}
+void BM_PollUnpacedDevice(benchmark::State& state) {
+  OnePoll(state, false);
+}
 
 BENCHMARK(BM_PollPacedDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PollUnpacedDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);

@@ -27,7 +27,9 @@ namespace {
 
 volatile sig_atomic_t stop_requested = 0;
 
-void RequestStop(int) { stop_requested = 1; }
+void RequestStop(int) {
+  stop_requested = 1;
+}
 
 double Now() {
   timespec now{};

@@ -187,7 +187,9 @@ void TelmaForm::SelectOption2() {
   option2_->setChecked(true);
 }
 
-void TelmaForm::ShowMessage(const std::string& text) { ShowProgramMessage(this, text); }
+void TelmaForm::ShowMessage(const std::string& text) {
+  ShowProgramMessage(this, text);
+}
 
 void TelmaForm::SetTimerPeriod(int milliseconds) {
   timer1_->setInterval(milliseconds);

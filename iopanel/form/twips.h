@@ -8,7 +8,9 @@
 
 inline constexpr double kTwipsPerPixel = 15.0;
 
-inline int Pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+inline int Pixels(double twips) {
+  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
 
 inline QRect TwipsRect(int x, int y, int width, int height) {
   return QRect(Pixels(x), Pixels(y), Pixels(width), Pixels(height));

@@ -54,8 +54,8 @@ class BoxCloser {
   void CloseShownBox() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
-    boxes.append({box->windowTitle(), box->text(), box->icon(),
-                  static_cast<int>(box->buttons().size())});
+    boxes.append(
+        {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
     if (print_) {
       std::printf("box|%s|%s|%d\n", qPrintable(box->windowTitle()), qPrintable(box->text()),
                   static_cast<int>(box->icon()));
@@ -167,7 +167,7 @@ void TelmaFormTest::controlsSitWhereTheFormPutsThem() {
     QRect rect;
   };
   const Place places[] = {
-      {"Frame1", "TELMA", {8, 8, 433, 249}},     {"Picture1", "Frame1", {48, 32, 265, 17}},
+      {"Frame1", "TELMA", {8, 8, 433, 249}},      {"Picture1", "Frame1", {48, 32, 265, 17}},
       {"Picture4", "Frame1", {48, 152, 265, 17}}, {"Shape1", "Picture1", {0, 0, 5, 17}},
       {"Text1", "Frame1", {328, 24, 89, 29}},     {"Text4", "Frame1", {328, 144, 89, 29}},
       {"Check16", "Frame1", {56, 208, 17, 17}},   {"Check9", "Frame1", {280, 208, 17, 17}},
@@ -186,12 +186,14 @@ void TelmaFormTest::controlsSitWhereTheFormPutsThem() {
   }
   // Text5 lies over Frame1, so it must be above it.
   const auto stack = p.form.children();
-  QVERIFY(stack.indexOf(p.Control<QLineEdit>("Text5")) > stack.indexOf(p.Control<QGroupBox>("Frame1")));
+  QVERIFY(stack.indexOf(p.Control<QLineEdit>("Text5")) >
+          stack.indexOf(p.Control<QGroupBox>("Frame1")));
 
   QStringList captions;
   for (auto* label : p.form.findChildren<QLabel*>()) captions << label->text();
   captions.sort();
-  QCOMPARE(captions, (QStringList{"AinA", "AinB", "AinC", "AinD", "AoutA", "AoutB", "Din", "Dout"}));
+  QCOMPARE(captions,
+           (QStringList{"AinA", "AinB", "AinC", "AinD", "AoutA", "AoutB", "Din", "Dout"}));
 }
 
 void TelmaFormTest::controlsStartWithTheirTextsAndSettings() {
@@ -258,7 +260,8 @@ void TelmaFormTest::barsFollowTheirWidthAndAreClippedByTheBox() {
   QCOMPARE(shape->WidthTwips(), 245781.25f);
   const QRect box = p.Control<QWidget>("Picture2")->rect();
   QVERIFY(shape->width() >= box.width());
-  QCOMPARE(shape->visibleRegion().boundingRect().intersected(box), shape->visibleRegion().boundingRect());
+  QCOMPARE(shape->visibleRegion().boundingRect().intersected(box),
+           shape->visibleRegion().boundingRect());
 }
 
 void TelmaFormTest::startUpFallsBackToCom2WithoutAMessage() {
@@ -299,7 +302,8 @@ void TelmaFormTest::bothPortsAbsentShowBothMessagesThenPollOnNoPort() {
   QTRY_COMPARE_WITH_TIMEOUT(p.Text(5), QStringLiteral("-1"), 3000);
   for (int i = 1; i <= 4; ++i) {
     QCOMPARE(p.Text(i), QStringLiteral(" 0 V"));
-    auto* shape = dynamic_cast<BarShape*>(p.Control<QWidget>(("Shape" + std::to_string(i)).c_str()));
+    auto* shape =
+        dynamic_cast<BarShape*>(p.Control<QWidget>(("Shape" + std::to_string(i)).c_str()));
     QCOMPARE(shape->WidthTwips(), 50.0f);
   }
   for (int i = 9; i <= 16; ++i) {

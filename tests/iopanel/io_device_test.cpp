@@ -1,5 +1,7 @@
 // The virtual I/O device: its answers to the protocol, the outputs it keeps
 // and reports, and the timing of a 19200-baud line.
+#include "iopanel/device/io_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "iopanel/device/input_signals.h"
-#include "iopanel/device/io_device.h"
 #include "iopanel/device/line_pacing.h"
 
 namespace {
@@ -43,8 +44,8 @@ TEST_F(Device, AnswersAPollAsThePanelAsksIt) {
 
 TEST_F(Device, ReportsOutputsOnlyWhenTheyChange) {
   Send({0x10, 0x81, 0x10, 0x81, 0x40, 0xFF, 0x41, 0x01, 0x41, 0x01, 0x10, 0x00});
-  EXPECT_EQ(reports, (std::vector<std::string>{"Dout 10000001", "AoutA 255", "AoutB 1",
-                                               "Dout 00000000"}));
+  EXPECT_EQ(reports,
+            (std::vector<std::string>{"Dout 10000001", "AoutA 255", "AoutB 1", "Dout 00000000"}));
   EXPECT_EQ(device.analog_output(0), 255);
   EXPECT_EQ(device.analog_output(1), 1);
 }

@@ -15,7 +15,9 @@ struct Case {
   const char* text;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.value << " as '" << c.text << "'"; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.value << " as '" << c.text << "'";
+}
 
 class NumberTextTable : public testing::TestWithParam<Case> {};
 

@@ -30,10 +30,10 @@ TEST_F(Poll, PutsElevenBytesOutAndNineInInTheProtocolOrder) {
   panel.PollDevice();
 
   const Wire expected = {{'>', 0x10}, {'>', 0x81},                           //
-                         {'>', 0x38}, {'<', 3}, {'>', 0x01}, {'<', 255},     //
-                         {'>', 0x39}, {'<', 0}, {'>', 0x01}, {'<', 1},       //
-                         {'>', 0x3A}, {'<', 2}, {'>', 0x01}, {'<', 0},       //
-                         {'>', 0x3B}, {'<', 1}, {'>', 0x01}, {'<', 128},     //
+                         {'>', 0x38}, {'<', 3},    {'>', 0x01}, {'<', 255},  //
+                         {'>', 0x39}, {'<', 0},    {'>', 0x01}, {'<', 1},    //
+                         {'>', 0x3A}, {'<', 2},    {'>', 0x01}, {'<', 0},    //
+                         {'>', 0x3B}, {'<', 1},    {'>', 0x01}, {'<', 128},  //
                          {'>', 0x20}, {'<', 5}};
   EXPECT_EQ(device.wire, expected);
 }
@@ -97,15 +97,16 @@ TEST_F(Poll, ShowsTheDigitalInputsBitByBit) {
   panel.PollDevice();
 
   EXPECT_EQ(view.text[5], " 5");
-  EXPECT_EQ(view.input_boxes, (std::array<bool, 8>{true, false, true, false, false, false, false,
-                                                   false}));
+  EXPECT_EQ(view.input_boxes,
+            (std::array<bool, 8>{true, false, true, false, false, false, false, false}));
 }
 
 TEST_F(Poll, NoDigitalReplyShowsMinusOneWithAllBoxesTicked) {
   panel.PollDevice();
 
   EXPECT_EQ(view.text[5], "-1");
-  EXPECT_EQ(view.input_boxes, (std::array<bool, 8>{true, true, true, true, true, true, true, true}));
+  EXPECT_EQ(view.input_boxes,
+            (std::array<bool, 8>{true, true, true, true, true, true, true, true}));
 }
 
 struct AnalogCase {

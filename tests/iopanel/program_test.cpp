@@ -2,12 +2,14 @@
 // pseudo-terminal: it finds libSERVA.so beside itself in the build tree and
 // in the installed library folder with no setting, and never in the folder
 // it was started from.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "tests/iopanel/pty_peer.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -38,10 +42,9 @@ class Program : public testing::Test {
 
   // Starts the program in `folder` with only COM1 mapped, from `start_in`.
   void Start(const fs::path& program, const fs::path& start_in) {
-    std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen",
-                                            "SERVA_COM1=" + com1_.slave_path(),
-                                            "SERVA_COM2=" + (scratch_ / "absent").string(),
-                                            "HOME=" + scratch_.string()};
+    std::vector<std::string> environment = {
+        "QT_QPA_PLATFORM=offscreen", "SERVA_COM1=" + com1_.slave_path(),
+        "SERVA_COM2=" + (scratch_ / "absent").string(), "HOME=" + scratch_.string()};
     for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
       if (const char* value = getenv(keep)) environment.push_back(std::string(keep) + "=" + value);
     }
@@ -98,6 +101,49 @@ TEST_F(Program, NeverTakesALibraryFromTheFolderItWasStartedIn) {
   EXPECT_EQ(FirstPollBytes(3000), std::vector<int>{});
   int status = 0;
   EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the program ended without its error box";
+}
+
+// telma-device as the try-out script runs it: the terminal's path on the
+// first line, answers on that terminal, a clean end on SIGTERM.
+TEST(DeviceProgram, NamesItsTerminalAnswersAndStopsOnRequest) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string path = TELMA_DEVICE_PROGRAM;
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string terminal;
+  char c = 0;
+  while (read(out[0], &c, 1) == 1 && c != '\n') terminal.push_back(c);
+  close(out[0]);
+  ASSERT_EQ(terminal.rfind("/dev/pts/", 0), 0u) << terminal;
+
+  const int port = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(port, 0);
+  termios settings{};
+  tcgetattr(port, &settings);
+  cfmakeraw(&settings);
+  tcsetattr(port, TCSANOW, &settings);
+  const unsigned char ask[] = {0x10, 0x5A, 0x3B};
+  ASSERT_EQ(write(port, ask, sizeof ask), static_cast<ssize_t>(sizeof ask));
+  pollfd watch{port, POLLIN, 0};
+  ASSERT_EQ(poll(&watch, 1, 5000), 1);
+  unsigned char high = 0xFF;
+  ASSERT_EQ(read(port, &high, 1), 1);
+  EXPECT_LE(high, 3);  // the high part of a 10-bit value
+  close(port);
+
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

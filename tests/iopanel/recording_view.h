@@ -13,9 +13,9 @@ class RecordingView final : public PanelView {
   std::array<bool, 8> output_boxes{};  // Check1 .. Check8
   std::array<int, 3> scroll{};         // HScroll1, HScroll2 at [1], [2]
 
-  std::array<std::string, 9> text{};   // Text1 .. Text8 at [1] .. [8]
+  std::array<std::string, 9> text{};                     // Text1 .. Text8 at [1] .. [8]
   std::array<float, 5> shape_width{75, 75, 75, 75, 75};  // Shape1 .. Shape4 at [1] .. [4]
-  std::array<bool, 8> input_boxes{};   // Check9 .. Check16
+  std::array<bool, 8> input_boxes{};                     // Check9 .. Check16
   std::vector<std::string> messages;
   bool option2_selected = false;
   int timer_period = 100;

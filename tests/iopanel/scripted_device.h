@@ -36,7 +36,7 @@ class ScriptedDevice final : public DevicePort {
 
   std::vector<std::string> calls;
   std::vector<WireByte> wire;
-  std::vector<int> outputs_set;                // every byte that followed 0x10
+  std::vector<int> outputs_set;                 // every byte that followed 0x10
   std::vector<std::pair<int, int>> analog_set;  // (command, value) of 0x40 / 0x41
 
   std::int32_t OPENCOM(const char* description) override {

@@ -2,7 +2,6 @@
 // RUNPATH, and a missing library or routine ends the program after a report
 // that names it.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

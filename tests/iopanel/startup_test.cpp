@@ -27,7 +27,9 @@ struct StartCase {
   bool option2_selected;
 };
 
-void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StartCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class StartUp : public testing::TestWithParam<StartCase> {};
 
@@ -48,27 +50,26 @@ TEST_P(StartUp, OpensComOneElseComTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, StartUp,
-    testing::Values(
-        StartCase{"Com1Opens", {1}, {}, {kCom1, "TIMEOUTS 300"}, {}, false},
-        StartCase{"Com2Instead",
-                  {0},
-                  {1, 1},
-                  {kCom1, kCom2, "CLOSECOM", kCom2, "TIMEOUTS 300", "TIMEOUTS 300"},
-                  {},
-                  true},
-        StartCase{"BothFail",
-                  {0},
-                  {0, 0},
-                  {kCom1, kCom2, "CLOSECOM", kCom2, "TIMEOUTS 300", "TIMEOUTS 300"},
-                  {"COM2 Error", "COM Error"},
-                  true},
-        // The first COM2 open decides "COM Error"; the reopen its own message.
-        StartCase{"Com2ReopenFails",
-                  {0},
-                  {1, 0},
-                  {kCom1, kCom2, "CLOSECOM", kCom2, "TIMEOUTS 300", "TIMEOUTS 300"},
-                  {"COM2 Error"},
-                  true}),
+    testing::Values(StartCase{"Com1Opens", {1}, {}, {kCom1, "TIMEOUTS 300"}, {}, false},
+                    StartCase{"Com2Instead",
+                              {0},
+                              {1, 1},
+                              {kCom1, kCom2, "CLOSECOM", kCom2, "TIMEOUTS 300", "TIMEOUTS 300"},
+                              {},
+                              true},
+                    StartCase{"BothFail",
+                              {0},
+                              {0, 0},
+                              {kCom1, kCom2, "CLOSECOM", kCom2, "TIMEOUTS 300", "TIMEOUTS 300"},
+                              {"COM2 Error", "COM Error"},
+                              true},
+                    // The first COM2 open decides "COM Error"; the reopen its own message.
+                    StartCase{"Com2ReopenFails",
+                              {0},
+                              {1, 0},
+                              {kCom1, kCom2, "CLOSECOM", kCom2, "TIMEOUTS 300", "TIMEOUTS 300"},
+                              {"COM2 Error"},
+                              true}),
     [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 TEST(StartUpOnNoPort, PollsOnWithNoByteValues) {
@@ -132,7 +133,8 @@ TEST(ScrollChange, SendsTheAnalogOutputAtOnceAndShowsItsVoltage) {
   EXPECT_EQ(view.text[6], " 0 V");
 
   device.Settle();
-  EXPECT_EQ(device.analog_set, (std::vector<std::pair<int, int>>{{0x40, 255}, {0x41, 1}, {0x40, 0}}));
+  EXPECT_EQ(device.analog_set,
+            (std::vector<std::pair<int, int>>{{0x40, 255}, {0x41, 1}, {0x40, 0}}));
 }
 
 TEST(FormUnload, ClosesThePort) {
