@@ -1,0 +1,105 @@
+#include "tests/shell/window_harness.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTest>
+#include <cstring>
+
+#include "serialline/serva.h"
+
+namespace shell::testing {
+
+TempCwd::TempCwd() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+
+TempCwd::~TempCwd() {
+  CLOSECOM();  // the next test starts with the port closed, as the tool does
+  QDir::setCurrent(previous_);
+}
+
+void TempCwd::put(const QString& name, const QByteArray& bytes) const {
+  QFile f(file(name));
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+QByteArray TempCwd::read(const QString& name) const {
+  QFile f(file(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+  timer_.setInterval(5);
+  connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::poll);
+  timer_.start();
+}
+
+void ModalAnswerer::poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible()) return;
+  ++answered_;
+  if (answer_) answer_(modal);
+  if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+    else box->reject();
+  }
+}
+
+SettingsWriteCounter::SettingsWriteCounter(const QString& folder) {
+  fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // Opens are watched too: inotify merges identical events that follow one
+  // another unread, and an open between two writes keeps them apart.
+  if (fd_ >= 0)
+    ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE_WRITE);
+}
+
+SettingsWriteCounter::~SettingsWriteCounter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int SettingsWriteCounter::writes() {
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_CLOSE_WRITE) && event->len > 0 &&
+          std::strcmp(event->name, "TORVIK.ini") == 0)
+        ++writes_;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return writes_;
+}
+
+std::unique_ptr<Form1> ShowNewWindow() {
+  auto window = std::make_unique<Form1>();
+  window->show();
+  QApplication::processEvents();
+  return window;
+}
+
+QTabBar* TabsOf(Form1& window) {
+  return window.findChild<QTabBar*>(QStringLiteral("TabControl1Tabs"));
+}
+
+void ClickTab(Form1& window, int index) {
+  QTabBar* tabs = TabsOf(window);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+}
+
+QStringList VisiblePanels(Form1& window) {
+  QStringList visible;
+  for (const char* name : {"PanelStart", "PanelProgram", "PanelUpload", "PanelTerminal"}) {
+    auto* panel = window.findChild<QWidget*>(QString::fromLatin1(name));
+    if (panel && panel->isVisible()) visible << QString::fromLatin1(name);
+  }
+  return visible;
+}
+
+}  // namespace shell::testing

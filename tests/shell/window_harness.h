@@ -1,0 +1,71 @@
+// What the window tests share: a fresh current directory per test, a window
+// built in it, a way to answer modal boxes, and a count of settings writes.
+#pragma once
+
+#include <QDir>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "shell/main_window.h"
+
+class QTabBar;
+class QWidget;
+
+namespace shell::testing {
+
+// Makes a new temporary folder the current directory; goes back on destruction.
+class TempCwd {
+ public:
+  TempCwd();
+  ~TempCwd();
+  QString path() const { return dir_.path(); }
+  QString file(const QString& name) const { return dir_.filePath(name); }
+  void put(const QString& name, const QByteArray& bytes) const;
+  QByteArray read(const QString& name) const;
+
+ private:
+  QString previous_;
+  QTemporaryDir dir_;
+};
+
+// Answers every modal window that appears while it lives: `answer` gets it
+// first (and may accept or reject it); a message box still open afterwards is
+// closed with its OK button.
+class ModalAnswerer : public QObject {
+  Q_OBJECT
+ public:
+  explicit ModalAnswerer(std::function<void(QWidget*)> answer = {});
+  int answered() const { return answered_; }
+
+ private:
+  void poll();
+  std::function<void(QWidget*)> answer_;
+  QTimer timer_;
+  int answered_ = 0;
+};
+
+// Counts the times TORVIK.ini was written and closed in a folder.
+class SettingsWriteCounter {
+ public:
+  explicit SettingsWriteCounter(const QString& folder);
+  ~SettingsWriteCounter();
+  int writes();
+
+ private:
+  int fd_ = -1;
+  int writes_ = 0;
+};
+
+std::unique_ptr<Form1> ShowNewWindow();
+
+QTabBar* TabsOf(Form1& window);
+// Clicks a tab as a user would; a disabled bar ignores it.
+void ClickTab(Form1& window, int index);
+// The names of the panels that are visible now.
+QStringList VisiblePanels(Form1& window);
+
+}  // namespace shell::testing

@@ -1,0 +1,237 @@
+// The window's serial port and settings file: what reaches the
+// pseudo-terminal behind each COM port, and what lands in TORVIK.ini.
+#include <QAction>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/shell/com_peer.h"
+#include "tests/shell/window_harness.h"
+
+using namespace shell;
+using namespace shell::testing;
+
+namespace {
+
+QAction* ComItem(Form1& w, int n) { return w.findChild<QAction*>(QStringLiteral("COM%1").arg(n) + QLatin1Char('1')); }
+
+QList<int> TickedItems(Form1& w) {
+  QList<int> ticked;
+  for (int n = 1; n <= 9; ++n)
+    if (ComItem(w, n)->isChecked()) ticked << n;
+  return ticked;
+}
+
+bool Timer1On(Form1& w) { return w.findChild<QTimer*>("Timer1")->isActive(); }
+
+}  // namespace
+
+class WindowPortTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void settingsFileChoosesThePortOfTheTerminalTab_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<int>("port");
+    QTest::newRow("missing file") << QByteArray() << false << 0;
+    QTest::newRow("COM5") << QByteArray("COM5\r\n") << true << 5;
+    QTest::newRow("COM12 gives 1") << QByteArray("COM12\r\n") << true << 1;
+    QTest::newRow("XYZ7") << QByteArray("XYZ7\r\n") << true << 7;
+    QTest::newRow("com4") << QByteArray("com4\r\n") << true << 4;
+    QTest::newRow("COM") << QByteArray("COM\r\n") << true << 0;
+    QTest::newRow("leading blank") << QByteArray(" COM5\r\n") << true << 0;
+    QTest::newRow("COM0") << QByteArray("COM0\r\n") << true << 0;
+    QTest::newRow("empty file") << QByteArray() << true << 0;
+  }
+  void settingsFileChoosesThePortOfTheTerminalTab() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, present);
+    QFETCH(int, port);
+    TempCwd cwd;
+    if (present) cwd.put("TORVIK.ini", content);
+    // A peer on every port the table can name, to see which one opens.
+    ComPeer com1(1), com4(4), com5(5), com7(7);
+    const auto all = {&com1, &com4, &com5, &com7};
+
+    auto window = ShowNewWindow();
+    if (port != 0) QCOMPARE(OpenPortAmong(all), 0);  // nothing opens at start, whatever the file says
+    QVERIFY(TickedItems(*window).isEmpty());
+
+    ClickTab(*window, 3);
+    const QList<int> expected = port ? QList<int>{port} : QList<int>{};
+    QCOMPARE(TickedItems(*window), expected);
+    QCOMPARE(OpenPortAmong(all), port);
+    for (ComPeer* peer : all)
+      if (peer->comNumber() == port) QCOMPARE(peer->speed(), speed_t(B9600));
+    window->close();
+    QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM") + QByteArray::number(port) + "\r\n");
+  }
+
+  void readsAndWritesTheFileOfTheCurrentDirectory() {
+    TempCwd first;
+    first.put("TORVIK.ini", "COM3\r\n");
+    TempCwd second;  // the run starts here
+    second.put("TORVIK.ini", "COM7\r\n");
+    ComPeer com3(3), com7(7);
+    auto window = ShowNewWindow();
+    ClickTab(*window, 3);
+    QCOMPARE(OpenPortAmong({&com3, &com7}), 7);
+    window->findChild<QAction*>("COM21")->trigger();  // no device: port 0
+    window->close();
+    QCOMPARE(second.read("TORVIK.ini"), QByteArray("COM0\r\n"));
+    QCOMPARE(first.read("TORVIK.ini"), QByteArray("COM3\r\n"));
+  }
+
+  void beendenWritesTheFileTwiceTheFrameOnce() {
+    TempCwd cwd;
+    cwd.put("TORVIK.ini", "COM6\r\n");
+    {
+      SettingsWriteCounter counter(cwd.path());
+      auto window = ShowNewWindow();
+      window->findChild<QAction*>("beenden1")->trigger();
+      QVERIFY(!window->isVisible());
+      QCOMPARE(counter.writes(), 2);
+      QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM6\r\n"));
+    }
+    {
+      SettingsWriteCounter counter(cwd.path());
+      auto window = ShowNewWindow();
+      QVERIFY(window->close());
+      QCOMPARE(counter.writes(), 1);
+      QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM6\r\n"));
+    }
+  }
+
+  void tabChangesOpenAndClosePortAndTimer() {
+    TempCwd cwd;
+    cwd.put("TORVIK.ini", "COM8\r\n");
+    ComPeer com8(8);
+    auto window = ShowNewWindow();
+
+    ClickTab(*window, 3);
+    QCOMPARE(OpenPortAmong({&com8}), 8);
+    QVERIFY(Timer1On(*window));
+    QCOMPARE(VisiblePanels(*window), QStringList{"PanelTerminal"});
+
+    ClickTab(*window, 0);  // port stays open, poll stops
+    QCOMPARE(OpenPortAmong({&com8}), 8);
+    QVERIFY(!Timer1On(*window));
+
+    ClickTab(*window, 3);
+    ClickTab(*window, 1);  // port closes, tick stays, poll stops
+    QCOMPARE(OpenPortAmong({&com8}), 0);
+    QCOMPARE(TickedItems(*window), QList<int>{8});
+    QVERIFY(!Timer1On(*window));
+
+    ClickTab(*window, 3);
+    ClickTab(*window, 2);  // port closes, tick stays, the poll goes on
+    QCOMPARE(OpenPortAmong({&com8}), 0);
+    QCOMPARE(TickedItems(*window), QList<int>{8});
+    QVERIFY(Timer1On(*window));
+    window->close();
+  }
+
+  void enteringTerminalReopensAt9600AndEmptiesTheFields() {
+    TempCwd cwd;
+    cwd.put("TORVIK.ini", "COM2\r\n");
+    ComPeer com2(2);
+    auto window = ShowNewWindow();
+    ClickTab(*window, 3);
+    auto* baud = window->findChild<QComboBox*>("BaudSel");
+    baud->setCurrentText(QStringLiteral("19200"));
+    QCOMPARE(com2.speed(), speed_t(B19200));
+    const QStringList fields = {"MemoBinIn", "MemoBinOut", "MemoTextIn", "MemoTextOut"};
+    for (const QString& name : fields)
+      window->findChild<QPlainTextEdit*>(name)->setPlainText(QStringLiteral("72 105"));
+
+    ClickTab(*window, 0);
+    ClickTab(*window, 3);
+    QCOMPARE(com2.speed(), speed_t(B9600));
+    QCOMPARE(baud->currentText(), QStringLiteral("19200"));
+    for (const QString& name : fields)
+      QVERIFY2(window->findChild<QPlainTextEdit*>(name)->toPlainText().isEmpty(), qPrintable(name));
+    window->close();
+  }
+
+  void comItemThatCannotOpenLeavesNoTickAndWritesCom0() {
+    TempCwd cwd;
+    cwd.put("TORVIK.ini", "COM5\r\n");
+    ComPeer com5(5);
+    MapComToNothing(2, cwd.path().toStdString());
+    auto window = ShowNewWindow();
+    ComItem(*window, 5)->trigger();
+    QCOMPARE(TickedItems(*window), QList<int>{5});
+    ComItem(*window, 2)->trigger();
+    QVERIFY(TickedItems(*window).isEmpty());
+    QCOMPARE(OpenPortAmong({&com5}), 0);
+    ClickTab(*window, 3);  // port 0 now: nothing opens
+    QCOMPARE(OpenPortAmong({&com5}), 0);
+    QVERIFY(TickedItems(*window).isEmpty());
+    window->close();
+    QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM0\r\n"));
+    UnmapCom(2);
+  }
+
+  void com3ThenCom4TicksOnlyCom4() {
+    TempCwd cwd;
+    ComPeer com3(3), com4(4);
+    auto window = ShowNewWindow();
+    ComItem(*window, 3)->trigger();
+    QCOMPARE(TickedItems(*window), QList<int>{3});
+    QCOMPARE(OpenPortAmong({&com3}), 3);
+    ComItem(*window, 4)->trigger();
+    QCOMPARE(TickedItems(*window), QList<int>{4});
+    QCOMPARE(OpenPortAmong({&com3, &com4}), 4);
+    QCOMPARE(com4.speed(), speed_t(B9600));
+    // A COM item opens its port on the fuse tab as well, until the next tab change.
+    ClickTab(*window, 1);
+    ComItem(*window, 3)->trigger();
+    QCOMPARE(OpenPortAmong({&com3, &com4}), 3);
+    window->close();
+    QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM3\r\n"));
+  }
+
+  void ioErrorReadingTheFileAtStartIsShownAndTheStartGoesOn() {
+    TempCwd cwd;
+    QDir(cwd.path()).mkdir("TORVIK.ini");  // opens, but cannot be read
+    QStringList shown;
+    ModalAnswerer answerer([&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) shown << box->windowTitle() + ": " + box->text();
+    });
+    auto window = ShowNewWindow();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains("E/A-Fehler"), qPrintable(shown.first()));
+    QCOMPARE(VisiblePanels(*window), QStringList{"PanelStart"});
+    // The file cannot be created at close either: no message, the window closes.
+    QVERIFY(window->close());
+    QCOMPARE(shown.size(), 1);
+  }
+
+  void ioErrorWritingTheFileAtCloseKeepsTheWindowOpen() {
+    TempCwd cwd;
+    QVERIFY(QFile::link("/dev/full", cwd.file("TORVIK.ini")));
+    QStringList shown;
+    ModalAnswerer answerer([&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) shown << box->text();
+    });
+    auto window = ShowNewWindow();
+    QVERIFY(shown.isEmpty());
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains("E/A-Fehler"), qPrintable(shown.first()));
+
+    window->findChild<QAction*>("beenden1")->trigger();  // the same, by the menu
+    QVERIFY(window->isVisible());
+    QCOMPARE(shown.size(), 2);
+
+    QVERIFY(QFile::remove(cwd.file("TORVIK.ini")));
+    QVERIFY(window->close());
+    QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM0\r\n"));
+  }
+};
+
+QTEST_MAIN(WindowPortTest)
+#include "window_port_test.moc"
