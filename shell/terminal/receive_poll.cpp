@@ -40,6 +40,10 @@ int receivePoll(TerminalState& state, TerminalPort& port, MemoLines& binIn, Memo
     }
 
     if (port.inBuffer() > kPurgeAbove) port.clearBuffer();
+
+    // A port that counts bytes it then cannot deliver would keep this loop,
+    // and with it the window, busy for ever; the next tick asks again.
+    if (n == -1) break;
   }
   return handled;
 }

@@ -15,6 +15,7 @@ inline constexpr std::size_t kTextLineBreak = 25;
 inline constexpr std::uint32_t kPurgeAbove = 500;
 
 // Handles bytes while the port reports any waiting; returns how many it read.
+// A failed read is shown like a byte (-1) and ends the tick.
 int receivePoll(TerminalState& state, TerminalPort& port, MemoLines& binIn, MemoLines& textIn);
 
 }  // namespace shell

@@ -128,6 +128,16 @@ TEST(ReceivePoll, FailedReadOfACountedByteShowsMinusOneAnd255) {
   EXPECT_EQ(r.handled, 2);
 }
 
+TEST(ReceivePoll, PortThatNeverDeliversWhatItCountsDoesNotHoldTheWindow) {
+  Received r({});
+  r.port.phantom = 1'000'000;
+  r.poll();
+  EXPECT_EQ(r.handled, 1);
+  EXPECT_EQ(r.binIn.lines, Lines{"-1 "});
+  r.poll();
+  EXPECT_EQ(r.binIn.lines, Lines{"-1 -1 "});
+}
+
 TEST(ReceivePoll, NulShowsAsNumberOnlyAndOtherControlsAsCharacters) {
   Received r({65, 0, 8, 66, 255});
   r.poll();
