@@ -130,7 +130,7 @@ TEST(ReceivePoll, FailedReadOfACountedByteShowsMinusOneAnd255) {
 
 TEST(ReceivePoll, PortThatNeverDeliversWhatItCountsDoesNotHoldTheWindow) {
   Received r({});
-  r.port.phantom = 1'000'000;
+  r.port.phantom = 400;  // not enough for the purge to end the loop
   r.poll();
   EXPECT_EQ(r.handled, 1);
   EXPECT_EQ(r.binIn.lines, Lines{"-1 "});
