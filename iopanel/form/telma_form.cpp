@@ -123,6 +123,11 @@ void TelmaForm::BuildOutputs() {
     bar->setValue(0);
     // A drag reports its value once, when the thumb is let go.
     bar->setTracking(false);
+    // Takes the keyboard too, so that arrow and page keys step it; a Qt
+    // scroll bar inverts its keys unless told otherwise, and the right arrow
+    // must raise the value.
+    bar->setFocusPolicy(Qt::StrongFocus);
+    bar->setInvertedControls(false);
     hscroll_[static_cast<std::size_t>(i + 1)] = bar;
     text_[static_cast<std::size_t>(6 + i)] =
         TextBox(frame2, 6 + i, TwipsRect(4920, 360 + 600 * i, 1095, 435), "0 V");

@@ -342,6 +342,15 @@ void TelmaFormTest::scrollBarsSendTheAnalogOutputs() {
   hscroll1->setSliderDown(false);
   QCOMPARE(com1.Read(2), (std::vector<int>{0x40, 90}));
 
+  hscroll2->setFocus();
+  QTest::keyClick(hscroll2, Qt::Key_Right);
+  QCOMPARE(p.Text(7), QStringLiteral(" .24 V"));
+  QCOMPARE(com1.Read(2), (std::vector<int>{0x41, 12}));
+
+  // Typing into a text box reaches nothing; the next change overwrites it.
+  QTest::keyClicks(p.Control<QLineEdit>("Text6"), "9");
+  QCOMPARE(p.Text(6), QStringLiteral(" 1.8 V9"));
+  QCOMPARE(com1.Read(1, 100), std::vector<int>{});
   hscroll1->setValue(0);
   QCOMPARE(p.Text(6), QStringLiteral(" 0 V"));
   QCOMPARE(com1.Read(2), (std::vector<int>{0x40, 0x00}));
