@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -26,12 +27,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// simavr reports firmware faults (a jump into erased flash, a bad opcode)
-// through one process-wide logger; keep only its errors, on stderr.
-void QuietLogger(avr_t*, const int level, const char* format, va_list ap) {
-  if (level > LOG_ERROR) return;
-  std::fputs("virtual board: simavr: ", stderr);
-  std::vfprintf(stderr, format, ap);
+// simavr talks through one process-wide logger, about its own insides; what
+// matters to the user (the program crashed) the runner says itself.
+void QuietLogger(avr_t*, const int, const char*, va_list) {}
+
+bool Erased(const std::vector<std::uint8_t>& flash) {
+  for (std::uint8_t byte : flash) {
+    if (byte != 0xFF) return false;
+  }
+  return true;
 }
 
 // A sleeping core would otherwise usleep() inside simavr; the runner keeps
@@ -140,7 +144,14 @@ struct AvrRunner::Core {
     const avr_cycle_count_t end = avr->cycle + clockHz / 1000;
     while (avr->cycle < end) {
       int state = avr_run(avr);
-      if (state == cpu_Done || state == cpu_Crashed) return false;
+      if (state == cpu_Crashed) {
+        std::fprintf(stderr,
+                     "virtual board: the program crashed at byte address 0x%04X; the chip "
+                     "sits still until the next reset\n",
+                     static_cast<unsigned>(avr->pc));
+        return false;
+      }
+      if (state == cpu_Done) return false;
       feedInput();
     }
     return true;
@@ -216,7 +227,9 @@ void AvrRunner::loop() {
         running_ = false;
         programRate_ = 0;
         std::unique_ptr<Job> job = std::move(pending_);
-        if (job && job->clockHz > 0) {
+        // An erased chip has nothing to run: its 0xFFFF words do nothing
+        // a terminal could see.
+        if (job && job->clockHz > 0 && !Erased(job->flash)) {
           auto fresh = std::make_unique<Core>();
           fresh->port = &port_;
           fresh->rateOut = &programRate_;
