@@ -162,7 +162,12 @@ TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1)
   connect(clear, &QPushButton::clicked, this, [&d] { d.ClearClick(); });
 }
 
-TerminalPanel::~TerminalPanel() = default;
+TerminalPanel::~TerminalPanel() {
+  // The controls' handlers reach into impl_; the controls go first so that
+  // none of them can run a handler on a state that is already gone.
+  const QObjectList controls = children();
+  qDeleteAll(controls);
+}
 
 void TerminalPanel::selectBaudEntry(int index) {
   const QSignalBlocker quiet(impl_->baudSel);
