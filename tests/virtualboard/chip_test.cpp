@@ -104,6 +104,9 @@ TEST_F(ChipTest, FullReadFifoStopsASynchronousWriteWithoutLosingSamples) {
   ASSERT_EQ(d.write(h, out.data(), 300, &n), isp::FT_OK);
   EXPECT_EQ(n, 256u);
   EXPECT_EQ(board.pinWrites().size(), 256u);
+  EXPECT_EQ(board.calls().back().name, "write");
+  EXPECT_EQ(board.calls().back().a, 300u);
+  EXPECT_EQ(board.calls().back().transferred, 256u);
   EXPECT_FALSE(board.violations().empty());
   std::vector<std::uint8_t> in(300);
   ASSERT_EQ(d.read(h, in.data(), 300, &n), isp::FT_OK);
