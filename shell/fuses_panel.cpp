@@ -21,12 +21,30 @@ struct PresetRow {
 // Button then field within each box; the boxes from top to bottom give the tab order.
 constexpr int kRows = 3;
 const PresetRow kPresetRows[kRows] = {
-    {"GroupBox1", 24, "ProgramHex", "Fuses: Externer Quarz", {24, 24, 201, 33}, "Edit4",
-     {312, 28, 73, 21}, " "},
-    {"GroupBox2", 112, "ButtonKal", "Fuses: Interner Oszillator 8 MHz", {24, 24, 201, 33}, "Edit5",
-     {312, 28, 73, 21}, " "},
-    {"GroupBox3", 208, "ProgBoot", "Fuses: Bootloader 0x3C00", {32, 24, 185, 33}, "Edit7",
-     {312, 32, 73, 21}, ""},
+    {"GroupBox1",
+     24,
+     "ProgramHex",
+     "Fuses: Externer Quarz",
+     {24, 24, 201, 33},
+     "Edit4",
+     {312, 28, 73, 21},
+     " "},
+    {"GroupBox2",
+     112,
+     "ButtonKal",
+     "Fuses: Interner Oszillator 8 MHz",
+     {24, 24, 201, 33},
+     "Edit5",
+     {312, 28, 73, 21},
+     " "},
+    {"GroupBox3",
+     208,
+     "ProgBoot",
+     "Fuses: Bootloader 0x3C00",
+     {32, 24, 185, 33},
+     "Edit7",
+     {312, 32, 73, 21},
+     ""},
 };
 
 }  // namespace

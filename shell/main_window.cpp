@@ -96,7 +96,9 @@ void Form1::buildMenu() {
 
   QMenu* help = bar->addMenu(QStringLiteral("Hilfe"));
   help->setObjectName(QStringLiteral("Hilfe1"));
-  QAction* about = help->addAction(QString::fromUtf8("\xC3\xBC" "ber..."));
+  QAction* about =
+      help->addAction(QString::fromUtf8("\xC3\xBC"
+                                        "ber..."));
   about->setObjectName(QStringLiteral("ber1"));
   connect(about, &QAction::triggered, this, &Form1::ber1Click);
 }
@@ -135,14 +137,14 @@ void Form1::FormCreate() {
   PanelTerminal->selectBaudEntry(kBaudEntry9600);
   TIMEINIT();
   showOnly(PanelStart);
-  for (QFrame* panel : std::initializer_list<QFrame*>{PanelStart, PanelProgram, PanelUpload,
-                                                      PanelTerminal})
+  for (QFrame* panel :
+       std::initializer_list<QFrame*>{PanelStart, PanelProgram, PanelUpload, PanelTerminal})
     panel->setFrameStyle(QFrame::NoFrame);
 }
 
 void Form1::showOnly(QWidget* panel) {
-  for (QWidget* p : std::initializer_list<QWidget*>{PanelStart, PanelProgram, PanelUpload,
-                                                    PanelTerminal})
+  for (QWidget* p :
+       std::initializer_list<QWidget*>{PanelStart, PanelProgram, PanelUpload, PanelTerminal})
     if (p != panel) p->hide();
   panel->show();
 }
@@ -182,7 +184,9 @@ void Form1::TabControl1Change(int index) {
   }
 }
 
-bool Form1::OpenMenuPort() { return shell::OpenMenuPort(*this); }
+bool Form1::OpenMenuPort() {
+  return shell::OpenMenuPort(*this);
+}
 
 void Form1::setComTick(int port, bool ticked) {
   if (port >= 1 && port <= kComItems) comItems_[port - 1]->setChecked(ticked);
@@ -193,15 +197,33 @@ void Form1::comItem(int port) {
   ComItemClick(port, *this);
 }
 
-void Form1::Com11Click() { comItem(1); }
-void Form1::COM21Click() { comItem(2); }
-void Form1::COM31Click() { comItem(3); }
-void Form1::COM41Click() { comItem(4); }
-void Form1::COM51Click() { comItem(5); }
-void Form1::COM61Click() { comItem(6); }
-void Form1::COM71Click() { comItem(7); }
-void Form1::COM81Click() { comItem(8); }
-void Form1::COM91Click() { comItem(9); }
+void Form1::Com11Click() {
+  comItem(1);
+}
+void Form1::COM21Click() {
+  comItem(2);
+}
+void Form1::COM31Click() {
+  comItem(3);
+}
+void Form1::COM41Click() {
+  comItem(4);
+}
+void Form1::COM51Click() {
+  comItem(5);
+}
+void Form1::COM61Click() {
+  comItem(6);
+}
+void Form1::COM71Click() {
+  comItem(7);
+}
+void Form1::COM81Click() {
+  comItem(8);
+}
+void Form1::COM91Click() {
+  comItem(9);
+}
 
 bool Form1::writeSettings() {
   const SettingsWrite written = WriteSettingsFile(kSettingsFileName, PortNumber);
@@ -226,7 +248,9 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::ber1Click() {
-  QMessageBox::about(this, QString::fromUtf8("\xC3\x9C" "ber TORVIK"),
+  QMessageBox::about(this,
+                     QString::fromUtf8("\xC3\x9C"
+                                       "ber TORVIK"),
                      QStringLiteral("KELDRA TORVIK\nVersion V1.3"));
 }
 
@@ -263,8 +287,12 @@ void Form1::fuseCommand(isp::FusePreset preset, QLineEdit* ownField) {
 void Form1::ProgramHexClick() {
   fuseCommand(isp::kPresetExternalCrystal, PanelProgram->Edit4);
 }
-void Form1::ButtonKalClick() { fuseCommand(isp::kPresetInternal8MHz, PanelProgram->Edit5); }
-void Form1::ProgBootClick() { fuseCommand(isp::kPresetBootloader, PanelProgram->Edit7); }
+void Form1::ButtonKalClick() {
+  fuseCommand(isp::kPresetInternal8MHz, PanelProgram->Edit5);
+}
+void Form1::ProgBootClick() {
+  fuseCommand(isp::kPresetBootloader, PanelProgram->Edit7);
+}
 
 void Form1::UploadClick() {
   if (!beginCommand()) return;

@@ -9,8 +9,12 @@ void QtFlashUploadView::setStatusText(const std::string& text) {
   status_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void QtFlashUploadView::setProgressMaximum(int maximum) { progress_->setMaximum(maximum); }
+void QtFlashUploadView::setProgressMaximum(int maximum) {
+  progress_->setMaximum(maximum);
+}
 
-void QtFlashUploadView::setProgressPosition(int position) { progress_->setValue(position); }
+void QtFlashUploadView::setProgressPosition(int position) {
+  progress_->setValue(position);
+}
 
 }  // namespace shell

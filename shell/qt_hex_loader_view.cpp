@@ -8,8 +8,7 @@
 
 namespace shell {
 
-QtHexLoaderView::QtHexLoaderView(QPlainTextEdit* memo, QWidget* dialogParent,
-                                 QString messageTitle)
+QtHexLoaderView::QtHexLoaderView(QPlainTextEdit* memo, QWidget* dialogParent, QString messageTitle)
     : memo_(memo), dialogParent_(dialogParent), messageTitle_(std::move(messageTitle)) {
   const QString text = memo_->toPlainText();
   if (!text.isEmpty()) lines_ = text.split(QLatin1Char('\n'));
@@ -40,7 +39,9 @@ void QtHexLoaderView::appendListingLine(const std::string& line) {
   changed_ = true;
 }
 
-int QtHexLoaderView::listingLineCount() const { return static_cast<int>(lines_.size()); }
+int QtHexLoaderView::listingLineCount() const {
+  return static_cast<int>(lines_.size());
+}
 
 std::string QtHexLoaderView::listingLine(int k) const {
   if (k < 0 || k >= lines_.size()) return {};
@@ -54,8 +55,8 @@ void QtHexLoaderView::replaceListingLine(int k, const std::string& line) {
 }
 
 void QtHexLoaderView::showMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, messageTitle_, QString::fromLocal8Bit(text),
-                  QMessageBox::Ok, dialogParent_);
+  QMessageBox box(QMessageBox::NoIcon, messageTitle_, QString::fromLocal8Bit(text), QMessageBox::Ok,
+                  dialogParent_);
   box.setObjectName(QStringLiteral("MessageBox"));
   box.exec();
 }

@@ -12,8 +12,8 @@ inline constexpr char kSettingsFileName[] = "TORVIK.ini";
 
 struct SettingsRead {
   std::int32_t portNumber = 0;
-  bool ioError = false;    // the file opened but could not be read
-  std::string errorText;   // names the I/O error when ioError
+  bool ioError = false;   // the file opened but could not be read
+  std::string errorText;  // names the I/O error when ioError
 };
 
 // Only the 4th character of the first line counts: a digit gives its value,

@@ -83,8 +83,8 @@ void UsbSocket(QPainter& p) {
   Label(p, QRectF(0, 168, 60, 14), QStringLiteral("USB"), 10, kSilk, true);
 }
 
-void Ic(QPainter& p, const QRectF& body, int pinsPerSide, bool pinsOnLongSides,
-        const QString& name, int namePixels) {
+void Ic(QPainter& p, const QRectF& body, int pinsPerSide, bool pinsOnLongSides, const QString& name,
+        int namePixels) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(200, 200, 204));
   const qreal pinLen = 5;
@@ -126,8 +126,7 @@ void Controller(QPainter& p) {
   p.save();
   p.translate(body.center());
   p.rotate(90);
-  Label(p, QRectF(-100, -20, 200, 22), QStringLiteral("ATmega32"), 15, QColor(225, 225, 225),
-        true);
+  Label(p, QRectF(-100, -20, 200, 22), QStringLiteral("ATmega32"), 15, QColor(225, 225, 225), true);
   Label(p, QRectF(-100, 2, 200, 16), QStringLiteral("16PU  0642"), 10, QColor(170, 170, 170));
   p.restore();
   Label(p, QRectF(170, 28, 76, 14), QStringLiteral("IC1"), 10, kSilk);
@@ -163,7 +162,8 @@ void Header(QPainter& p, QPointF origin, int pins, bool vertical, const QString&
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(230, 196, 90));
   for (int i = 0; i < pins; ++i) {
-    const QPointF c = vertical ? origin + QPointF(6, 6 + pitch * i) : origin + QPointF(6 + pitch * i, 6);
+    const QPointF c =
+        vertical ? origin + QPointF(6, 6 + pitch * i) : origin + QPointF(6 + pitch * i, 6);
     p.drawRect(QRectF(c - QPointF(2, 2), QSizeF(4, 4)));
   }
   Label(p, QRectF(namePos, QSizeF(40, 12)), name, 9, kSilk, true, Qt::AlignLeft);
@@ -179,7 +179,8 @@ void Passives(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(222, 196, 150));
     p.drawRoundedRect(r, 3, 3);
-    for (int b = 0; b < 3; ++b) p.fillRect(QRectF(r.left() + 5 + 4 * b, r.top(), 2, r.height()), bands[b]);
+    for (int b = 0; b < 3; ++b)
+      p.fillRect(QRectF(r.left() + 5 + 4 * b, r.top(), 2, r.height()), bands[b]);
   }
   Label(p, QRectF(66, 222, 90, 12), QStringLiteral("R1   R2   R3"), 8, kSilk, false, Qt::AlignLeft);
   // Power and activity LEDs.
@@ -200,7 +201,10 @@ void Passives(QPainter& p) {
   p.drawEllipse(QPointF(80, 62), 16, 16);
   p.setPen(QPen(QColor(200, 200, 220), 2));
   p.drawArc(QRectF(64, 46, 32, 32), 100 * 16, 60 * 16);
-  Label(p, QRectF(60, 80, 44, 12), QString::fromUtf8("100\xC2\xB5" "F"), 8, kSilk);
+  Label(p, QRectF(60, 80, 44, 12),
+        QString::fromUtf8("100\xC2\xB5"
+                          "F"),
+        8, kSilk);
   // Reset button.
   p.setPen(QPen(QColor(60, 60, 60), 1));
   p.setBrush(QColor(180, 180, 186));

@@ -13,7 +13,9 @@
 namespace shell::testing {
 namespace {
 
-std::string EnvName(int comNumber) { return "SERVA_COM" + std::to_string(comNumber); }
+std::string EnvName(int comNumber) {
+  return "SERVA_COM" + std::to_string(comNumber);
+}
 
 void Drain(int fd) {
   std::uint8_t buffer[256];
@@ -70,6 +72,8 @@ void MapComToNothing(int comNumber, const std::string& folder) {
   ::setenv(EnvName(comNumber).c_str(), (folder + "/no-such-device").c_str(), 1);
 }
 
-void UnmapCom(int comNumber) { ::unsetenv(EnvName(comNumber).c_str()); }
+void UnmapCom(int comNumber) {
+  ::unsetenv(EnvName(comNumber).c_str());
+}
 
 }  // namespace shell::testing

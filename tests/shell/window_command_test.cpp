@@ -38,8 +38,12 @@ struct BoardOnLink {
   vboard::VirtualBoard board;
 };
 
-QString Field(Form1& w, const char* name) { return w.findChild<QLineEdit*>(name)->text(); }
-QPushButton* Button(Form1& w, const char* name) { return w.findChild<QPushButton*>(name); }
+QString Field(Form1& w, const char* name) {
+  return w.findChild<QLineEdit*>(name)->text();
+}
+QPushButton* Button(Form1& w, const char* name) {
+  return w.findChild<QPushButton*>(name);
+}
 
 }  // namespace
 
@@ -61,9 +65,12 @@ class WindowCommandTest : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("high");
     QTest::addColumn<int>("low");
-    QTest::newRow("Externer Quarz") << "ProgramHex" << "Edit4" << 0xDF << 0xBF;
-    QTest::newRow("Interner Oszillator 8 MHz") << "ButtonKal" << "Edit5" << 0xDF << 0xA4;
-    QTest::newRow("Bootloader 0x3C00") << "ProgBoot" << "Edit7" << 0xDA << 0xBF;
+    QTest::newRow("Externer Quarz") << "ProgramHex"
+                                    << "Edit4" << 0xDF << 0xBF;
+    QTest::newRow("Interner Oszillator 8 MHz") << "ButtonKal"
+                                               << "Edit5" << 0xDF << 0xA4;
+    QTest::newRow("Bootloader 0x3C00") << "ProgBoot"
+                                       << "Edit7" << 0xDA << 0xBF;
   }
   void fuseButtonShowsOkInItsOwnField() {
     QFETCH(QString, button);
@@ -169,7 +176,8 @@ class WindowCommandTest : public QObject {
     const QStringList listing =
         window_->findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n');
     QCOMPARE(listing.size(), 3);
-    QCOMPARE(listing.at(0), QStringLiteral("0000  0C 94 2A 00 0C 94 34 00 0C 94 34 00 0C 94 34 00"));
+    QCOMPARE(listing.at(0),
+             QStringLiteral("0000  0C 94 2A 00 0C 94 34 00 0C 94 34 00 0C 94 34 00"));
     QCOMPARE(listing.at(1), QStringLiteral("0010  0F EF"));
     QCOMPARE(listing.at(2), QStringLiteral("0000 "));
     QVERIFY(Button(*window_, "Upload")->isEnabled());

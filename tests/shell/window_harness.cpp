@@ -15,7 +15,9 @@
 
 namespace shell::testing {
 
-TempCwd::TempCwd() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+TempCwd::TempCwd() : previous_(QDir::currentPath()) {
+  QDir::setCurrent(dir_.path());
+}
 
 TempCwd::~TempCwd() {
   CLOSECOM();  // the next test starts with the port closed, as the tool does
@@ -44,8 +46,10 @@ void ModalAnswerer::poll() {
   ++answered_;
   if (answer_) answer_(modal);
   if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-    else box->reject();
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+      ok->click();
+    else
+      box->reject();
   }
 }
 

@@ -107,12 +107,30 @@ class WindowLayoutTest : public QObject {
       QRect fieldRect;
       const char* text;
     } rows[] = {
-        {"GroupBox1", {24, 24, 425, 81}, "ProgramHex", "Fuses: Externer Quarz", {24, 24, 201, 33},
-         "Edit4", {312, 28, 73, 21}, " "},
-        {"GroupBox2", {24, 112, 425, 81}, "ButtonKal", "Fuses: Interner Oszillator 8 MHz",
-         {24, 24, 201, 33}, "Edit5", {312, 28, 73, 21}, " "},
-        {"GroupBox3", {24, 208, 425, 81}, "ProgBoot", "Fuses: Bootloader 0x3C00",
-         {32, 24, 185, 33}, "Edit7", {312, 32, 73, 21}, ""},
+        {"GroupBox1",
+         {24, 24, 425, 81},
+         "ProgramHex",
+         "Fuses: Externer Quarz",
+         {24, 24, 201, 33},
+         "Edit4",
+         {312, 28, 73, 21},
+         " "},
+        {"GroupBox2",
+         {24, 112, 425, 81},
+         "ButtonKal",
+         "Fuses: Interner Oszillator 8 MHz",
+         {24, 24, 201, 33},
+         "Edit5",
+         {312, 28, 73, 21},
+         " "},
+        {"GroupBox3",
+         {24, 208, 425, 81},
+         "ProgBoot",
+         "Fuses: Bootloader 0x3C00",
+         {32, 24, 185, 33},
+         "Edit7",
+         {312, 32, 73, 21},
+         ""},
     };
     for (const auto& r : rows) {
       auto* box = window_->findChild<QGroupBox*>(r.box);

@@ -15,7 +15,9 @@ using namespace shell::testing;
 
 namespace {
 
-QAction* ComItem(Form1& w, int n) { return w.findChild<QAction*>(QStringLiteral("COM%1").arg(n) + QLatin1Char('1')); }
+QAction* ComItem(Form1& w, int n) {
+  return w.findChild<QAction*>(QStringLiteral("COM%1").arg(n) + QLatin1Char('1'));
+}
 
 QList<int> TickedItems(Form1& w) {
   QList<int> ticked;
@@ -24,7 +26,9 @@ QList<int> TickedItems(Form1& w) {
   return ticked;
 }
 
-bool Timer1On(Form1& w) { return w.findChild<QTimer*>("Timer1")->isActive(); }
+bool Timer1On(Form1& w) {
+  return w.findChild<QTimer*>("Timer1")->isActive();
+}
 
 }  // namespace
 
@@ -56,7 +60,8 @@ class WindowPortTest : public QObject {
     const auto all = {&com1, &com4, &com5, &com7};
 
     auto window = ShowNewWindow();
-    if (port != 0) QCOMPARE(OpenPortAmong(all), 0);  // nothing opens at start, whatever the file says
+    if (port != 0)
+      QCOMPARE(OpenPortAmong(all), 0);  // nothing opens at start, whatever the file says
     QVERIFY(TickedItems(*window).isEmpty());
 
     ClickTab(*window, 3);
@@ -198,7 +203,8 @@ class WindowPortTest : public QObject {
     QDir(cwd.path()).mkdir("TORVIK.ini");  // opens, but cannot be read
     QStringList shown;
     ModalAnswerer answerer([&](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w)) shown << box->windowTitle() + ": " + box->text();
+      if (auto* box = qobject_cast<QMessageBox*>(w))
+        shown << box->windowTitle() + ": " + box->text();
     });
     auto window = ShowNewWindow();
     QCOMPARE(shown.size(), 1);
