@@ -7,69 +7,20 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <memory>
-#include <thread>
 #include <vector>
 
+#include "tests/device/served_board.h"
 #include "tests/device/temp_folder.h"
-#include "virtualboard/device/driver_server.h"
 #include "virtualboard/remote_protocol.h"
-#include "virtualboard/virtual_board.h"
 
 namespace {
 
 using namespace isp;
+using device_test::ServedBoard;
 using device_test::TempFolder;
-
-// A board and its server on a thread of their own, as in the device process.
-class ServedBoard {
- public:
-  explicit ServedBoard(const std::filesystem::path& socketPath,
-                       const std::filesystem::path& nvmFolder)
-      : board_(nvmFolder), server_(std::make_unique<vboard::device::DriverServer>(board_.driver())) {
-    std::string error;
-    listening_ = server_->listen(socketPath, &error);
-    EXPECT_TRUE(listening_) << error;
-    EXPECT_EQ(::pipe(stop_), 0);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~ServedBoard() { shutDown(); }
-
-  // The device goes away: its socket closes and disappears.
-  void shutDown() {
-    if (!thread_.joinable()) return;
-    char byte = 0;
-    EXPECT_EQ(::write(stop_[1], &byte, 1), 1);
-    thread_.join();
-    server_.reset();
-    ::close(stop_[0]);
-    ::close(stop_[1]);
-  }
-
-  vboard::VirtualBoard& board() { return board_; }
-
- private:
-  void serve() {
-    for (;;) {
-      pollfd fds[3] = {{stop_[0], POLLIN, 0}, {server_->listenFd(), POLLIN, 0},
-                       {server_->clientFd(), POLLIN, 0}};
-      if (::poll(fds, server_->clientFd() >= 0 ? 3 : 2, -1) < 0) continue;
-      if (fds[0].revents != 0) return;
-      if (server_->clientFd() >= 0 && fds[2].revents != 0) server_->serveClient();
-      if (fds[1].revents & POLLIN) server_->acceptClient();
-    }
-  }
-
-  vboard::VirtualBoard board_;
-  std::unique_ptr<vboard::device::DriverServer> server_;
-  bool listening_ = false;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
-};
 
 class RemoteDriverTest : public ::testing::Test {
  protected:
@@ -104,12 +55,14 @@ TEST_F(RemoteDriverTest, WithoutADeviceTheBoardIsNotFound) {
   EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
   // ... and a device started later replaces it.
   ServedBoard device(socketPath(), nvm_.path());
+  ASSERT_TRUE(device.listening()) << device.error();
   ASSERT_EQ(driver.open(0, &handle), FT_OK);
   EXPECT_EQ(driver.close(handle), FT_OK);
 }
 
 TEST_F(RemoteDriverTest, EveryCallReachesTheBoardAndTheSamplesComeBack) {
   ServedBoard device(socketPath(), nvm_.path());
+  ASSERT_TRUE(device.listening()) << device.error();
   vboard::RemoteFtdiDriver driver(socketPath());
   FtHandle handle = nullptr;
   ASSERT_EQ(driver.open(0, &handle), FT_OK);
@@ -144,6 +97,7 @@ TEST_F(RemoteDriverTest, EveryCallReachesTheBoardAndTheSamplesComeBack) {
 
 TEST_F(RemoteDriverTest, ASecondClientFindsTheDeviceInUseUntilTheFirstCloses) {
   ServedBoard device(socketPath(), nvm_.path());
+  ASSERT_TRUE(device.listening()) << device.error();
   vboard::RemoteFtdiDriver first(socketPath());
   vboard::RemoteFtdiDriver second(socketPath());
   FtHandle a = nullptr;
@@ -159,6 +113,7 @@ TEST_F(RemoteDriverTest, ASecondClientFindsTheDeviceInUseUntilTheFirstCloses) {
 
 TEST_F(RemoteDriverTest, AClientThatVanishesLeavesTheBoardClosedForTheNext) {
   ServedBoard device(socketPath(), nvm_.path());
+  ASSERT_TRUE(device.listening()) << device.error();
   {
     vboard::RemoteFtdiDriver crashing(socketPath());
     FtHandle handle = nullptr;
@@ -176,6 +131,7 @@ TEST_F(RemoteDriverTest, AClientThatVanishesLeavesTheBoardClosedForTheNext) {
 
 TEST_F(RemoteDriverTest, ADeviceThatGoesAwayFailsEveryLaterCallWithoutHanging) {
   ServedBoard device(socketPath(), nvm_.path());
+  ASSERT_TRUE(device.listening()) << device.error();
   vboard::RemoteFtdiDriver driver(socketPath());
   FtHandle handle = nullptr;
   ASSERT_EQ(driver.open(0, &handle), FT_OK);
@@ -211,6 +167,7 @@ TEST_F(RemoteDriverTest, ADeviceThatNeverAnswersIsGivenUpAfterTheTimeOut) {
 
 TEST_F(RemoteDriverTest, ASocketFolderOthersCanEnterIsNotTrusted) {
   ServedBoard device(socketPath(), nvm_.path());
+  ASSERT_TRUE(device.listening()) << device.error();
   ::chmod(socketPath().parent_path().c_str(), 0777);
   vboard::RemoteFtdiDriver driver(socketPath());
   FtHandle handle = nullptr;
@@ -222,6 +179,7 @@ TEST_F(RemoteDriverTest, ASocketFolderOthersCanEnterIsNotTrusted) {
 
 TEST_F(RemoteDriverTest, AHandleItDidNotGiveIsRefusedWithoutReachingTheDevice) {
   ServedBoard device(socketPath(), nvm_.path());
+  ASSERT_TRUE(device.listening()) << device.error();
   vboard::RemoteFtdiDriver driver(socketPath());
   int somewhere = 0;
   FtHandle bogus = &somewhere;

@@ -1,0 +1,98 @@
+// What the socket between the board tool and the virtual-board device costs:
+// the link opens the chip for every transfer, so one programming byte
+// (ExchangeByte) is a whole open-mode-rate-write-read-close cycle, and one
+// flash page is the same cycle with a 12,384-byte write. Measured against a
+// board served on a thread, and against the same board called directly.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/device/served_board.h"
+#include "virtualboard/device/line_mismatch.h"
+#include "virtualboard/remote_ftdi_driver.h"
+
+namespace {
+
+struct Folders {
+  Folders() {
+    std::string run = "/tmp/device-bench-XXXXXX";
+    std::string nvm = "/tmp/device-bench-XXXXXX";
+    runtime = ::mkdtemp(run.data());
+    board = ::mkdtemp(nvm.data());
+  }
+  ~Folders() {
+    std::filesystem::remove_all(runtime);
+    std::filesystem::remove_all(board);
+  }
+  std::filesystem::path runtime;
+  std::filesystem::path board;
+};
+
+std::vector<std::uint8_t> PinStream(std::size_t bytes) {
+  std::vector<std::uint8_t> stream(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) stream[i] = (i % 3 == 1) ? 0x48 : 0x08;
+  return stream;
+}
+
+void Transfer(isp::FtdiDriver& driver, const std::vector<std::uint8_t>& stream, bool readBack) {
+  isp::FtHandle handle = nullptr;
+  driver.open(0, &handle);
+  driver.setBitMode(handle, 0xC8, readBack ? isp::kBitModeSyncBang : isp::kBitModeAsyncBang);
+  driver.setBaudRate(handle, readBack ? 9600 : 38400);
+  std::uint32_t count = 0;
+  driver.write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), &count);
+  if (readBack) {
+    std::vector<std::uint8_t> samples(stream.size());
+    driver.read(handle, samples.data(), static_cast<std::uint32_t>(samples.size()), &count);
+  }
+  driver.close(handle);
+}
+
+void BM_ExchangeOverSocket(benchmark::State& state) {
+  Folders folders;
+  const auto socket = folders.runtime / "torvik" / "virtual-board.sock";
+  device_test::ServedBoard device(socket, folders.board);
+  device.board().setRecording(false);
+  vboard::RemoteFtdiDriver driver(socket);
+  const auto stream = PinStream(25);
+  for (auto _ : state) Transfer(driver, stream, true);
+}
+BENCHMARK(BM_ExchangeOverSocket)->Unit(benchmark::kMicrosecond);
+
+void BM_ExchangeInProcess(benchmark::State& state) {
+  Folders folders;
+  vboard::VirtualBoard board(folders.board);
+  board.setRecording(false);
+  const auto stream = PinStream(25);
+  for (auto _ : state) Transfer(board.driver(), stream, true);
+}
+BENCHMARK(BM_ExchangeInProcess)->Unit(benchmark::kMicrosecond);
+
+void BM_PageBatchOverSocket(benchmark::State& state) {
+  Folders folders;
+  const auto socket = folders.runtime / "torvik" / "virtual-board.sock";
+  device_test::ServedBoard device(socket, folders.board);
+  device.board().setRecording(false);
+  vboard::RemoteFtdiDriver driver(socket);
+  const auto stream = PinStream(12384);
+  for (auto _ : state) Transfer(driver, stream, false);
+  state.SetBytesProcessed(state.iterations() * 12384);
+}
+BENCHMARK(BM_PageBatchOverSocket)->Unit(benchmark::kMicrosecond);
+
+// Every byte on the line goes through this while the rates disagree.
+void BM_SampledByte(benchmark::State& state) {
+  std::uint8_t byte = 0;
+  for (auto _ : state) {
+    byte = vboard::device::SampledByte(static_cast<std::uint8_t>(byte + 1), 9600, 19200);
+    benchmark::DoNotOptimize(byte);
+  }
+}
+BENCHMARK(BM_SampledByte);
+
+}  // namespace
+
+BENCHMARK_MAIN();
