@@ -215,7 +215,7 @@ void Passives(QPainter& p) {
 }
 
 void Titles(QPainter& p) {
-  Label(p, QRectF(40, 282, 300, 16), QStringLiteral("KELDRA  TORVIK  board  V1.3"), 11, kSilk,
+  Label(p, QRectF(40, 290, 300, 14), QStringLiteral("KELDRA  TORVIK  board  V1.3"), 11, kSilk,
         true);
 }
 
