@@ -36,9 +36,14 @@ struct RemoteFtdiDriver::Session {
     if (broken) return false;
     auto header = remote::EncodeRequestHeader(request);
     std::array<std::uint8_t, remote::kResponseHeaderBytes> reply{};
-    bool ok = remote::SendAll(fd, header.data(), header.size()) &&
-              (request.payloadBytes == 0 || remote::SendAll(fd, payload, request.payloadBytes)) &&
-              remote::ReceiveAll(fd, reply.data(), reply.size());
+    const bool sent =
+        remote::SendAll(fd, header.data(), header.size()) &&
+        (request.payloadBytes == 0 || remote::SendAll(fd, payload, request.payloadBytes));
+    // A device that turns us away (in use by another program) answers at
+    // once and hangs up, possibly before our request is out; its answer is
+    // still waiting to be read.
+    bool ok = remote::ReceiveAll(fd, reply.data(), reply.size());
+    if (!sent) broken = true;
     if (ok) {
       auto decoded = remote::DecodeResponseHeader(reply);
       ok = decoded && decoded->payloadBytes <= answerCapacity &&
@@ -46,7 +51,7 @@ struct RemoteFtdiDriver::Session {
       if (ok) *response = *decoded;
     }
     if (!ok) broken = true;
-    return ok;
+    return ok && (sent || response->status != isp::FT_OK);
   }
 };
 
