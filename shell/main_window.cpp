@@ -117,6 +117,9 @@ void Form1::buildPanels() {
   PanelTerminal->setGeometry(8, 32, 473, 305);
   PanelTerminal->setFrameStyle(QFrame::Panel | QFrame::Raised);
   TabControl1->raiseTabBar();
+  // As laid out, before FormCreate runs: the panels of the other tabs hidden.
+  for (QWidget* panel : std::initializer_list<QWidget*>{PanelProgram, PanelUpload, PanelTerminal})
+    panel->hide();
 
   connect(tabs, &QTabBar::currentChanged, this, &Form1::TabControl1Change);
   connect(Timer1, &QTimer::timeout, PanelTerminal, &TerminalPanel::Timer1Timer);
@@ -130,9 +133,10 @@ void Form1::FormCreate() {
   const SettingsRead settings = ReadSettingsFile(kSettingsFileName);
   PortNumber = settings.portNumber;
   if (settings.ioError) {
-    // Port 0 then; the start goes on, so that one panel shows and the clock
-    // that paces the programming steps is running.
+    // The rest of the start is skipped; the layout already shows the "Start"
+    // panel alone, so the window stays usable with port 0.
     ShowQtErrorBox(settings.errorText);
+    return;
   }
   PanelTerminal->selectBaudEntry(kBaudEntry9600);
   TIMEINIT();

@@ -198,7 +198,7 @@ class WindowPortTest : public QObject {
     QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM3\r\n"));
   }
 
-  void ioErrorReadingTheFileAtStartIsShownAndTheStartGoesOn() {
+  void ioErrorReadingTheFileAtStartIsShownAndEndsTheStart() {
     TempCwd cwd;
     QDir(cwd.path()).mkdir("TORVIK.ini");  // opens, but cannot be read
     QStringList shown;
@@ -209,7 +209,9 @@ class WindowPortTest : public QObject {
     auto window = ShowNewWindow();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains("E/A-Fehler"), qPrintable(shown.first()));
+    // The window is as laid out: the "Start" panel alone, still with its bevel.
     QCOMPARE(VisiblePanels(*window), QStringList{"PanelStart"});
+    QVERIFY(window->findChild<QFrame*>("PanelStart")->frameShape() != QFrame::NoFrame);
     // The file cannot be created at close either: no message, the window closes.
     QVERIFY(window->close());
     QCOMPARE(shown.size(), 1);
