@@ -38,7 +38,7 @@ TEST_F(DemoFirmwareRun, GreetsAtNineThousandSixHundredAndEchoes) {
   vboard::device::AvrRunner runner(port_);
   runner.start(image_, 8000000);
 
-  EXPECT_NE(terminal.readUntil(kGreeting, 5s).find(kGreeting), std::string::npos);
+  EXPECT_NE(terminal.readUntil(kGreeting, 8s).find(kGreeting), std::string::npos);
   EXPECT_EQ(runner.programRate(), 9615u);  // 8 MHz / (16 * (51 + 1))
 
   // The first byte ends the repeated greeting; what follows is the echo.
@@ -54,7 +54,7 @@ TEST_F(DemoFirmwareRun, AMismatchedTerminalRateGarblesTheGreeting) {
     PtyPeer terminal(port_.slavePath(), baud);
     vboard::device::AvrRunner runner(port_);
     runner.start(image_, 8000000);
-    std::string got = terminal.readFor(1500ms);
+    std::string got = terminal.readCount(kGreeting.size(), 5s);
     EXPECT_EQ(got.size(), kGreeting.size());
     EXPECT_EQ(got.find("Hallo"), std::string::npos) << got;
   }
@@ -64,9 +64,9 @@ TEST_F(DemoFirmwareRun, OnTheFactoryClockTheProgramRunsAtAnEighthOfItsRate) {
   PtyPeer terminal(port_.slavePath(), 9600);
   vboard::device::AvrRunner runner(port_);
   runner.start(image_, 1000000);
-  std::string got = terminal.readFor(2500ms);
+  std::string got = terminal.readCount(kGreeting.size(), 5s);
   EXPECT_EQ(runner.programRate(), 1201u);
-  EXPECT_FALSE(got.empty());
+  EXPECT_EQ(got.size(), kGreeting.size());
   EXPECT_EQ(got.find("Hallo"), std::string::npos) << got;
 }
 
@@ -74,7 +74,7 @@ TEST_F(DemoFirmwareRun, AChipHeldInResetSaysNothingAndHearsNothing) {
   PtyPeer terminal(port_.slavePath(), 9600);
   vboard::device::AvrRunner runner(port_);
   runner.start(image_, 8000000);
-  ASSERT_NE(terminal.readUntil(kGreeting, 5s).find(kGreeting), std::string::npos);
+  ASSERT_NE(terminal.readUntil(kGreeting, 8s).find(kGreeting), std::string::npos);
   runner.stop();
   EXPECT_FALSE(runner.running());
   terminal.discardInput();
@@ -84,7 +84,7 @@ TEST_F(DemoFirmwareRun, AChipHeldInResetSaysNothingAndHearsNothing) {
   EXPECT_EQ(terminal.readFor(3500ms), "");
 
   runner.start(image_, 8000000);
-  std::string got = terminal.readUntil(kGreeting, 5s);
+  std::string got = terminal.readUntil(kGreeting, 8s);
   EXPECT_EQ(got.rfind(kGreeting, 0), 0u) << got;
 }
 

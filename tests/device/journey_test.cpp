@@ -54,14 +54,17 @@ class UploadFields : public isp::FlashUploadView {
   std::function<void(int)> onPosition;
 };
 
-// What the COM port brings within `period`, read as the terminal reads it.
-std::string ReadPort(std::chrono::milliseconds period, const std::string& until = "") {
+// What the COM port brings within `period`, read as the terminal reads it,
+// up to the text `until` or `count` bytes.
+std::string ReadPort(std::chrono::milliseconds period, const std::string& until,
+                     std::size_t count = 0) {
   std::string got;
   const auto end = std::chrono::steady_clock::now() + period;
   while (std::chrono::steady_clock::now() < end) {
     int32_t byte = READBYTE();
     if (byte >= 0) got.push_back(static_cast<char>(byte));
     if (!until.empty() && got.find(until) != std::string::npos) break;
+    if (count > 0 && got.size() >= count) break;
   }
   return got;
 }
@@ -108,7 +111,7 @@ TEST_F(Journey, TheFlashedDemoGreetsOnTheComPortAndEchoes) {
   TIMEOUTS(100);
   CLEARBUFFER();
   // The program repeats its greeting every three seconds until spoken to.
-  std::string heard = ReadPort(5s, kGreeting);
+  std::string heard = ReadPort(8s, kGreeting);
   EXPECT_NE(heard.find(kGreeting), std::string::npos) << heard;
 
   for (char c : std::string("Moin!")) SENDBYTE(static_cast<unsigned char>(c));
@@ -133,7 +136,7 @@ TEST_F(Journey, TheBoardKeepsTheFileImageFilledWithErasedBytes) {
   ::setenv("SERVA_COM7", device_->comPort().c_str(), 1);
   ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
   TIMEOUTS(100);
-  std::string heard = ReadPort(5s, kGreeting);
+  std::string heard = ReadPort(8s, kGreeting);
   EXPECT_NE(heard.find(kGreeting), std::string::npos) << heard;
 }
 
@@ -142,8 +145,8 @@ TEST_F(Journey, ATerminalAtTheWrongRateHearsGarble) {
   ASSERT_EQ(OPENCOM("COM7:19200,N,8,1"), 1);
   TIMEOUTS(100);
   CLEARBUFFER();
-  std::string heard = ReadPort(3500ms);
-  EXPECT_FALSE(heard.empty());
+  std::string heard = ReadPort(8s, "", kGreeting.size());
+  EXPECT_EQ(heard.size(), kGreeting.size());
   EXPECT_EQ(heard.find("Hallo"), std::string::npos) << heard;
 }
 

@@ -54,9 +54,20 @@ void PtyPeer::send(const std::string& bytes) {
 }
 
 std::string PtyPeer::readUntil(const std::string& wanted, std::chrono::milliseconds deadline) {
+  return readWhile([&](const std::string& got) {
+    return wanted.empty() || got.find(wanted) == std::string::npos;
+  }, deadline);
+}
+
+std::string PtyPeer::readCount(std::size_t count, std::chrono::milliseconds deadline) {
+  return readWhile([&](const std::string& got) { return got.size() < count; }, deadline);
+}
+
+std::string PtyPeer::readWhile(const std::function<bool(const std::string&)>& more,
+                               std::chrono::milliseconds deadline) {
   std::string got;
   const auto end = std::chrono::steady_clock::now() + deadline;
-  while (wanted.empty() || got.find(wanted) == std::string::npos) {
+  while (more(got)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;

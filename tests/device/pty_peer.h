@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace device_test {
@@ -20,11 +21,15 @@ class PtyPeer {
   // Reads until `wanted` has appeared in what arrived, or the deadline.
   // Returns everything that arrived.
   std::string readUntil(const std::string& wanted, std::chrono::milliseconds deadline);
+  // Reads until `count` bytes have arrived, or the deadline.
+  std::string readCount(std::size_t count, std::chrono::milliseconds deadline);
   // Reads whatever arrives during `period`.
   std::string readFor(std::chrono::milliseconds period);
   void discardInput();
 
  private:
+  std::string readWhile(const std::function<bool(const std::string&)>& more,
+                        std::chrono::milliseconds deadline);
   int fd_ = -1;
 };
 
