@@ -14,8 +14,6 @@
 
 namespace vboard::device {
 
-using remote::Op;
-
 namespace {
 
 bool MakeAddress(const std::filesystem::path& path, sockaddr_un* address) {
@@ -106,11 +104,7 @@ void DriverServer::acceptClient() {
 }
 
 void DriverServer::dropClient() {
-  if (boardOpen_) {
-    driver_.close(boardHandle_);  // the client went away without closing
-    boardOpen_ = false;
-    boardHandle_ = nullptr;
-  }
+  session_.reset();
   if (clientFd_ >= 0) ::close(clientFd_);
   clientFd_ = -1;
 }
@@ -125,59 +119,11 @@ void DriverServer::serveClient() {
   if (!payload.empty() && !remote::ReceiveAll(clientFd_, payload.data(), payload.size())) {
     return dropClient();
   }
-
-  bool sent = false;
-  bool endSession = false;
-  // Everything but open needs the board open on this connection.
-  if (request->op != Op::Open && !boardOpen_) {
-    sent = Respond(clientFd_, isp::FT_DEVICE_NOT_OPENED);
-  } else {
-    switch (request->op) {
-      case Op::Open: {
-        if (boardOpen_) {
-          sent = Respond(clientFd_, isp::FT_DEVICE_NOT_OPENED);
-          break;
-        }
-        isp::FtStatus status = driver_.open(static_cast<int>(request->arg1), &boardHandle_);
-        boardOpen_ = status == isp::FT_OK;
-        sent = Respond(clientFd_, status);
-        endSession = !boardOpen_;
-        break;
-      }
-      case Op::Close: {
-        isp::FtStatus status = driver_.close(boardHandle_);
-        boardOpen_ = false;
-        boardHandle_ = nullptr;
-        sent = Respond(clientFd_, status);
-        endSession = true;
-        break;
-      }
-      case Op::SetBitMode:
-        sent = Respond(clientFd_, driver_.setBitMode(boardHandle_,
-                                                     static_cast<std::uint8_t>(request->arg1),
-                                                     static_cast<std::uint8_t>(request->arg2)));
-        break;
-      case Op::SetBaudRate:
-        sent = Respond(clientFd_, driver_.setBaudRate(boardHandle_, request->arg1));
-        break;
-      case Op::Write: {
-        std::uint32_t written = 0;
-        isp::FtStatus status = driver_.write(boardHandle_, payload.data(),
-                                             static_cast<std::uint32_t>(payload.size()), &written);
-        sent = Respond(clientFd_, status, written);
-        break;
-      }
-      case Op::Read: {
-        std::vector<std::uint8_t> answer(request->arg1);
-        std::uint32_t got = 0;
-        isp::FtStatus status = driver_.read(boardHandle_, answer.data(), request->arg1, &got);
-        if (got > request->arg1) got = request->arg1;
-        sent = Respond(clientFd_, status, got, answer.data(), got);
-        break;
-      }
-    }
-  }
-  if (!sent || endSession) dropClient();
+  if (!session_) session_ = std::make_unique<DriverSession>(driver_);
+  Reply reply = session_->handle(*request, payload);
+  const bool sent = Respond(clientFd_, reply.status, reply.value, reply.payload.data(),
+                            static_cast<std::uint32_t>(reply.payload.size()));
+  if (!sent || reply.endSession) dropClient();
 }
 
 }  // namespace vboard::device

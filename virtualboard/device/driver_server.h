@@ -6,9 +6,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "isp/ftdi_driver.h"
+#include "virtualboard/device/driver_session.h"
 
 namespace vboard::device {
 
@@ -42,8 +44,7 @@ class DriverServer {
   std::filesystem::path socketPath_;
   int listenFd_ = -1;
   int clientFd_ = -1;
-  isp::FtHandle boardHandle_ = nullptr;
-  bool boardOpen_ = false;
+  std::unique_ptr<DriverSession> session_;
 };
 
 }  // namespace vboard::device

@@ -1,0 +1,59 @@
+#include "virtualboard/device/driver_session.h"
+
+namespace vboard::device {
+
+using remote::Op;
+
+DriverSession::~DriverSession() {
+  if (boardOpen_) driver_.close(boardHandle_);
+}
+
+Reply DriverSession::handle(const remote::RequestHeader& request,
+                            std::span<const std::uint8_t> payload) {
+  Reply reply;
+  // Everything but open needs the board open in this session; a second
+  // open is what a program gets for opening a chip it already holds.
+  if ((request.op == Op::Open) == boardOpen_) {
+    reply.status = isp::FT_DEVICE_NOT_OPENED;
+    return reply;
+  }
+  switch (request.op) {
+    case Op::Open:
+      reply.status = driver_.open(static_cast<int>(request.arg1), &boardHandle_);
+      boardOpen_ = reply.status == isp::FT_OK;
+      reply.endSession = !boardOpen_;
+      break;
+    case Op::Close:
+      reply.status = driver_.close(boardHandle_);
+      boardOpen_ = false;
+      boardHandle_ = nullptr;
+      reply.endSession = true;
+      break;
+    case Op::SetBitMode:
+      reply.status = driver_.setBitMode(boardHandle_, static_cast<std::uint8_t>(request.arg1),
+                                        static_cast<std::uint8_t>(request.arg2));
+      break;
+    case Op::SetBaudRate:
+      reply.status = driver_.setBaudRate(boardHandle_, request.arg1);
+      break;
+    case Op::Write: {
+      std::uint32_t written = 0;
+      reply.status = driver_.write(boardHandle_, payload.data(),
+                                   static_cast<std::uint32_t>(payload.size()), &written);
+      reply.value = written;
+      break;
+    }
+    case Op::Read: {
+      reply.payload.resize(request.arg1);
+      std::uint32_t got = 0;
+      reply.status = driver_.read(boardHandle_, reply.payload.data(), request.arg1, &got);
+      if (got > request.arg1) got = request.arg1;
+      reply.payload.resize(got);
+      reply.value = got;
+      break;
+    }
+  }
+  return reply;
+}
+
+}  // namespace vboard::device
