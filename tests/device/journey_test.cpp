@@ -16,6 +16,7 @@
 #include "isp/flash_upload.h"
 #include "isp/fuse_presets.h"
 #include "isp/hex_loader.h"
+#include "isp/isp_link.h"
 #include "serialline/serva.h"
 #include "tests/device/device_process.h"
 #include "tests/device/hex_image.h"
@@ -148,6 +149,24 @@ TEST_F(Journey, ATerminalAtTheWrongRateHearsGarble) {
   std::string heard = ReadPort(8s, "", kGreeting.size());
   EXPECT_EQ(heard.size(), kGreeting.size());
   EXPECT_EQ(heard.find("Hallo"), std::string::npos) << heard;
+}
+
+TEST_F(Journey, RunsOnlyWhileTheLinkLetsGoOfReset) {
+  FuseAndFlash();
+  ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
+  TIMEOUTS(100);
+  ASSERT_NE(ReadPort(8s, kGreeting).find(kGreeting), std::string::npos);
+
+  // RESET low in bit-bang mode: the chip is held, the line goes quiet (the
+  // program would greet again within three seconds).
+  isp::DriveReset(0);
+  ReadPort(200ms, "");  // what was already on its way
+  EXPECT_EQ(ReadPort(3500ms, ""), "");
+
+  // Released again, it starts from reset: a fresh greeting, from its start.
+  isp::LeaveProgramming();
+  std::string heard = ReadPort(8s, kGreeting);
+  EXPECT_EQ(heard.rfind(kGreeting, 0), 0u) << heard;
 }
 
 TEST_F(Journey, StoppingTheDeviceMidUploadFailsTheRunAndTheToolCarriesOn) {
