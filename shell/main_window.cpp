@@ -96,9 +96,7 @@ void Form1::buildMenu() {
 
   QMenu* help = bar->addMenu(QStringLiteral("Hilfe"));
   help->setObjectName(QStringLiteral("Hilfe1"));
-  QAction* about =
-      help->addAction(QString::fromUtf8("\xC3\xBC"
-                                        "ber..."));
+  QAction* about = help->addAction(QStringLiteral("über..."));
   about->setObjectName(QStringLiteral("ber1"));
   connect(about, &QAction::triggered, this, &Form1::ber1Click);
 }
@@ -252,9 +250,7 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::ber1Click() {
-  QMessageBox::about(this,
-                     QString::fromUtf8("\xC3\x9C"
-                                       "ber TORVIK"),
+  QMessageBox::about(this, QStringLiteral("Über TORVIK"),
                      QStringLiteral("KELDRA TORVIK\nVersion V1.3"));
 }
 
