@@ -10,8 +10,8 @@ namespace shell {
 namespace {
 
 std::string IoErrorText(const std::filesystem::path& file, int error) {
-  return std::string(kSettingsFileName) + " (" + file.string() + "): E/A-Fehler " +
-         std::to_string(error) + " (" + std::strerror(error) + ")";
+  return "E/A-Fehler " + std::to_string(error) + " (" + std::strerror(error) +
+         "): " + file.string();
 }
 
 void CloseQuietly(int fd) {
