@@ -49,12 +49,31 @@ void QueueSck(int level) {
   QueuePinImage();
 }
 
+// The same 24 states as QueueMosi/QueueSck bit by bit, built in locals: the
+// buffer is a byte array, so storing through it would otherwise force the
+// compiler to reload PinImage and QueueFill after every state (a flash page is
+// 12,384 of them).
 void ShiftOutQueued(std::uint8_t value) {
-  for (int bit = 7; bit >= 0; --bit) {
-    QueueMosi((value >> bit) & 1);
-    QueueSck(1);
-    QueueSck(0);
+  constexpr int kStatesPerByte = 24;
+  if (QueueFill < 0 || QueueFill > kD2xxBufferSize - kStatesPerByte) {
+    for (int bit = 7; bit >= 0; --bit) {  // near the end: state by state, clipped
+      QueueMosi((value >> bit) & 1);
+      QueueSck(1);
+      QueueSck(0);
+    }
+    return;
   }
+  std::int32_t pins = PinImage;
+  std::uint8_t* out = WriteBuffer + QueueFill;
+  for (int bit = 7; bit >= 0; --bit) {
+    pins = ((value >> bit) & 1) ? (pins | kPinMosi) : (pins & ~std::int32_t{kPinMosi});
+    *out++ = static_cast<std::uint8_t>(pins & ~std::int32_t{kPinSck});
+    *out++ = static_cast<std::uint8_t>(pins | kPinSck);
+    pins &= ~std::int32_t{kPinSck};
+    *out++ = static_cast<std::uint8_t>(pins);
+  }
+  PinImage = pins;
+  QueueFill += kStatesPerByte;
 }
 
 void ClearQueue() {
