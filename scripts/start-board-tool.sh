@@ -11,7 +11,11 @@ cd "$repo"
 
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+# Only what this needs; scripts/run-tests.sh builds the rest in the same tree.
+if ! cmake --build build -j"$(nproc)" --target torvik virtual-board demo_firmware; then
+  echo "start-board-tool: the build failed (see above)" >&2
+  exit 1
+fi
 
 for program in virtual-board torvik; do
   if [ ! -x "build/bin/$program" ]; then
@@ -47,6 +51,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+trap 'exit 129' HUP
 
 build/bin/virtual-board >"$run_dir/device.out" &
 device_pid=$!
