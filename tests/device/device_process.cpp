@@ -54,6 +54,13 @@ int DeviceProcess::stop() {
   return status;
 }
 
+void DeviceProcess::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 DeviceProcess::~DeviceProcess() {
   stop();
   if (stdoutFd_ >= 0) ::close(stdoutFd_);

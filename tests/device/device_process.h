@@ -19,8 +19,10 @@ class DeviceProcess {
   bool started() const { return !comPort_.empty(); }
   const std::string& comPort() const { return comPort_; }
 
-  // SIGTERM, as from the launcher or Ctrl+C; returns the exit status.
+  // SIGTERM, as from the launcher or Ctrl+C; returns the wait status.
   int stop();
+  // SIGKILL: no chance to clean up.
+  void kill();
 
  private:
   pid_t pid_ = -1;

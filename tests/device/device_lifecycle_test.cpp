@@ -1,0 +1,104 @@
+// The device process's own life: it says where its port is, serves until it
+// is told to stop, leaves no socket behind, and never serves twice on one
+// socket.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "isp/ftdi_driver.h"
+#include "tests/device/device_process.h"
+#include "tests/device/temp_folder.h"
+#include "virtualboard/remote_ftdi_driver.h"
+
+namespace {
+
+class DeviceLifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    ::setenv("TORVIK_VIRTUAL_BOARD", nvm_.path().c_str(), 1);
+  }
+  std::filesystem::path socket() const {
+    return runtime_.path() / "torvik" / "virtual-board.sock";
+  }
+  device_test::TempFolder runtime_;
+  device_test::TempFolder nvm_;
+};
+
+TEST_F(DeviceLifecycle, ServesOnAPrivateSocketUntilStoppedAndLeavesNothingBehind) {
+  device_test::DeviceProcess device(VIRTUAL_BOARD_EXE);
+  ASSERT_TRUE(device.started());
+  EXPECT_EQ(device.comPort().rfind("/dev/pts/", 0), 0u) << device.comPort();
+  EXPECT_TRUE(std::filesystem::exists(device.comPort()));
+
+  struct stat info {};
+  ASSERT_EQ(::lstat(socket().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(socket().parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // The board's memory is where TORVIK_VIRTUAL_BOARD says.
+  EXPECT_TRUE(std::filesystem::exists(nvm_.path() / "flash.bin"));
+
+  vboard::RemoteFtdiDriver driver;
+  isp::FtHandle handle = nullptr;
+  ASSERT_EQ(driver.open(0, &handle), isp::FT_OK);
+  EXPECT_EQ(driver.close(handle), isp::FT_OK);
+
+  const int status = device.stop();
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(socket()));
+  EXPECT_EQ(driver.open(0, &handle), isp::FT_DEVICE_NOT_FOUND);
+}
+
+TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameSocketRefusesToStart) {
+  device_test::DeviceProcess first(VIRTUAL_BOARD_EXE);
+  ASSERT_TRUE(first.started());
+  testing::internal::CaptureStderr();
+  device_test::DeviceProcess second(VIRTUAL_BOARD_EXE);
+  EXPECT_FALSE(second.started());
+  EXPECT_NE(WEXITSTATUS(second.stop()), 0);
+  testing::internal::GetCapturedStderr();
+
+  // The first one still serves.
+  vboard::RemoteFtdiDriver driver;
+  isp::FtHandle handle = nullptr;
+  ASSERT_EQ(driver.open(0, &handle), isp::FT_OK);
+  EXPECT_EQ(driver.close(handle), isp::FT_OK);
+}
+
+TEST_F(DeviceLifecycle, ASocketLeftByAKilledDeviceIsTakenOverByTheNext) {
+  {
+    device_test::DeviceProcess killed(VIRTUAL_BOARD_EXE);
+    ASSERT_TRUE(killed.started());
+    killed.kill();
+  }
+  ASSERT_TRUE(std::filesystem::exists(socket())) << "SIGKILL leaves the socket";
+  vboard::RemoteFtdiDriver driver;
+  isp::FtHandle handle = nullptr;
+  EXPECT_EQ(driver.open(0, &handle), isp::FT_DEVICE_NOT_FOUND);
+
+  device_test::DeviceProcess next(VIRTUAL_BOARD_EXE);
+  ASSERT_TRUE(next.started());
+  ASSERT_EQ(driver.open(0, &handle), isp::FT_OK);
+  EXPECT_EQ(driver.close(handle), isp::FT_OK);
+}
+
+TEST_F(DeviceLifecycle, RefusesARuntimeFolderOthersCanEnter) {
+  std::filesystem::create_directory(runtime_.path() / "torvik");
+  ::chmod((runtime_.path() / "torvik").c_str(), 0755);
+  testing::internal::CaptureStderr();
+  device_test::DeviceProcess device(VIRTUAL_BOARD_EXE);
+  EXPECT_FALSE(device.started());
+  EXPECT_NE(WEXITSTATUS(device.stop()), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("0700"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(socket()));
+}
+
+}  // namespace
