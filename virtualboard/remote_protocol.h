@@ -18,7 +18,7 @@
 namespace vboard::remote {
 
 enum class Op : std::uint8_t {
-  Open = 1,         // arg1 = device index
+  Open = 1,  // arg1 = device index
   Close = 2,
   SetBitMode = 3,   // arg1 = mask, arg2 = mode
   SetBaudRate = 4,  // arg1 = rate

@@ -22,7 +22,9 @@ std::filesystem::path SocketFolder() {
   return std::filesystem::path("/tmp") / ("torvik-" + std::to_string(::getuid()));
 }
 
-std::filesystem::path SocketPath() { return SocketFolder() / "virtual-board.sock"; }
+std::filesystem::path SocketPath() {
+  return SocketFolder() / "virtual-board.sock";
+}
 
 bool SocketFolderIsSafe(const std::filesystem::path& folder, std::string* error) {
   struct stat info {};

@@ -23,9 +23,7 @@ class DeviceLifecycle : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     ::setenv("TORVIK_VIRTUAL_BOARD", nvm_.path().c_str(), 1);
   }
-  std::filesystem::path socket() const {
-    return runtime_.path() / "torvik" / "virtual-board.sock";
-  }
+  std::filesystem::path socket() const { return runtime_.path() / "torvik" / "virtual-board.sock"; }
   device_test::TempFolder runtime_;
   device_test::TempFolder nvm_;
 };

@@ -68,10 +68,10 @@ TEST(RemoteProtocol, RefusesWhatNoHonestPeerSends) {
     bytes[0] = op;
     return bytes;
   };
-  EXPECT_FALSE(remote::DecodeRequestHeader(encode(0, 0, 0)));           // unknown op
+  EXPECT_FALSE(remote::DecodeRequestHeader(encode(0, 0, 0)));  // unknown op
   EXPECT_FALSE(remote::DecodeRequestHeader(encode(7, 0, 0)));
   EXPECT_FALSE(remote::DecodeRequestHeader(encode(5, 0, remote::kMaxPayload + 1)));
-  EXPECT_FALSE(remote::DecodeRequestHeader(encode(3, 0, 4)));           // payload on a mode
+  EXPECT_FALSE(remote::DecodeRequestHeader(encode(3, 0, 4)));  // payload on a mode
   EXPECT_FALSE(remote::DecodeRequestHeader(encode(6, remote::kMaxPayload + 1, 0)));
   EXPECT_TRUE(remote::DecodeRequestHeader(encode(6, remote::kMaxPayload, 0)));
   auto header = encode(1, 0, 0);

@@ -10,15 +10,24 @@ namespace {
 
 speed_t SpeedCode(std::uint32_t baud) {
   switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B9600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B9600;
   }
 }
 
@@ -54,9 +63,11 @@ void PtyPeer::send(const std::string& bytes) {
 }
 
 std::string PtyPeer::readUntil(const std::string& wanted, std::chrono::milliseconds deadline) {
-  return readWhile([&](const std::string& got) {
-    return wanted.empty() || got.find(wanted) == std::string::npos;
-  }, deadline);
+  return readWhile(
+      [&](const std::string& got) {
+        return wanted.empty() || got.find(wanted) == std::string::npos;
+      },
+      deadline);
 }
 
 std::string PtyPeer::readCount(std::size_t count, std::chrono::milliseconds deadline) {
@@ -80,8 +91,12 @@ std::string PtyPeer::readWhile(const std::function<bool(const std::string&)>& mo
   return got;
 }
 
-std::string PtyPeer::readFor(std::chrono::milliseconds period) { return readUntil("", period); }
+std::string PtyPeer::readFor(std::chrono::milliseconds period) {
+  return readUntil("", period);
+}
 
-void PtyPeer::discardInput() { ::tcflush(fd_, TCIFLUSH); }
+void PtyPeer::discardInput() {
+  ::tcflush(fd_, TCIFLUSH);
+}
 
 }  // namespace device_test

@@ -1,8 +1,6 @@
 // The board tool's `virtual` driver against a device server holding a board
 // in this process: what reaches the board, and what the tool sees when there
 // is no device, a busy one, or one that goes away.
-#include "virtualboard/remote_ftdi_driver.h"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +12,7 @@
 
 #include "tests/device/served_board.h"
 #include "tests/device/temp_folder.h"
+#include "virtualboard/remote_ftdi_driver.h"
 #include "virtualboard/remote_protocol.h"
 
 namespace {
@@ -91,8 +90,8 @@ TEST_F(RemoteDriverTest, EveryCallReachesTheBoardAndTheSamplesComeBack) {
   }
   std::vector<std::string> names;
   for (const auto& call : device.board().calls()) names.push_back(call.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"open", "setBitMode", "setBaudRate", "write",
-                                             "read", "close"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"open", "setBitMode", "setBaudRate", "write", "read",
+                                             "close"}));
 }
 
 TEST_F(RemoteDriverTest, ASecondClientFindsTheDeviceInUseUntilTheFirstCloses) {

@@ -20,7 +20,8 @@ class ServedBoard {
  public:
   explicit ServedBoard(const std::filesystem::path& socketPath,
                        const std::filesystem::path& nvmFolder)
-      : board_(nvmFolder), server_(std::make_unique<vboard::device::DriverServer>(board_.driver())) {
+      : board_(nvmFolder),
+        server_(std::make_unique<vboard::device::DriverServer>(board_.driver())) {
     listening_ = server_->listen(socketPath, &error_);
     if (!listening_ || ::pipe(stop_) != 0) {
       listening_ = false;
@@ -49,7 +50,8 @@ class ServedBoard {
  private:
   void serve() {
     for (;;) {
-      pollfd fds[3] = {{stop_[0], POLLIN, 0}, {server_->listenFd(), POLLIN, 0},
+      pollfd fds[3] = {{stop_[0], POLLIN, 0},
+                       {server_->listenFd(), POLLIN, 0},
                        {server_->clientFd(), POLLIN, 0}};
       if (::poll(fds, server_->clientFd() >= 0 ? 3 : 2, -1) < 0) continue;
       if (fds[0].revents != 0) return;

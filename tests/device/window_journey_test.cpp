@@ -3,6 +3,9 @@
 // dialog, then the "Terminal" tab, where the demo program's greeting shows.
 // Run with a folder as its argument, it leaves a picture of the window after
 // each step there.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -12,9 +15,6 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QtTest>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>

@@ -79,8 +79,8 @@ struct AvrRunner::Core {
     auto* core = static_cast<Core*>(param);
     const std::uint32_t programRate = core->programRate();
     core->rateOut->store(programRate);
-    std::uint8_t byte = ToTerminal(static_cast<std::uint8_t>(value), programRate,
-                                   core->port->terminalRate());
+    std::uint8_t byte =
+        ToTerminal(static_cast<std::uint8_t>(value), programRate, core->port->terminalRate());
     core->port->send(&byte, 1);
   }
   static void OnXon(avr_irq_t*, std::uint32_t, void* param) {
@@ -114,8 +114,8 @@ struct AvrRunner::Core {
     input = avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
     avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
                             OnOutput, this);
-    avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XON),
-                            OnXon, this);
+    avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XON), OnXon,
+                            this);
     avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XOFF),
                             OnXoff, this);
     startCycle = avr->cycle;
@@ -203,7 +203,9 @@ void AvrRunner::start(const std::vector<std::uint8_t>& flash, std::uint32_t cloc
   command(std::move(job));
 }
 
-void AvrRunner::stop() { command(nullptr); }
+void AvrRunner::stop() {
+  command(nullptr);
+}
 
 void AvrRunner::loop() {
   std::unique_ptr<Core> core;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "virtualboard/device/avr_runner.h"
 #include "virtualboard/clock_fuses.h"
+#include "virtualboard/device/avr_runner.h"
 #include "virtualboard/device/driver_server.h"
 #include "virtualboard/device/pty_port.h"
 #include "virtualboard/remote_socket_path.h"
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
                vboard::DefaultNvmFolder().c_str(), socketPath.c_str());
 
   for (;;) {
-    pollfd fds[3] = {{signalFd, POLLIN, 0}, {server.listenFd(), POLLIN, 0},
-                     {server.clientFd(), POLLIN, 0}};
+    pollfd fds[3] = {
+        {signalFd, POLLIN, 0}, {server.listenFd(), POLLIN, 0}, {server.clientFd(), POLLIN, 0}};
     int n = ::poll(fds, server.clientFd() >= 0 ? 3 : 2, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
