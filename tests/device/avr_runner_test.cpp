@@ -46,6 +46,21 @@ TEST_F(DemoFirmwareRun, GreetsAtNineThousandSixHundredAndEchoes) {
   EXPECT_NE(terminal.readUntil("Moin 123\r", 5s).find("Moin 123\r"), std::string::npos);
 }
 
+// Typed (or pasted) text reaches the program at the line's pace, so a
+// program that echoes at the same rate keeps up with any amount of it.
+TEST_F(DemoFirmwareRun, ALongPasteComesBackWhole) {
+  PtyPeer terminal(port_.slavePath(), 9600);
+  vboard::device::AvrRunner runner(port_);
+  runner.start(image_, 8000000);
+  ASSERT_NE(terminal.readUntil(kGreeting, 8s).find(kGreeting), std::string::npos);
+
+  std::string paste;
+  for (int i = 0; i < 300; ++i) paste.push_back(static_cast<char>('A' + i % 26));
+  terminal.send(paste);
+  std::string echoed = terminal.readCount(paste.size(), 8s);
+  EXPECT_EQ(echoed, paste);
+}
+
 // A rate pair the table of standard rates offers next to 9600 in either
 // direction: the bytes arrive, but as other bytes.
 TEST_F(DemoFirmwareRun, AMismatchedTerminalRateGarblesTheGreeting) {

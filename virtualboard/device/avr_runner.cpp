@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -123,10 +124,11 @@ struct AvrRunner::Core {
     return input != nullptr;
   }
 
-  // Gives the program the next byte from the terminal once the line has had
-  // time to carry it: ten bit times at the terminal's rate.
+  // Bytes from the terminal arrive at the terminal's line rate, ten bit
+  // times each, whether or not the program keeps up: one that finds the
+  // UART's buffer full is lost (an overrun), as on the real line.
   void feedInput() {
-    if (fromTerminal.empty() || inputFull || avr->cycle < nextInputCycle) return;
+    if (fromTerminal.empty() || avr->cycle < nextInputCycle) return;
     const std::uint32_t terminalRate = port->terminalRate();
     if (terminalRate == 0) {
       fromTerminal.clear();
@@ -134,7 +136,7 @@ struct AvrRunner::Core {
     }
     std::uint8_t byte = ToProgram(fromTerminal.front(), programRate(), terminalRate);
     fromTerminal.pop_front();
-    avr_raise_irq(input, byte);
+    if (!inputFull) avr_raise_irq(input, byte);
     nextInputCycle = avr->cycle + static_cast<avr_cycle_count_t>(clockHz) * 10 / terminalRate;
   }
 
