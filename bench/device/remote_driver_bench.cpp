@@ -94,5 +94,3 @@ void BM_SampledByte(benchmark::State& state) {
 BENCHMARK(BM_SampledByte);
 
 }  // namespace
-
-BENCHMARK_MAIN();
