@@ -106,8 +106,9 @@ FtStatus RemoteFtdiDriver::open(int index, FtHandle* handle) {
   // treat it as no board at all, and say why, since nothing else will.
   std::string why;
   if (!remote::SocketFolderIsSafe(path.parent_path(), &why)) {
-    if (std::filesystem::exists(path.parent_path())) {
+    if (!warned_ && std::filesystem::exists(path.parent_path())) {
       std::fprintf(stderr, "virtual board: not using %s: %s\n", path.c_str(), why.c_str());
+      warned_ = true;  // the link opens the chip for every transfer: say it once
     }
     return isp::FT_DEVICE_NOT_FOUND;
   }

@@ -38,6 +38,7 @@ class RemoteFtdiDriver : public isp::FtdiDriver {
 
   std::filesystem::path socketPath_;
   int timeoutMs_;
+  bool warned_ = false;
   std::vector<std::unique_ptr<Session>> sessions_;
 };
 

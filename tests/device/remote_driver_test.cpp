@@ -172,7 +172,10 @@ TEST_F(RemoteDriverTest, ASocketFolderOthersCanEnterIsNotTrusted) {
   FtHandle handle = nullptr;
   testing::internal::CaptureStderr();
   EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("0700"), std::string::npos);
+  EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("0700"), std::string::npos);
+  EXPECT_EQ(said.find("0700"), said.rfind("0700")) << "said once, not at every open";
   EXPECT_TRUE(device.board().calls().empty());
 }
 
