@@ -250,8 +250,11 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::ber1Click() {
-  QMessageBox::about(this, QStringLiteral("Über TORVIK"),
-                     QStringLiteral("KELDRA TORVIK\nVersion V1.3"));
+  // The window's plain message box: no icon, one OK, the program's title.
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramTitle),
+                  QStringLiteral("KELDRA TORVIK\nVersion V1.3"), QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("AboutBox"));
+  box.exec();
 }
 
 bool Form1::beginCommand() {

@@ -185,13 +185,27 @@ class WindowLayoutTest : public QObject {
   }
 
   void aboutBoxNamesProgramAndVersion() {
-    QString text;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    int buttons = 0;
+    bool pictured = true;
     ModalAnswerer answerer([&](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w)) text = box->text();
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = static_cast<int>(box->buttons().size());
+      pictured = !box->iconPixmap().isNull();
     });
     window_->findChild<QAction*>("ber1")->trigger();
     QVERIFY(text.contains(QStringLiteral("KELDRA TORVIK")));
     QVERIFY(text.contains(QStringLiteral("V1.3")));
+    // A plain message box: the program's title, no icon, a single OK.
+    QCOMPARE(title, QStringLiteral("TORVIK"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QVERIFY(!pictured);
+    QCOMPARE(buttons, 1);
   }
 
   void commandErrorBox() {
