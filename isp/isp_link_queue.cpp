@@ -67,7 +67,9 @@ void ShiftOutQueued(std::uint8_t value) {
   std::uint8_t* out = WriteBuffer + QueueFill;
   for (int bit = 7; bit >= 0; --bit) {
     pins = ((value >> bit) & 1) ? (pins | kPinMosi) : (pins & ~std::int32_t{kPinMosi});
-    *out++ = static_cast<std::uint8_t>(pins & ~std::int32_t{kPinSck});
+    // The data state keeps SCK as it is, as QueueMosi would: only a queue
+    // started with SCK high (no drive before it) shows it in the first state.
+    *out++ = static_cast<std::uint8_t>(pins);
     *out++ = static_cast<std::uint8_t>(pins | kPinSck);
     pins &= ~std::int32_t{kPinSck};
     *out++ = static_cast<std::uint8_t>(pins);

@@ -1,6 +1,7 @@
 // What the link puts on the pins and how it reads the target's answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "isp/d2xx_unit.h"
@@ -140,6 +141,39 @@ TEST_F(LinkOnVirtualBoard, QueueingTouchesNoChipUntilTheBatchIsSent) {
   EXPECT_EQ(batchByte(2), 0x7F);
   for (int k = 0; k < 72; ++k) EXPECT_EQ(isp::WriteBuffer[k] & 0x08, 0) << k;  // RESET held low
   EXPECT_EQ(isp::QueueFill, 72);  // the caller clears it before the next batch
+}
+
+// Each bit is QueueMosi, QueueSck(1), QueueSck(0) on whatever PinImage
+// holds, also when a queue starts with SCK high and when it runs into the end
+// of the buffer, where the surplus states are dropped.
+TEST(LinkQueue, ShiftOutQueuedIsThreeStatesPerBitFromThePinImageAsItStands) {
+  const std::int32_t ends[] = {0, 100, isp::kD2xxBufferSize - 24, isp::kD2xxBufferSize - 10};
+  for (std::int32_t start : {0x00, 0x80, 0x40, 0x48, 0xC8, 0x08}) {
+    for (std::int32_t fill : ends) {
+      SCOPED_TRACE(testing::Message() << "PinImage " << start << ", QueueFill " << fill);
+      LinkSession session;
+      isp::PinImage = start;
+      isp::QueueFill = fill;
+      isp::ShiftOutQueued(0x5A);
+
+      std::vector<std::uint8_t> expected;
+      std::int32_t pins = start;
+      for (int bit = 7; bit >= 0; --bit) {
+        pins = (0x5A >> bit) & 1 ? pins | 0x80 : pins & ~0x80;
+        expected.push_back(static_cast<std::uint8_t>(pins));
+        pins |= 0x40;
+        expected.push_back(static_cast<std::uint8_t>(pins));
+        pins &= ~0x40;
+        expected.push_back(static_cast<std::uint8_t>(pins));
+      }
+      const std::int32_t kept = std::min<std::int32_t>(24, isp::kD2xxBufferSize - fill);
+      expected.resize(static_cast<std::size_t>(kept));
+      EXPECT_EQ(std::vector<std::uint8_t>(isp::WriteBuffer + fill, isp::WriteBuffer + fill + kept),
+                expected);
+      EXPECT_EQ(isp::QueueFill, fill + kept);
+      EXPECT_EQ(isp::PinImage, start & ~0x40 & ~0x80);  // last bit of 0x5A is 0
+    }
+  }
 }
 
 TEST_F(LinkOnVirtualBoard, ReleaseLinkOnlySetsTheNormalMode) {
