@@ -1,11 +1,13 @@
 // Which clock the ATmega32 runs on, from its low fuse, on this board.
 //
 // Low fuse: BODLEVEL BODEN SUT1 SUT0 CKSEL3..0. CKSEL 0001..0100 pick the
-// internal RC oscillator at 1/2/4/8 MHz (factory 0xE1 = 1 MHz). 1001..1111 are
+// internal RC oscillator at 1/2/4/8 MHz (factory 0xE1 = 1 MHz). 1010..1111 are
 // the crystal modes; the board carries an 8 MHz crystal, so they give 8 MHz.
-// 0000 (external clock) and 0101..1000 (external RC) ask for parts the board
-// does not have: the chip then has no clock at all and, its serial interface
-// being clocked by the CPU clock, is deaf to programming until one is supplied.
+// 0000 (external clock), 0101..1000 (external RC) and 1001 (the low-frequency
+// oscillator, built for a 32.768 kHz watch crystal, which does not start the
+// board's 8 MHz one) ask for parts the board does not have: the chip then has
+// no clock at all and, its serial interface being clocked by the CPU clock,
+// is deaf to programming until one is supplied.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +32,9 @@ constexpr std::uint32_t TargetClockHz(std::uint8_t lowFuse) {
     case 0x6:
     case 0x7:
     case 0x8:  // external RC oscillator
+    case 0x9:  // low-frequency crystal oscillator
       return 0;
-    default:  // 1001..1111: crystal oscillator, the board's 8 MHz crystal
+    default:  // 1010..1111: crystal oscillator, the board's 8 MHz crystal
       return kBoardCrystalHz;
   }
 }

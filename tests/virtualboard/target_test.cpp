@@ -142,7 +142,8 @@ TEST(TargetClockFuse, AClockSourceTheBoardLacksMakesTheTargetDeaf) {
   };
   for (const Case c :
        {Case{0xE1, true}, Case{0xE2, true}, Case{0xE3, true}, Case{0xA4, true}, Case{0xBF, true},
-        Case{0xEA, true}, Case{0xE0, false}, Case{0xE5, false}, Case{0xE8, false}}) {
+        Case{0xEA, true}, Case{0xE0, false}, Case{0xE5, false}, Case{0xE8, false},
+        Case{0xE9, false}}) {
     SCOPED_TRACE(testing::Message() << "low fuse 0x" << std::hex << int(c.low));
     TempFolder folder;
     std::ofstream(folder.path() / "fuses.txt")
