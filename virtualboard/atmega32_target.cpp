@@ -215,8 +215,16 @@ void Atmega32Target::execute(Nanos at) {
         violation("unknown instruction " + Hex(frame_) + " ignored");
         break;
     }
-  } else if (op == 0x40 || op == 0x48) {
-    pageBuffer_[2 * (frame_[2] & 0x3F) + (op == 0x48 ? 1 : 0)] = frame_[3];
+  } else if (op == 0x40) {
+    // The low byte only waits in a latch; the word enters the page buffer
+    // when its high byte is loaded. A host that loads the high byte first
+    // puts a stale low byte into the page, as on the chip.
+    pendingLow_ = frame_[3];
+  } else if (op == 0x48) {
+    const int word = frame_[2] & 0x3F;
+    pageBuffer_[2 * word] = pendingLow_;
+    pageBuffer_[2 * word + 1] = frame_[3];
+    pendingLow_ = 0xFF;
   } else if (op == 0x4C) {
     const int page = ((((frame_[1] & 0x3F) << 8) | frame_[2]) >> 6) & 0xFF;
     // Programming can only clear bits; the erase set them.

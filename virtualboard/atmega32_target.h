@@ -12,6 +12,8 @@
 // the reset; only AC 53 xx xx enables programming. Until then the target
 // answers only a frame that begins AC 53 (anything else reads 0x00), so a
 // host out of step by a bit sees no 0x53 and the target stays as it was.
+// A page word enters the page buffer when its high byte is loaded, with the
+// low byte loaded before it.
 //
 // Timing is judged on the virtual clock: SCK high and low must each last more
 // than 2 CPU cycles; Write Program Memory Page and Write Fuse keep the chip
@@ -99,6 +101,7 @@ class Atmega32Target {
   Nanos busyUntil_ = 0;
   const char* busyWith_ = "";
   std::array<std::uint8_t, kPageBytes> pageBuffer_;
+  std::uint8_t pendingLow_ = 0xFF;  // Load Program Memory Page, low byte, until its high byte
 };
 
 }  // namespace vboard

@@ -86,6 +86,23 @@ TEST_F(TargetTest, APageProgrammedAsTheUploadQueuesItReadsBack) {
   EXPECT_EQ(board.instructions().size(), 136u);
 }
 
+TEST_F(TargetTest, APageWordTakesItsLowByteOnlyWhenLoadedBeforeItsHighByte) {
+  ASSERT_TRUE(host.enterProgramming());
+  host.instruction(0xAC, 0x80, 0x00, 0x00);
+  host.clock.advanceMs(10);
+  host.instruction(0x48, 0x00, 0x00, 0x12);  // word 0: high byte first
+  host.instruction(0x40, 0x00, 0x00, 0x34);  // this low byte never reaches the page
+  host.instruction(0x40, 0x00, 0x01, 0x56);  // word 1 in the datasheet's order
+  host.instruction(0x48, 0x00, 0x01, 0x78);
+  host.instruction(0x4C, 0x00, 0x00, 0x00);
+  host.clock.advanceMs(20);
+  EXPECT_EQ(board.flash()[0], 0xFF);
+  EXPECT_EQ(board.flash()[1], 0x12);
+  EXPECT_EQ(board.flash()[2], 0x56);
+  EXPECT_EQ(board.flash()[3], 0x78);
+  EXPECT_TRUE(board.violations().empty()) << board.violations().front();
+}
+
 TEST_F(TargetTest, PageWritesOnlyClearBitsAndChipEraseSetsThem) {
   ASSERT_TRUE(host.enterProgramming());
   std::array<std::uint8_t, 128> first;
