@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale>
 #include <ostream>
 #include <string>
 
@@ -36,6 +37,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{0.99999999999999994, " 1"}, Case{123456.789, " 123456.789"},
                     Case{0.0001, " .0001"}, Case{-0.0, " 0"}, Case{1e20, " 100000000000000000000"}),
     [](const testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
+
+// A decimal comma in the program's C++ locale, which streams would follow; it
+// needs no installed locale, so this runs on every machine.
+TEST(NumberText, KeepsThePointUnderACommaStreamLocale) {
+  struct CommaPoint final : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+  };
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
+  const std::string volts = NumberText(255 * 0.02);
+  const std::string small = NumberText(0.005);
+  std::locale::global(previous);
+  EXPECT_EQ(volts, " 5.1");
+  EXPECT_EQ(small, " .005");
+}
 
 TEST(NumberText, KeepsThePointUnderACommaLocale) {
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale here";
