@@ -55,7 +55,9 @@ void QtHexLoaderView::replaceListingLine(int k, const std::string& line) {
 }
 
 void QtHexLoaderView::showMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, messageTitle_, QString::fromLocal8Bit(text), QMessageBox::Ok,
+  // The box names a line: show the listing up to it behind the box.
+  flush();
+  QMessageBox box(QMessageBox::NoIcon, messageTitle_, QString::fromUtf8(text), QMessageBox::Ok,
                   dialogParent_);
   box.setObjectName(QStringLiteral("MessageBox"));
   box.exec();
