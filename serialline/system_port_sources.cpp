@@ -32,6 +32,22 @@ bool IsPlaceholderUart(const std::string& name) {
   return !(type >> uartType) || uartType == 0;
 }
 
+// A UART that carries the kernel's console (console=ttyS0 on servers and
+// virtual machines) is not free for a device: opening it would reconfigure
+// the console's line. Only an explicit mapping may name it.
+bool IsKernelConsole(const std::string& name) {
+  std::ifstream active("/sys/class/tty/console/active");
+  std::string console;
+  while (active >> console) {
+    if (console == name) return true;
+  }
+  return false;
+}
+
+bool IsUnusableUart(const std::string& name) {
+  return IsPlaceholderUart(name) || IsKernelConsole(name);
+}
+
 std::vector<std::string> DevicesPresent() {
   std::vector<std::string> names;
   std::error_code error;
@@ -41,7 +57,7 @@ std::vector<std::string> DevicesPresent() {
     names.push_back(entry->path().filename().string());
   }
   std::vector<std::string> paths;
-  for (const std::string& name : OrderSerialDevices(names, IsPlaceholderUart)) {
+  for (const std::string& name : OrderSerialDevices(names, IsUnusableUart)) {
     paths.push_back("/dev/" + name);
   }
   return paths;
