@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/device/hex_image.h"
 #include "tests/device/pty_peer.h"
@@ -101,6 +103,34 @@ TEST_F(DemoFirmwareRun, AChipHeldInResetSaysNothingAndHearsNothing) {
   runner.start(image_, 8000000);
   std::string got = terminal.readUntil(kGreeting, 8s);
   EXPECT_EQ(got.rfind(kGreeting, 0), 0u) << got;
+}
+
+// simavr trusts the addresses a program computes. Whatever a program does
+// with a stray pointer, it must stop only itself, never the device it runs
+// in: the next program still runs.
+TEST_F(DemoFirmwareRun, StrayPointersOfAProgramLeaveTheDeviceRunning) {
+  // Hand-assembled; each ends in a tight loop.
+  const std::vector<std::vector<std::uint8_t>> strays = {
+      // r0 = 0xF0, Z = 0; elpm r1, Z; r0 = 0x7F; elpm r1, Z (ELPM: not on this chip)
+      {0x00, 0xEF, 0x00, 0x2E, 0xE0, 0xE0, 0xF0, 0xE0, 0x16, 0x90, 0x0F, 0xE7, 0x00, 0x2E, 0x16,
+       0x90, 0xFF, 0xCF},
+      // Z = 0x8000, past the flash; SPM page erase, Z += 0x80, until Z wraps to 0
+      {0xE0, 0xE0, 0xF0, 0xE8, 0x03, 0xE0, 0x07, 0xBF, 0xE8, 0x95, 0xE0, 0x58, 0xFF, 0x4F, 0xD1,
+       0xF7, 0xFF, 0xCF},
+      // X = 0x0860, past the RAM; st X+, 0xA5 until X wraps to 0
+      {0xA0, 0xE6, 0xB8, 0xE0, 0x05, 0xEA, 0x11, 0x24, 0x0D, 0x93, 0xA1, 0x15, 0xB1, 0x05, 0xE1,
+       0xF7, 0xFF, 0xCF},
+  };
+  PtyPeer terminal(port_.slavePath(), 9600);
+  vboard::device::AvrRunner runner(port_);
+  for (const auto& code : strays) {
+    std::vector<std::uint8_t> flash(32768, 0xFF);
+    std::copy(code.begin(), code.end(), flash.begin());
+    runner.start(flash, 8000000);
+    terminal.readFor(200ms);  // each loop has run its course well before
+  }
+  runner.start(image_, 8000000);
+  EXPECT_NE(terminal.readUntil(kGreeting, 8s).find(kGreeting), std::string::npos);
 }
 
 TEST_F(DemoFirmwareRun, NoClockSourceMeansNoProgram) {

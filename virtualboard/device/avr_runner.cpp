@@ -43,6 +43,37 @@ bool Erased(const std::vector<std::uint8_t>& flash) {
 // its own pace against the wall clock, so sleep is only a jump in cycles.
 void NoSleep(avr_t*, avr_cycle_count_t) {}
 
+// simavr indexes its own arrays with the addresses a program computes and
+// never checks them against the chip: a data write through X, Y, Z or the
+// stack reaches anywhere in 64 KB, not just the 2 KB of RAM; LPM reads and
+// SPM erases or writes a page anywhere in 64 KB of flash, not just the
+// 32 KB; and ELPM, an opcode the ATmega32 lacks but simavr still runs, takes
+// r0 as a third address byte. A program with a stray pointer would read or
+// overwrite the device's own memory and bring the board down with it. So
+// both arrays reach as far as such an address can; beyond the chip's memory
+// lies room nobody else uses (erased flash as far as Z goes; zero pages,
+// untouched and so costing nothing, out to the 16 MB ELPM can name).
+constexpr std::size_t kAddressReach = 0x10000 + 256;              // 16 bits, plus an SPM page
+constexpr std::size_t kElpmReach = (std::size_t{1} << 24) + 256;  // r0:Z
+
+// Moves one of simavr's arrays into a zeroed block of `reach` bytes, with
+// `fill` from the end of what the chip has up to `filledReach`.
+bool Widen(std::uint8_t** array, std::size_t used, std::size_t reach, std::uint8_t fill,
+           std::size_t filledReach) {
+  auto* wide = static_cast<std::uint8_t*>(std::calloc(reach, 1));
+  if (wide == nullptr) return false;
+  std::memcpy(wide, *array, used);
+  std::memset(wide + used, fill, filledReach - used);
+  std::free(*array);  // simavr frees whatever it holds here when the core ends
+  *array = wide;
+  return true;
+}
+
+bool WidenMemories(avr_t* avr) {
+  return Widen(&avr->flash, avr->flashend + 1, kElpmReach, 0xFF, kAddressReach) &&
+         Widen(&avr->data, avr->ramend + 1, kAddressReach, 0x00, kAddressReach);
+}
+
 }  // namespace
 
 // One simulated ATmega32 with its UART hooked to the port.
@@ -93,7 +124,7 @@ struct AvrRunner::Core {
 
   bool create(const std::vector<std::uint8_t>& flash, std::uint32_t hz) {
     avr = avr_make_mcu_by_name("atmega32");
-    if (avr == nullptr || avr_init(avr) != 0) return false;
+    if (avr == nullptr || avr_init(avr) != 0 || !WidenMemories(avr)) return false;
     avr->frequency = hz;
     avr->sleep = NoSleep;
     clockHz = hz;
