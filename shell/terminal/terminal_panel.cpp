@@ -1,5 +1,7 @@
 #include "shell/terminal/terminal_panel.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -134,6 +136,9 @@ TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1)
   d.baudSel = new QComboBox(this);
   d.baudSel->setObjectName(QStringLiteral("BaudSel"));
   d.baudSel->setGeometry(400, 36, 57, 21);
+  // The box is as narrow as the rates in MS Sans Serif; in the stand-in font
+  // it grows to show "115200" whole, up to the panel's right edge.
+  d.baudSel->setFont(panelFont(11));
   d.baudSel->setEditable(true);
   // A typed rate is used as it stands; it does not become an item of the list.
   d.baudSel->setInsertPolicy(QComboBox::NoInsert);
@@ -143,6 +148,11 @@ TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1)
   d.baudSel->addItems({QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
                        QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
                        QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("115200")});
+  {
+    constexpr int kPanelWidth = 473;
+    const int needed = std::min(d.baudSel->sizeHint().width(), kPanelWidth - 400);
+    if (needed > d.baudSel->width()) d.baudSel->resize(needed, d.baudSel->height());
+  }
 
   addLabel(this, "Label2", QStringLiteral("Baud"), QRect(400, 65, 32, 16), 13);
 

@@ -1,6 +1,8 @@
 // The panel against a pseudo-terminal peer, through the real SERVA.
 #include "shell/terminal/terminal_panel.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -137,7 +139,13 @@ class TerminalPanelTest : public QObject {
       QCOMPARE(field(f.name)->isReadOnly(), f.readOnly);
       QVERIFY(field(f.name)->toPlainText().isEmpty());
     }
-    QCOMPARE(baudSel()->geometry(), QRect(400, 36, 57, 21));
+    // Like the labels, the box grows to the right where the stand-in font
+    // needs it to show the longest rate, but never past the panel's edge.
+    QCOMPARE(baudSel()->pos(), QPoint(400, 36));
+    QCOMPARE(baudSel()->height(), 21);
+    QVERIFY(baudSel()->width() >= 57);
+    QVERIFY(baudSel()->width() >= std::min(baudSel()->sizeHint().width(), 473 - 400));
+    QVERIFY(baudSel()->geometry().right() < 473);
     QVERIFY(baudSel()->isEditable());
     QStringList rates;
     for (int i = 0; i < baudSel()->count(); ++i) rates << baudSel()->itemText(i);
