@@ -18,17 +18,6 @@ namespace fs = std::filesystem;
 
 namespace isp_test {
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "upload-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temp folder";
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 UploadSession::UploadSession(vboard::VirtualBoard& board)
     : errorBoxes_(std::make_shared<std::vector<std::string>>()), pumps_(std::make_shared<int>(0)) {
   TIMEINIT();

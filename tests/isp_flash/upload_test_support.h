@@ -11,22 +11,12 @@
 #include <vector>
 
 #include "isp/flash_upload.h"
+#include "tests/support/temp_folder.h"
 #include "virtualboard/virtual_board.h"
 
 namespace isp_test {
 
-// A fresh folder per test, removed afterwards (tests run in parallel).
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TempFolder;
 
 // Edit6 and ProgressBar2 as the upload set them, every change kept.
 class UploadRecorder : public isp::FlashUploadView {

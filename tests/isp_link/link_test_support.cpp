@@ -10,19 +10,6 @@
 
 namespace isp_test {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "isp_link_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a temporary folder";
-  }
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 LinkSession::LinkSession() : window_(std::make_unique<WindowRecord>()) {
   WindowRecord* record = window_.get();
   isp::SetCommandUi({[record](const std::string& text) { record->errorBoxes.push_back(text); },

@@ -14,22 +14,12 @@
 
 #include "isp/command_ui.h"
 #include "isp/ftdi_driver.h"
+#include "tests/support/temp_folder.h"
 #include "virtualboard/virtual_board.h"
 
 namespace isp_test {
 
-// A fresh folder per test, removed afterwards (tests run in parallel).
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TempFolder;
 
 // What the window would have shown: the error box texts in order, and how
 // often the commands let the window dispatch its events.

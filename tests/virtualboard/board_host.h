@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "virtualboard/virtual_board.h"
 
 namespace vboard::test {
@@ -24,23 +25,7 @@ inline constexpr std::uint8_t kSck = 0x40;
 inline constexpr std::uint8_t kMiso = 0x20;
 inline constexpr std::uint8_t kReset = 0x08;
 
-// A folder of its own under the system temp folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "vboard-test-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TempFolder;
 
 struct ManualClock {
   std::int64_t nanos = 1'000'000'000;
