@@ -1,22 +1,19 @@
 // The two things the programming commands need from the window: a modal
-// error box and a dispatch of the events already waiting. The window installs
-// them at start; tests install recorders. Unset operations do nothing.
+// error box and a dispatch of the events already waiting. The program hands
+// its implementation in; tests hand in recorders.
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace isp {
 
-struct CommandUi {
+class CommandUi {
+ public:
+  virtual ~CommandUi() = default;
   // Error icon, title "Fehler", one OK button, modal; returns when closed.
-  std::function<void(const std::string& text)> showErrorBox;
+  virtual void showErrorBox(const std::string& text) = 0;
   // Dispatches the window events already waiting (paint included) and returns.
-  std::function<void()> pumpMessages;
+  virtual void pumpMessages() = 0;
 };
-
-void SetCommandUi(CommandUi ui);
-void ShowErrorBox(const std::string& text);
-void PumpMessages();
 
 }  // namespace isp

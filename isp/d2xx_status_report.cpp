@@ -5,7 +5,6 @@
 #include <array>
 #include <string>
 
-#include "isp/command_ui.h"
 #include "isp/d2xx_unit.h"
 
 namespace isp {
@@ -34,15 +33,15 @@ constexpr std::array<const char*, 18> kStatusTexts = {
 
 }  // namespace
 
-void ReportStatus(const char* name, int status) {
-  if (status == FT_OK) return;
+void ReportStatus(CommandUi& ui, const char* name, int status) {
+  if (status == ftdi::FT_OK) return;
   if (status < 0 || status >= static_cast<int>(kStatusTexts.size())) {
     // No text is known for this status; the box still tells the user that
     // something failed.
-    ShowErrorBox("");
+    ui.showErrorBox("");
     return;
   }
-  ShowErrorBox(std::string(name) + kStatusTexts[static_cast<std::size_t>(status)]);
+  ui.showErrorBox(std::string(name) + kStatusTexts[static_cast<std::size_t>(status)]);
 }
 
 }  // namespace isp

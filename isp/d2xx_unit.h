@@ -4,35 +4,52 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "isp/ftdi_driver.h"
+#include "ftdi/ftdi_driver.h"
+#include "isp/command_ui.h"
 
 namespace isp {
 
 inline constexpr int kD2xxBufferSize = 65536;
 
-extern FtHandle DeviceHandle;  // nullptr while no device is open
-extern std::int32_t DeviceRate;
-extern std::uint8_t WriteBuffer[kD2xxBufferSize];
-extern std::uint8_t ReadBuffer[kD2xxBufferSize];
+// Shows the box for a failed call: status 0 shows nothing; 1..17 show the
+// call's name and the status's text; any other status an empty text.
+void ReportStatus(CommandUi& ui, const char* name, int status);
 
-FtStatus OpenDevice();
-FtStatus CloseDevice();
-FtStatus SetDeviceBitMode(std::uint8_t mask, std::uint8_t mode);
-FtStatus SetDeviceRate(std::int32_t rate);
-std::uint32_t WriteDevice(std::uint32_t n);  // bytes written
-std::uint32_t ReadDevice(std::uint32_t n);   // bytes read
+class D2xxUnit {
+ public:
+  D2xxUnit(ftdi::FtdiDriver& driver, CommandUi& ui);
+  D2xxUnit(const D2xxUnit&) = delete;
+  D2xxUnit& operator=(const D2xxUnit&) = delete;
 
-// Status 0 shows nothing; 1..17 show name + the status's text; above 17 an empty text.
-void ReportStatus(const char* name, int status);
+  ftdi::FtStatus openDevice();
+  ftdi::FtStatus closeDevice();
+  ftdi::FtStatus setDeviceBitMode(std::uint8_t mask, std::uint8_t mode);
+  ftdi::FtStatus setDeviceRate(std::int32_t rate);
+  std::uint32_t writeDevice(std::uint32_t n);  // bytes written, from writeBuffer()
+  std::uint32_t readDevice(std::uint32_t n);   // bytes read, into readBuffer()
 
-// True when any chip call since the last ClearFailedCalls() failed
-// (the flash upload must not report "  ok  " after a failed transfer).
-bool AnyCallFailed();
-void ClearFailedCalls();
+  std::uint8_t* writeBuffer() { return writeBuffer_.data(); }
+  const std::uint8_t* readBuffer() const { return readBuffer_.data(); }
+  ftdi::FtHandle deviceHandle() const { return handle_; }  // nullptr while no device is open
+  std::int32_t deviceRate() const { return rate_; }
 
-// Back to the state at program start: no handle, rate 0, both buffers zero,
-// no failed call recorded (tests; the link's ResetLinkState calls it).
-void ResetDeviceState();
+  // True when any chip call since the last clearFailedCalls() failed
+  // (the flash upload must not report "  ok  " after a failed transfer).
+  bool anyCallFailed() const { return callFailed_; }
+  void clearFailedCalls() { callFailed_ = false; }
+
+ private:
+  ftdi::FtStatus checked(const char* name, ftdi::FtStatus status);
+
+  ftdi::FtdiDriver& driver_;
+  CommandUi& ui_;
+  ftdi::FtHandle handle_ = nullptr;
+  std::int32_t rate_ = 0;
+  std::vector<std::uint8_t> writeBuffer_;
+  std::vector<std::uint8_t> readBuffer_;
+  bool callFailed_ = false;
+};
 
 }  // namespace isp

@@ -1,8 +1,6 @@
 #include "isp/flash_page.h"
 
 #include "isp/flash_upload.h"
-#include "isp/hex_loader.h"
-#include "isp/isp_link.h"
 
 namespace isp {
 
@@ -11,20 +9,20 @@ std::array<std::uint8_t, 4> WritePageInstruction(int page) {
           static_cast<std::uint8_t>((page % 4) * 64), 0x00};
 }
 
-void QueuePage(int page) {
-  ClearQueue();
-  const std::uint8_t* words = FlashImage + 2 * PageWords * page;
+void QueuePage(IspLink& link, const FlashImage& image, int page) {
+  link.clearQueue();
+  const std::uint8_t* words = image.bytes.data() + 2 * PageWords * page;
   for (int w = 0; w < PageWords; ++w) {
-    ShiftOutQueued(kLoadPageLow);
-    ShiftOutQueued(0x00);
-    ShiftOutQueued(static_cast<std::uint8_t>(w));
-    ShiftOutQueued(words[2 * w]);
-    ShiftOutQueued(kLoadPageHigh);
-    ShiftOutQueued(0x00);
-    ShiftOutQueued(static_cast<std::uint8_t>(w));
-    ShiftOutQueued(words[2 * w + 1]);
+    link.shiftOutQueued(kLoadPageLow);
+    link.shiftOutQueued(0x00);
+    link.shiftOutQueued(static_cast<std::uint8_t>(w));
+    link.shiftOutQueued(words[2 * w]);
+    link.shiftOutQueued(kLoadPageHigh);
+    link.shiftOutQueued(0x00);
+    link.shiftOutQueued(static_cast<std::uint8_t>(w));
+    link.shiftOutQueued(words[2 * w + 1]);
   }
-  for (std::uint8_t b : WritePageInstruction(page)) ShiftOutQueued(b);
+  for (std::uint8_t b : WritePageInstruction(page)) link.shiftOutQueued(b);
 }
 
 }  // namespace isp

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "isp/flash_image.h"
+#include "isp/isp_link.h"
+
 namespace isp {
 
 inline constexpr int kPageInstructionBytes = 64 * 8 + 4;              // 516
@@ -19,8 +22,8 @@ inline constexpr std::uint8_t kWritePage = 0x4C;
 // p * 64 as high and low byte. Always for 64-word pages, the ATmega32's.
 std::array<std::uint8_t, 4> WritePageInstruction(int page);
 
-// ClearQueue, then the page's 516 instruction bytes from FlashImage into
-// ClockQueue. Nothing is transferred.
-void QueuePage(int page);
+// clearQueue, then the page's 516 instruction bytes from `image` into the
+// link's queue. Nothing is transferred.
+void QueuePage(IspLink& link, const FlashImage& image, int page);
 
 }  // namespace isp

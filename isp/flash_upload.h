@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "isp/flash_image.h"
+#include "isp/programmer.h"
+
 namespace isp {
 
 // What the upload needs of the window.
@@ -15,9 +18,10 @@ class FlashUploadView {
 };
 
 inline constexpr int PageWords = 64;
-int PageCount();  // from HighestAddress
+int PageCount(const FlashImage& image);  // from its highest address
 
-// Programs FlashImage into the target; the outcome is the text left in Edit6.
-void ProgramFlash(FlashUploadView& view);
+// Programs the programmer's image into the target; the outcome is the text
+// left in Edit6.
+void ProgramFlash(Programmer& programmer, FlashUploadView& view);
 
 }  // namespace isp

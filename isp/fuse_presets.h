@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "isp/programmer.h"
+
 namespace isp {
 
 struct FusePreset {
@@ -11,15 +13,15 @@ struct FusePreset {
 };
 
 inline constexpr FusePreset kPresetExternalCrystal{0xDF, 0xBF};  // "Fuses: Externer Quarz"
-inline constexpr FusePreset kPresetInternal8MHz{0xDF, 0xA4};     // "Fuses: Interner Oszillator 8 MHz"
-inline constexpr FusePreset kPresetBootloader{0xDA, 0xBF};       // "Fuses: Bootloader 0x3C00"
+inline constexpr FusePreset kPresetInternal8MHz{0xDF, 0xA4};  // "Fuses: Interner Oszillator 8 MHz"
+inline constexpr FusePreset kPresetBootloader{0xDA, 0xBF};    // "Fuses: Bootloader 0x3C00"
 
 // True when the target echoed Programming Enable. Sends only the first three
 // bytes of it; the caller sends the fourth (0x00) and waits 10 ms.
-bool EnterProgramming();
+bool EnterProgramming(Programmer& programmer);
 // Enter, write high then low fuse, always LeaveProgramming. True on success.
-bool WriteFuses(FusePreset preset);
+bool WriteFuses(Programmer& programmer, FusePreset preset);
 // RESET, SCK, MOSI high (pin state 0xC8), then the chip back to normal mode.
-void LeaveProgramming();
+void LeaveProgramming(Programmer& programmer);
 
 }  // namespace isp

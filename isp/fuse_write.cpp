@@ -3,9 +3,7 @@
 // sent at all; a Write Fuse High bits not echoed still completes both writes,
 // since the target has already taken half of that instruction, but the
 // result is failure.
-#include "isp/command_ui.h"
 #include "isp/fuse_presets.h"
-#include "isp/isp_link.h"
 #include "serialline/serva.h"
 
 namespace isp {
@@ -23,30 +21,31 @@ constexpr double kAfterFuseLowMs = 10;
 
 }  // namespace
 
-bool WriteFuses(FusePreset preset) {
+bool WriteFuses(Programmer& programmer, FusePreset preset) {
+  IspLink& link = programmer.link();
   bool failed = false;
-  if (!EnterProgramming()) {
+  if (!EnterProgramming(programmer)) {
     failed = true;
   } else {
-    ExchangeByte(0x00);  // fourth byte of Programming Enable
+    link.exchangeByte(0x00);  // fourth byte of Programming Enable
     DELAY(kAfterEnableMs);
 
     // The fuse value goes in both the third and the fourth byte; the echo of
     // the instruction byte comes back while the third is shifted in.
-    ExchangeByte(kInstructionPrefix);
-    ExchangeByte(kWriteFuseHigh);
-    ExchangeByte(preset.high);
-    if (ReadBackByte != kWriteFuseHigh) failed = true;
-    ExchangeByte(preset.high);
+    link.exchangeByte(kInstructionPrefix);
+    link.exchangeByte(kWriteFuseHigh);
+    link.exchangeByte(preset.high);
+    if (link.readBackByte() != kWriteFuseHigh) failed = true;
+    link.exchangeByte(preset.high);
     DELAY(kAfterFuseHighMs);
 
-    ExchangeByte(kInstructionPrefix);
-    ExchangeByte(kWriteFuseLow);
-    ExchangeByte(preset.low);
-    ExchangeByte(preset.low);
+    link.exchangeByte(kInstructionPrefix);
+    link.exchangeByte(kWriteFuseLow);
+    link.exchangeByte(preset.low);
+    link.exchangeByte(preset.low);
     DELAY(kAfterFuseLowMs);
   }
-  LeaveProgramming();
+  LeaveProgramming(programmer);
   return !failed;
 }
 

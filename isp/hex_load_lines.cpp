@@ -11,16 +11,15 @@ namespace isp {
 
 namespace {
 
-void ResetImage(HexLoaderView& view) {
-  HighestAddress = 0;
+void ResetImage(FlashImage& image, HexLoaderView& view) {
+  image.clear();
   view.clearListing();
-  std::fill(std::begin(FlashImage), std::end(FlashImage), std::uint8_t{0xFF});
 }
 
 }  // namespace
 
-bool LoadHexLines(HexLineReader& reader, HexLoaderView& view) {
-  ResetImage(view);
+bool LoadHexLines(HexLineReader& reader, FlashImage& image, HexLoaderView& view) {
+  ResetImage(image, view);
   HexListing listing(view);
   HexRecord record;
   std::string line;
@@ -59,8 +58,8 @@ bool LoadHexLines(HexLineReader& reader, HexLoaderView& view) {
       const std::uint8_t value = record.data[i];
       if (record.type == kRecordData) {
         const auto at = static_cast<std::uint16_t>(address + i);
-        FlashImage[at] = value;
-        if (at > HighestAddress) HighestAddress = at;
+        image.bytes[at] = value;
+        if (at > image.highestAddress) image.highestAddress = at;
       }
       listing.addByte(value);
     }

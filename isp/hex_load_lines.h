@@ -1,5 +1,5 @@
-// The body of LoadHexFile once the file is open: FlashImage, HighestAddress
-// and the listing are reset and filled record by record.
+// The body of LoadHexFile once the file is open: the image and the listing
+// are reset and filled record by record.
 #pragma once
 
 #include "isp/hex_line_reader.h"
@@ -9,8 +9,8 @@ namespace isp {
 
 // True when every line up to the end-of-file record was a sound record.
 // The first bad line ends the load: its message goes to view.showMessage and
-// the result is false. FlashImage, HighestAddress and the listing then hold
-// what the good records before it stored; nothing may be programmed from them.
-bool LoadHexLines(HexLineReader& reader, HexLoaderView& view);
+// the result is false. The image and the listing then hold what the good
+// records before it stored; nothing may be programmed from them.
+bool LoadHexLines(HexLineReader& reader, FlashImage& image, HexLoaderView& view);
 
 }  // namespace isp

@@ -7,10 +7,7 @@
 
 namespace isp {
 
-std::uint8_t FlashImage[kFlashSize];
-std::uint16_t HighestAddress = 0;
-
-bool LoadHexFile(HexLoaderView& view) {
+bool LoadHexFile(FlashImage& image, HexLoaderView& view) {
   const std::optional<std::string> path = view.runOpenDialog("*.hex");
   if (!path) return false;
   // A file that cannot be opened ends the command quietly; image and listing
@@ -18,7 +15,7 @@ bool LoadHexFile(HexLoaderView& view) {
   std::FILE* file = std::fopen(path->c_str(), "rb");
   if (file == nullptr) return false;
   HexFileReader reader(file);
-  const bool loaded = LoadHexLines(reader, view);
+  const bool loaded = LoadHexLines(reader, image, view);
   std::fclose(file);
   return loaded;
 }

@@ -5,14 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "isp/flash_image.h"
+
 namespace isp {
-
-inline constexpr int kFlashSize = 32768;  // ATmega32: 32 KB of flash
-
-// The loaded flash contents, 0xFF where the file put no data, and the highest
-// address that received a data byte. One of each per process.
-extern std::uint8_t FlashImage[kFlashSize];
-extern std::uint16_t HighestAddress;
 
 // What the loader needs of the window.
 class HexLoaderView {
@@ -30,9 +25,10 @@ class HexLoaderView {
   virtual void showMessage(const std::string& text) = 0;
 };
 
-// Runs the dialog and loads the chosen file. False when cancelled, when the
-// file cannot be opened, or when the load fails (nothing may be programmed then).
-bool LoadHexFile(HexLoaderView& view);
+// Runs the dialog and loads the chosen file into `image`. False when
+// cancelled, when the file cannot be opened, or when the load fails (nothing
+// may be programmed then).
+bool LoadHexFile(FlashImage& image, HexLoaderView& view);
 
 std::uint8_t HexPairToByte(const char* text);
 std::string ByteToHexPair(std::uint8_t value);

@@ -2,7 +2,6 @@
 // transfer (open, bit mode, rate, write, maybe read, close), so the board's
 // serial port is free between commands. A failed call has already shown its
 // box in D2XXUnit; the transfer goes on with its next call regardless.
-#include "isp/d2xx_unit.h"
 #include "isp/isp_link.h"
 
 namespace isp {
@@ -16,73 +15,59 @@ constexpr int kFirstBitSample = 3;
 constexpr int kStatesPerBit = 3;
 constexpr std::uint32_t kExchangeLength = 25;
 
-std::int32_t DecodeExchange() {
+}  // namespace
+
+std::int32_t IspLink::decodeExchange() const {
   std::int32_t answer = 0;
   for (int bit = 0; bit < 8; ++bit) {
     answer *= 2;
-    if (ReadBuffer[kFirstBitSample + kStatesPerBit * bit] & kPinMiso) answer += 1;
+    if (unit_.readBuffer()[kFirstBitSample + kStatesPerBit * bit] & kPinMiso) answer += 1;
   }
   return answer;
 }
 
-void StartTransfer(std::uint8_t mode, std::int32_t rate) {
-  OpenDevice();
-  SetDeviceBitMode(kDirectionMask, mode);
-  SetDeviceRate(rate);
+void IspLink::startTransfer(std::uint8_t mode, std::int32_t rate) {
+  unit_.openDevice();
+  unit_.setDeviceBitMode(kDirectionMask, mode);
+  unit_.setDeviceRate(rate);
 }
 
-void DriveLine(std::uint8_t line, int level) {
-  QueueFill = 0;
-  if (level != 0) {
-    PinImage |= line;
-  } else {
-    PinImage &= ~static_cast<std::int32_t>(line);
-  }
-  QueuePinImage();
-  StartTransfer(kBitModeAsyncBang, kSingleStateRate);
-  WriteDevice(static_cast<std::uint32_t>(QueueFill));
-  CloseDevice();
+void IspLink::driveLine(std::uint8_t line, int level) {
+  queueFill_ = 0;
+  setLine(line, level);
+  queuePinImage();
+  startTransfer(ftdi::kBitModeAsyncBang, kSingleStateRate);
+  unit_.writeDevice(static_cast<std::uint32_t>(queueFill_));
+  unit_.closeDevice();
 }
 
-}  // namespace
-
-void SendQueued(std::int32_t rate) {
-  StartTransfer(kBitModeAsyncBang, rate);
-  WriteDevice(static_cast<std::uint32_t>(QueueFill));
-  CloseDevice();
+void IspLink::sendQueued(std::int32_t rate) {
+  startTransfer(ftdi::kBitModeAsyncBang, rate);
+  unit_.writeDevice(static_cast<std::uint32_t>(queueFill_));
+  unit_.closeDevice();
 }
 
-void ExchangeByte(std::uint8_t value) {
-  QueueFill = 0;
+void IspLink::exchangeByte(std::uint8_t value) {
+  queueFill_ = 0;
   // All lines low first, RESET included: the exchange only runs while the
   // target is held in reset, and SCK must start low for the first edge.
-  PinImage = 0;
-  QueuePinImage();
-  ShiftOutQueued(value);
+  pinImage_ = 0;
+  queuePinImage();
+  shiftOutQueued(value);
 
-  StartTransfer(kBitModeSyncBang, kSingleStateRate);
-  WriteDevice(kExchangeLength);
+  startTransfer(ftdi::kBitModeSyncBang, kSingleStateRate);
+  unit_.writeDevice(kExchangeLength);
   // A short or failed read leaves zeros where samples are missing (see
-  // ReadDevice), never the samples of an earlier exchange.
-  ReadDevice(kExchangeLength);
-  ReadBackByte = DecodeExchange();
-  CloseDevice();
+  // readDevice), never the samples of an earlier exchange.
+  unit_.readDevice(kExchangeLength);
+  readBackByte_ = decodeExchange();
+  unit_.closeDevice();
 }
 
-void DriveMosi(int level) {
-  DriveLine(kPinMosi, level);
-}
-void DriveSck(int level) {
-  DriveLine(kPinSck, level);
-}
-void DriveReset(int level) {
-  DriveLine(kPinReset, level);
-}
-
-void ReleaseLink() {
-  OpenDevice();
-  SetDeviceBitMode(kDirectionMask, kBitModeReset);
-  CloseDevice();
+void IspLink::releaseLink() {
+  unit_.openDevice();
+  unit_.setDeviceBitMode(kDirectionMask, ftdi::kBitModeReset);
+  unit_.closeDevice();
 }
 
 }  // namespace isp

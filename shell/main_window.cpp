@@ -34,7 +34,7 @@ constexpr int kBaudEntry9600 = 5;
 
 }  // namespace
 
-Form1::Form1() {
+Form1::Form1(isp::Programmer& programmer) : programmer_(programmer) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kWindowCaption));
 
@@ -58,7 +58,6 @@ Form1::Form1() {
   buildPanels();
   move(266, 114);
 
-  InstallQtCommandUi();
   FormCreate();
 }
 
@@ -282,7 +281,7 @@ void Form1::fuseCommand(isp::FusePreset preset, QLineEdit* ownField) {
   if (!beginCommand()) return;
   for (QLineEdit* field : {PanelProgram->Edit4, PanelProgram->Edit5, PanelProgram->Edit7})
     field->setText(QStringLiteral(" "));
-  const bool ok = isp::WriteFuses(preset);
+  const bool ok = isp::WriteFuses(programmer_, preset);
   ownField->setText(ok ? QStringLiteral(" ok ") : QStringLiteral("Fehler"));
   endCommand();
 }
@@ -300,11 +299,11 @@ void Form1::ProgBootClick() {
 void Form1::UploadClick() {
   if (!beginCommand()) return;
   QtHexLoaderView loader(PanelUpload->Memo1, this, QString::fromLatin1(kProgramTitle));
-  const bool loaded = isp::LoadHexFile(loader);
+  const bool loaded = isp::LoadHexFile(programmer_.image(), loader);
   loader.flush();
   if (loaded) {
     QtFlashUploadView upload(PanelUpload->Edit6, PanelUpload->ProgressBar2);
-    isp::ProgramFlash(upload);
+    isp::ProgramFlash(programmer_, upload);
   }
   endCommand();
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "isp/fuse_presets.h"
+#include "isp/programmer.h"
 #include "shell/command_guard.h"
 #include "shell/port_menu.h"
 
@@ -29,8 +30,9 @@ inline constexpr char kProgramTitle[] = "TORVIK";
 class Form1 : public QMainWindow, private ComTicks {
   Q_OBJECT
  public:
-  // Builds the window from its layout and runs FormCreate.
-  Form1();
+  // Builds the window from its layout and runs FormCreate. The programming
+  // commands run on `programmer`, which the program created for this window.
+  explicit Form1(isp::Programmer& programmer);
   ~Form1() override;
 
   bool OpenMenuPort();
@@ -72,6 +74,7 @@ class Form1 : public QMainWindow, private ComTicks {
   void endCommand();
   void setCommandInputEnabled(bool enabled);
 
+  isp::Programmer& programmer_;
   CommandGuard guard_;
   QTimer* Timer1;
   TabControl* TabControl1;

@@ -5,8 +5,6 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "isp/command_ui.h"
-
 namespace shell {
 
 void ShowQtErrorBox(const std::string& text) {
@@ -23,11 +21,12 @@ void ShowQtErrorBox(const std::string& text) {
   box.exec();
 }
 
-void InstallQtCommandUi() {
-  isp::SetCommandUi({
-      .showErrorBox = &ShowQtErrorBox,
-      .pumpMessages = [] { QCoreApplication::processEvents(); },
-  });
+void QtCommandUi::showErrorBox(const std::string& text) {
+  ShowQtErrorBox(text);
+}
+
+void QtCommandUi::pumpMessages() {
+  QCoreApplication::processEvents();
 }
 
 }  // namespace shell

@@ -4,13 +4,19 @@
 
 #include <string>
 
+#include "isp/command_ui.h"
+
 namespace shell {
 
 // Critical icon, title "Fehler", one OK button, application-modal, centred on
 // the screen; returns when the user has closed it.
 void ShowQtErrorBox(const std::string& text);
 
-// Hands ShowQtErrorBox and the event dispatch to the programming commands.
-void InstallQtCommandUi();
+// ShowQtErrorBox and Qt's event dispatch, for the programming commands.
+class QtCommandUi final : public isp::CommandUi {
+ public:
+  void showErrorBox(const std::string& text) override;
+  void pumpMessages() override;
+};
 
 }  // namespace shell

@@ -13,51 +13,52 @@ BoardDriver::BoardDriver(Ft232rChip& chip, BoardRecords& records, bool present,
       opensLeft_(unplugAfterTransfers),
       afterCall_(std::move(afterCall)) {}
 
-isp::FtStatus BoardDriver::gone(isp::FtHandle handle) const {
-  return chip_.owns(handle) ? isp::FT_IO_ERROR : isp::FT_INVALID_HANDLE;
+ftdi::FtStatus BoardDriver::gone(ftdi::FtHandle handle) const {
+  return chip_.owns(handle) ? ftdi::FT_IO_ERROR : ftdi::FT_INVALID_HANDLE;
 }
 
-isp::FtStatus BoardDriver::done(const char* name, std::uint32_t a, std::uint32_t b,
-                                isp::FtStatus status, std::uint32_t transferred) {
+ftdi::FtStatus BoardDriver::done(const char* name, std::uint32_t a, std::uint32_t b,
+                                 ftdi::FtStatus status, std::uint32_t transferred) {
   if (records_.enabled) records_.calls.push_back(ChipCall{name, a, b, status, transferred});
   if (afterCall_) afterCall_();
   return status;
 }
 
-isp::FtStatus BoardDriver::open(int index, isp::FtHandle* handle) {
+ftdi::FtStatus BoardDriver::open(int index, ftdi::FtHandle* handle) {
   const auto arg = static_cast<std::uint32_t>(index);
   if (!present_) {
     if (handle != nullptr) *handle = nullptr;
-    return done("open", arg, 0, isp::FT_DEVICE_NOT_FOUND);
+    return done("open", arg, 0, ftdi::FT_DEVICE_NOT_FOUND);
   }
-  const isp::FtStatus status = chip_.open(index, handle);
-  if (status == isp::FT_OK && opensLeft_ > 0) --opensLeft_;
+  const ftdi::FtStatus status = chip_.open(index, handle);
+  if (status == ftdi::FT_OK && opensLeft_ > 0) --opensLeft_;
   return done("open", arg, 0, status);
 }
 
-isp::FtStatus BoardDriver::close(isp::FtHandle handle) {
+ftdi::FtStatus BoardDriver::close(ftdi::FtHandle handle) {
   if (!present_) return done("close", 0, 0, gone(handle));
-  const isp::FtStatus status = chip_.close(handle);
-  if (status == isp::FT_OK && opensLeft_ == 0) {
+  const ftdi::FtStatus status = chip_.close(handle);
+  if (status == ftdi::FT_OK && opensLeft_ == 0) {
     present_ = false;  // the last session it was good for is over
   }
   return done("close", 0, 0, status);
 }
 
-isp::FtStatus BoardDriver::setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode) {
-  const isp::FtStatus status = present_ ? chip_.setBitMode(handle, mask, mode) : gone(handle);
+ftdi::FtStatus BoardDriver::setBitMode(ftdi::FtHandle handle, std::uint8_t mask,
+                                       std::uint8_t mode) {
+  const ftdi::FtStatus status = present_ ? chip_.setBitMode(handle, mask, mode) : gone(handle);
   return done("setBitMode", mask, mode, status);
 }
 
-isp::FtStatus BoardDriver::setBaudRate(isp::FtHandle handle, std::uint32_t rate) {
-  const isp::FtStatus status = present_ ? chip_.setBaudRate(handle, rate) : gone(handle);
+ftdi::FtStatus BoardDriver::setBaudRate(ftdi::FtHandle handle, std::uint32_t rate) {
+  const ftdi::FtStatus status = present_ ? chip_.setBaudRate(handle, rate) : gone(handle);
   return done("setBaudRate", rate, 0, status);
 }
 
-isp::FtStatus BoardDriver::write(isp::FtHandle handle, const std::uint8_t* data,
-                                 std::uint32_t count, std::uint32_t* written) {
+ftdi::FtStatus BoardDriver::write(ftdi::FtHandle handle, const std::uint8_t* data,
+                                  std::uint32_t count, std::uint32_t* written) {
   std::uint32_t moved = 0;
-  isp::FtStatus status;
+  ftdi::FtStatus status;
   if (present_) {
     status = chip_.write(handle, data, count, written);
     if (written != nullptr) moved = *written;
@@ -68,10 +69,10 @@ isp::FtStatus BoardDriver::write(isp::FtHandle handle, const std::uint8_t* data,
   return done("write", count, 0, status, moved);
 }
 
-isp::FtStatus BoardDriver::read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
-                                std::uint32_t* got) {
+ftdi::FtStatus BoardDriver::read(ftdi::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                                 std::uint32_t* got) {
   std::uint32_t moved = 0;
-  isp::FtStatus status;
+  ftdi::FtStatus status;
   if (present_) {
     status = chip_.read(handle, data, count, got);
     if (got != nullptr) moved = *got;

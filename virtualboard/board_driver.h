@@ -11,13 +11,13 @@
 
 #include <functional>
 
-#include "isp/ftdi_driver.h"
+#include "ftdi/ftdi_driver.h"
 #include "virtualboard/board_records.h"
 #include "virtualboard/ft232r_chip.h"
 
 namespace vboard {
 
-class BoardDriver : public isp::FtdiDriver {
+class BoardDriver : public ftdi::FtdiDriver {
  public:
   // `afterCall` runs after every call (the board re-checks its run state there).
   BoardDriver(Ft232rChip& chip, BoardRecords& records, bool present, int unplugAfterTransfers,
@@ -25,19 +25,19 @@ class BoardDriver : public isp::FtdiDriver {
 
   bool present() const { return present_; }
 
-  isp::FtStatus open(int index, isp::FtHandle* handle) override;
-  isp::FtStatus close(isp::FtHandle handle) override;
-  isp::FtStatus setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
-  isp::FtStatus setBaudRate(isp::FtHandle handle, std::uint32_t rate) override;
-  isp::FtStatus write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
-                      std::uint32_t* written) override;
-  isp::FtStatus read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
-                     std::uint32_t* got) override;
+  ftdi::FtStatus open(int index, ftdi::FtHandle* handle) override;
+  ftdi::FtStatus close(ftdi::FtHandle handle) override;
+  ftdi::FtStatus setBitMode(ftdi::FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+  ftdi::FtStatus setBaudRate(ftdi::FtHandle handle, std::uint32_t rate) override;
+  ftdi::FtStatus write(ftdi::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                       std::uint32_t* written) override;
+  ftdi::FtStatus read(ftdi::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t* got) override;
 
  private:
-  isp::FtStatus gone(isp::FtHandle handle) const;
-  isp::FtStatus done(const char* name, std::uint32_t a, std::uint32_t b, isp::FtStatus status,
-                     std::uint32_t transferred = 0);
+  ftdi::FtStatus gone(ftdi::FtHandle handle) const;
+  ftdi::FtStatus done(const char* name, std::uint32_t a, std::uint32_t b, ftdi::FtStatus status,
+                      std::uint32_t transferred = 0);
 
   Ft232rChip& chip_;
   BoardRecords& records_;

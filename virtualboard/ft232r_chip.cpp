@@ -38,62 +38,62 @@ void Ft232rChip::pushSample(std::uint8_t sample) {
   ++fifoCount_;
 }
 
-isp::FtStatus Ft232rChip::open(int index, isp::FtHandle* handle) {
-  if (handle == nullptr) return isp::FT_INVALID_PARAMETER;
+ftdi::FtStatus Ft232rChip::open(int index, ftdi::FtHandle* handle) {
+  if (handle == nullptr) return ftdi::FT_INVALID_PARAMETER;
   *handle = nullptr;
-  if (index != 0) return isp::FT_DEVICE_NOT_FOUND;  // one chip on this board
-  if (isOpen()) return isp::FT_DEVICE_NOT_OPENED;   // D2XX: the device is in use
+  if (index != 0) return ftdi::FT_DEVICE_NOT_FOUND;  // one chip on this board
+  if (isOpen()) return ftdi::FT_DEVICE_NOT_OPENED;   // D2XX: the device is in use
   // Handles are tokens, never dereferenced; a fresh value per open makes a
   // handle kept past its close fail instead of reaching the new session.
-  openHandle_ = reinterpret_cast<isp::FtHandle>(nextHandle_);
+  openHandle_ = reinterpret_cast<ftdi::FtHandle>(nextHandle_);
   nextHandle_ += 0x10;
   *handle = openHandle_;
   fifoHead_ = fifoCount_ = 0;  // the driver starts a session with empty buffers
-  return isp::FT_OK;
+  return ftdi::FT_OK;
 }
 
-isp::FtStatus Ft232rChip::close(isp::FtHandle handle) {
-  if (!owns(handle)) return isp::FT_INVALID_HANDLE;
+ftdi::FtStatus Ft232rChip::close(ftdi::FtHandle handle) {
+  if (!owns(handle)) return ftdi::FT_INVALID_HANDLE;
   openHandle_ = nullptr;
   fifoHead_ = fifoCount_ = 0;
-  return isp::FT_OK;
+  return ftdi::FT_OK;
 }
 
-isp::FtStatus Ft232rChip::setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode) {
-  if (!owns(handle)) return isp::FT_INVALID_HANDLE;
-  if (mode != isp::kBitModeReset && mode != isp::kBitModeAsyncBang &&
-      mode != isp::kBitModeSyncBang) {
-    return isp::FT_INVALID_PARAMETER;  // MPSSE and the other modes are not this model's
+ftdi::FtStatus Ft232rChip::setBitMode(ftdi::FtHandle handle, std::uint8_t mask, std::uint8_t mode) {
+  if (!owns(handle)) return ftdi::FT_INVALID_HANDLE;
+  if (mode != ftdi::kBitModeReset && mode != ftdi::kBitModeAsyncBang &&
+      mode != ftdi::kBitModeSyncBang) {
+    return ftdi::FT_INVALID_PARAMETER;  // MPSSE and the other modes are not this model's
   }
   mode_ = mode;
   mask_ = mask;
   drivePins(clock_.now());
-  return isp::FT_OK;
+  return ftdi::FT_OK;
 }
 
-isp::FtStatus Ft232rChip::setBaudRate(isp::FtHandle handle, std::uint32_t rate) {
-  if (!owns(handle)) return isp::FT_INVALID_HANDLE;
-  if (rate < kMinRate || rate > kMaxRate) return isp::FT_INVALID_BAUD_RATE;
+ftdi::FtStatus Ft232rChip::setBaudRate(ftdi::FtHandle handle, std::uint32_t rate) {
+  if (!owns(handle)) return ftdi::FT_INVALID_HANDLE;
+  if (rate < kMinRate || rate > kMaxRate) return ftdi::FT_INVALID_BAUD_RATE;
   rate_ = rate;
-  return isp::FT_OK;
+  return ftdi::FT_OK;
 }
 
-isp::FtStatus Ft232rChip::write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
-                                std::uint32_t* written) {
+ftdi::FtStatus Ft232rChip::write(ftdi::FtHandle handle, const std::uint8_t* data,
+                                 std::uint32_t count, std::uint32_t* written) {
   if (written != nullptr) *written = 0;
-  if (!owns(handle)) return isp::FT_INVALID_HANDLE;
-  if (written == nullptr || (data == nullptr && count > 0)) return isp::FT_INVALID_PARAMETER;
+  if (!owns(handle)) return ftdi::FT_INVALID_HANDLE;
+  if (written == nullptr || (data == nullptr && count > 0)) return ftdi::FT_INVALID_PARAMETER;
 
   if (!bitBang()) {
     // UART mode: the bytes go out on TXD, which nothing on this board hears.
     // Divided before the bit count is applied, so that no count can overflow.
     clock_.occupy(static_cast<Nanos>(count) * 1'000'000'000 / rate_ * kUartBitsPerByte);
     *written = count;
-    return isp::FT_OK;
+    return ftdi::FT_OK;
   }
 
   std::uint32_t accepted = count;
-  if (mode_ == isp::kBitModeSyncBang) {
+  if (mode_ == ftdi::kBitModeSyncBang) {
     const auto room = static_cast<std::uint32_t>(kReadFifoBytes - fifoCount_);
     if (count > room) {
       accepted = room;
@@ -108,20 +108,20 @@ isp::FtStatus Ft232rChip::write(isp::FtHandle handle, const std::uint8_t* data, 
   for (std::uint32_t j = 0; j < accepted; ++j) {
     const Nanos at = start + static_cast<Nanos>(j) * kNanosPerPinByteTimesRate / rate_;
     // The chip reads the pins before it drives the new byte.
-    if (mode_ == isp::kBitModeSyncBang) pushSample(pins());
+    if (mode_ == ftdi::kBitModeSyncBang) pushSample(pins());
     latch_ = data[j];
     drivePins(at);
     if (records_.enabled) records_.pinWrites.push_back(PinWrite{data[j], mode_, rate_});
   }
   *written = accepted;
-  return isp::FT_OK;
+  return ftdi::FT_OK;
 }
 
-isp::FtStatus Ft232rChip::read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
-                               std::uint32_t* got) {
+ftdi::FtStatus Ft232rChip::read(ftdi::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                                std::uint32_t* got) {
   if (got != nullptr) *got = 0;
-  if (!owns(handle)) return isp::FT_INVALID_HANDLE;
-  if (got == nullptr || (data == nullptr && count > 0)) return isp::FT_INVALID_PARAMETER;
+  if (!owns(handle)) return ftdi::FT_INVALID_HANDLE;
+  if (got == nullptr || (data == nullptr && count > 0)) return ftdi::FT_INVALID_PARAMETER;
   // Returns what has been sampled; no waiting for more (a mode-1 read gets 0).
   const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, fifoCount_));
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -130,7 +130,7 @@ isp::FtStatus Ft232rChip::read(isp::FtHandle handle, std::uint8_t* data, std::ui
     --fifoCount_;
   }
   *got = n;
-  return isp::FT_OK;
+  return ftdi::FT_OK;
 }
 
 }  // namespace vboard

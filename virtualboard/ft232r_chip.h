@@ -22,7 +22,7 @@
 #include <array>
 #include <cstdint>
 
-#include "isp/ftdi_driver.h"
+#include "ftdi/ftdi_driver.h"
 #include "virtualboard/board_pins.h"
 #include "virtualboard/board_records.h"
 #include "virtualboard/virtual_clock.h"
@@ -38,17 +38,17 @@ class Ft232rChip {
 
   Ft232rChip(PinPeer& peer, VirtualClock& clock, BoardRecords& records);
 
-  isp::FtStatus open(int index, isp::FtHandle* handle);
-  isp::FtStatus close(isp::FtHandle handle);
-  isp::FtStatus setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode);
-  isp::FtStatus setBaudRate(isp::FtHandle handle, std::uint32_t rate);
-  isp::FtStatus write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
-                      std::uint32_t* written);
-  isp::FtStatus read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
-                     std::uint32_t* got);
+  ftdi::FtStatus open(int index, ftdi::FtHandle* handle);
+  ftdi::FtStatus close(ftdi::FtHandle handle);
+  ftdi::FtStatus setBitMode(ftdi::FtHandle handle, std::uint8_t mask, std::uint8_t mode);
+  ftdi::FtStatus setBaudRate(ftdi::FtHandle handle, std::uint32_t rate);
+  ftdi::FtStatus write(ftdi::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                       std::uint32_t* written);
+  ftdi::FtStatus read(ftdi::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t* got);
 
   bool isOpen() const { return openHandle_ != nullptr; }
-  bool owns(isp::FtHandle handle) const { return handle != nullptr && handle == openHandle_; }
+  bool owns(ftdi::FtHandle handle) const { return handle != nullptr && handle == openHandle_; }
   // Forgets the open handle without touching the pins (the board was unplugged).
   void dropHandle() { openHandle_ = nullptr; }
 
@@ -57,7 +57,9 @@ class Ft232rChip {
   std::size_t samplesWaiting() const { return fifoCount_; }
 
  private:
-  bool bitBang() const { return mode_ == isp::kBitModeAsyncBang || mode_ == isp::kBitModeSyncBang; }
+  bool bitBang() const {
+    return mode_ == ftdi::kBitModeAsyncBang || mode_ == ftdi::kBitModeSyncBang;
+  }
   std::uint8_t drivenMask() const { return bitBang() ? mask_ : 0; }
   void drivePins(Nanos at);
   void pushSample(std::uint8_t sample);
@@ -66,10 +68,10 @@ class Ft232rChip {
   VirtualClock& clock_;
   BoardRecords& records_;
 
-  isp::FtHandle openHandle_ = nullptr;
+  ftdi::FtHandle openHandle_ = nullptr;
   std::uintptr_t nextHandle_ = 0x1000;
 
-  std::uint8_t mode_ = isp::kBitModeReset;
+  std::uint8_t mode_ = ftdi::kBitModeReset;
   std::uint8_t mask_ = 0;
   // The output latch: what the outputs show in bit-bang mode. Power-up leaves
   // it at 0xFF, so entering bit-bang does not pull RESET low by itself.

@@ -43,7 +43,7 @@ struct VirtualBoard::Impl {
     }
   }
 
-  bool computeRunning() const { return usb.present() && chip.bitMode() == isp::kBitModeReset; }
+  bool computeRunning() const { return usb.present() && chip.bitMode() == ftdi::kBitModeReset; }
 
   void updateRunState() {
     const bool now = computeRunning();
@@ -69,7 +69,7 @@ VirtualBoard::VirtualBoard(std::filesystem::path nvmFolder, BoardFaults faults)
 
 VirtualBoard::~VirtualBoard() = default;
 
-isp::FtdiDriver& VirtualBoard::driver() {
+ftdi::FtdiDriver& VirtualBoard::driver() {
   return impl_->usb;
 }
 

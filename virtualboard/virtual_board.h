@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "isp/ftdi_driver.h"
+#include "ftdi/ftdi_driver.h"
 #include "virtualboard/board_records.h"
 #include "virtualboard/target_memory.h"
 
@@ -42,7 +42,7 @@ class VirtualBoard {
   VirtualBoard& operator=(const VirtualBoard&) = delete;
 
   // The chip as seen over USB.
-  isp::FtdiDriver& driver();
+  ftdi::FtdiDriver& driver();
 
   // Target state.
   std::uint8_t fuseLow() const;

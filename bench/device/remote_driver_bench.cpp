@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ftdi/remote/remote_ftdi_driver.h"
 #include "tests/device/served_board.h"
 #include "virtualboard/device/line_mismatch.h"
-#include "virtualboard/remote_ftdi_driver.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ std::vector<std::uint8_t> PinStream(std::size_t bytes) {
   return stream;
 }
 
-void Transfer(isp::FtdiDriver& driver, const std::vector<std::uint8_t>& stream, bool readBack) {
-  isp::FtHandle handle = nullptr;
+void Transfer(ftdi::FtdiDriver& driver, const std::vector<std::uint8_t>& stream, bool readBack) {
+  ftdi::FtHandle handle = nullptr;
   driver.open(0, &handle);
-  driver.setBitMode(handle, 0xC8, readBack ? isp::kBitModeSyncBang : isp::kBitModeAsyncBang);
+  driver.setBitMode(handle, 0xC8, readBack ? ftdi::kBitModeSyncBang : ftdi::kBitModeAsyncBang);
   driver.setBaudRate(handle, readBack ? 9600 : 38400);
   std::uint32_t count = 0;
   driver.write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), &count);
@@ -56,7 +56,7 @@ void BM_ExchangeOverSocket(benchmark::State& state) {
   const auto socket = folders.runtime / "torvik" / "virtual-board.sock";
   device_test::ServedBoard device(socket, folders.board);
   device.board().setRecording(false);
-  vboard::RemoteFtdiDriver driver(socket);
+  ftdi::remote::RemoteFtdiDriver driver(socket);
   const auto stream = PinStream(25);
   for (auto _ : state) Transfer(driver, stream, true);
 }
@@ -76,7 +76,7 @@ void BM_PageBatchOverSocket(benchmark::State& state) {
   const auto socket = folders.runtime / "torvik" / "virtual-board.sock";
   device_test::ServedBoard device(socket, folders.board);
   device.board().setRecording(false);
-  vboard::RemoteFtdiDriver driver(socket);
+  ftdi::remote::RemoteFtdiDriver driver(socket);
   const auto stream = PinStream(12384);
   for (auto _ : state) Transfer(driver, stream, false);
   state.SetBytesProcessed(state.iterations() * 12384);

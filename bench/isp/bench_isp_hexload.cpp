@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "isp/hex_loader.h"
-#include "tests/isp_hex/hex_memory_view.h"
 #include "tests/isp_hex/hex_record_text.h"
+#include "tests/support/view_fakes.h"
 
 namespace fs = std::filesystem;
 
@@ -36,11 +36,12 @@ void BM_LoadFullFlashHexFile(benchmark::State& state) {
     state.SkipWithError("no temp folder");
     return;
   }
-  isp_test::HexMemoryView view;
+  test_support::HexMemoryView view;
+  isp::FlashImage image;
   view.dialogAnswer = WriteFullFlashHex(pattern);
   for (auto _ : state) {
-    if (!isp::LoadHexFile(view)) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(isp::FlashImage);
+    if (!isp::LoadHexFile(image, view)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(image.bytes.data());
   }
   state.counters["records"] = isp::kFlashSize / 16 + 1;
   fs::remove_all(pattern);

@@ -11,11 +11,12 @@
 #include <filesystem>
 #include <string>
 
-#include "isp/command_ui.h"
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
 #include "isp/isp_link.h"
+#include "isp/programmer.h"
 #include "serialline/serva.h"
+#include "tests/support/command_recorder.h"
 #include "virtualboard/virtual_board.h"
 
 namespace fs = std::filesystem;
@@ -41,10 +42,9 @@ void BM_FullFlashUpload(benchmark::State& state) {
     return;
   }
   TIMEINIT();
-  isp::SetCommandUi({});
-  for (int a = 0; a < isp::kFlashSize; ++a)
-    isp::FlashImage[a] = static_cast<std::uint8_t>(a * 29 + 3);
-  isp::HighestAddress = isp::kFlashSize - 1;
+  isp::FlashImage image;
+  for (int a = 0; a < isp::kFlashSize; ++a) image.bytes[a] = static_cast<std::uint8_t>(a * 29 + 3);
+  image.highestAddress = isp::kFlashSize - 1;
   double wallMs = 0;
   std::string status;
   for (auto _ : state) {
@@ -52,21 +52,22 @@ void BM_FullFlashUpload(benchmark::State& state) {
     // Off, the board keeps no call, pin or instruction records: the way the
     // device process runs it. On, as the tests run it.
     board.setRecording(state.range(0) != 0);
-    isp::SetFtdiDriver(&board.driver());
+    test_support::CommandRecorder ui;
+    isp::Programmer programmer(board.driver(), ui);
+    programmer.image() = image;
     NoView view;
     const auto start = std::chrono::steady_clock::now();
-    isp::ProgramFlash(view);
+    isp::ProgramFlash(programmer, view);
     const auto stop = std::chrono::steady_clock::now();
-    isp::SetFtdiDriver(nullptr);
     wallMs = std::chrono::duration<double, std::milli>(stop - start).count();
     state.SetIterationTime(wallMs / 1000.0);
     status = view.status;
   }
   if (status != "  ok  ") state.SkipWithError("upload did not end in \"  ok  \"");
-  state.counters["pages"] = isp::PageCount();
-  state.counters["pacing_ms"] = PacingMs(isp::PageCount());
+  state.counters["pages"] = isp::PageCount(image);
+  state.counters["pacing_ms"] = PacingMs(isp::PageCount(image));
   state.counters["wall_ms"] = wallMs;
-  state.counters["ratio"] = wallMs / PacingMs(isp::PageCount());
+  state.counters["ratio"] = wallMs / PacingMs(isp::PageCount(image));
   fs::remove_all(pattern);
 }
 BENCHMARK(BM_FullFlashUpload)

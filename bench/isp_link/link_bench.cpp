@@ -9,9 +9,8 @@
 #include <string>
 #include <system_error>
 
-#include "isp/command_ui.h"
-#include "isp/ftdi_driver.h"
-#include "isp/isp_link.h"
+#include "isp/programmer.h"
+#include "tests/support/command_recorder.h"
 #include "virtualboard/virtual_board.h"
 
 namespace {
@@ -26,33 +25,34 @@ class BenchBoard {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
     board_ = std::make_unique<vboard::VirtualBoard>(folder_);
-    isp::SetCommandUi({});
-    isp::ResetLinkState();
-    isp::SetFtdiDriver(&board_->driver());
+    programmer_ = std::make_unique<isp::Programmer>(board_->driver(), ui_);
   }
   ~BenchBoard() {
-    isp::SetFtdiDriver(nullptr);
+    programmer_.reset();
     board_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
   vboard::VirtualBoard& board() { return *board_; }
+  isp::IspLink& link() { return programmer_->link(); }
 
  private:
   std::filesystem::path folder_;
   std::unique_ptr<vboard::VirtualBoard> board_;
+  test_support::CommandRecorder ui_;
+  std::unique_ptr<isp::Programmer> programmer_;
 };
 
-void QueuePage() {
-  isp::ClearQueue();
-  for (int k = 0; k < kPageInstructionBytes; ++k) isp::ShiftOutQueued(static_cast<std::uint8_t>(k));
+void QueuePage(isp::IspLink& link) {
+  link.clearQueue();
+  for (int k = 0; k < kPageInstructionBytes; ++k) link.shiftOutQueued(static_cast<std::uint8_t>(k));
 }
 
 void BM_QueueOnePage(benchmark::State& state) {
-  isp::ResetLinkState();
+  BenchBoard bench;
   for (auto _ : state) {
-    QueuePage();
-    benchmark::DoNotOptimize(isp::QueueFill);
+    QueuePage(bench.link());
+    benchmark::DoNotOptimize(bench.link().queueFill());
   }
   state.SetItemsProcessed(state.iterations() * kPageInstructionBytes * 24);
 }
@@ -60,23 +60,23 @@ BENCHMARK(BM_QueueOnePage);
 
 void BM_SendOnePageToVirtualBoard(benchmark::State& state) {
   BenchBoard bench;
-  QueuePage();
+  QueuePage(bench.link());
   for (auto _ : state) {
-    isp::SendQueued(isp::kPageRate);
+    bench.link().sendQueued(isp::kPageRate);
     state.PauseTiming();
     bench.board().clearRecords();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * isp::QueueFill);
+  state.SetItemsProcessed(state.iterations() * bench.link().queueFill());
 }
 BENCHMARK(BM_SendOnePageToVirtualBoard)->Unit(benchmark::kMicrosecond);
 
 void BM_ExchangeByteWithVirtualBoard(benchmark::State& state) {
   BenchBoard bench;
-  isp::DriveReset(0);
+  bench.link().driveReset(0);
   for (auto _ : state) {
-    isp::ExchangeByte(0xAC);
-    benchmark::DoNotOptimize(isp::ReadBackByte);
+    bench.link().exchangeByte(0xAC);
+    benchmark::DoNotOptimize(bench.link().readBackByte());
     state.PauseTiming();
     bench.board().clearRecords();
     state.ResumeTiming();

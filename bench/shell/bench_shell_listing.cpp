@@ -50,9 +50,10 @@ void BM_LoadAndListFullFlash(benchmark::State& state) {
   QPlainTextEdit memo;
   memo.resize(441, 249);
   memo.show();
+  isp::FlashImage image;
   for (auto _ : state) {
     ChosenFileView view(&memo, file);
-    const bool loaded = isp::LoadHexFile(view);
+    const bool loaded = isp::LoadHexFile(image, view);
     view.flush();
     QApplication::processEvents();  // the memo's repaint is part of what the user waits for
     if (!loaded) state.SkipWithError("the file did not load");

@@ -31,8 +31,8 @@ struct Bench {
     board = std::make_unique<vboard::VirtualBoard>(folder);
     board->setRecording(false);
     board->setWallClock([this] { return now += 50'000'000; });  // every call 50 ms later
-    for (std::uint8_t p : {0x80, 0x88, 0x80}) send(isp::kBitModeAsyncBang, 9600, {p});
-    for (std::uint8_t b : {0xAC, 0x53, 0x00, 0x00}) send(isp::kBitModeSyncBang, 9600, exchange(b));
+    for (std::uint8_t p : {0x80, 0x88, 0x80}) send(ftdi::kBitModeAsyncBang, 9600, {p});
+    for (std::uint8_t b : {0xAC, 0x53, 0x00, 0x00}) send(ftdi::kBitModeSyncBang, 9600, exchange(b));
   }
   ~Bench() {
     board.reset();
@@ -44,14 +44,14 @@ struct Bench {
     return s;
   }
   void send(std::uint8_t mode, std::uint32_t rate, const std::vector<std::uint8_t>& bytes) {
-    isp::FtdiDriver& d = board->driver();
-    isp::FtHandle h = nullptr;
+    ftdi::FtdiDriver& d = board->driver();
+    ftdi::FtHandle h = nullptr;
     std::uint32_t n = 0;
     d.open(0, &h);
     d.setBitMode(h, 0xC8, mode);
     d.setBaudRate(h, rate);
     d.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &n);
-    if (mode == isp::kBitModeSyncBang) {
+    if (mode == ftdi::kBitModeSyncBang) {
       std::uint8_t back[64];
       d.read(h, back, n, &n);
     }
@@ -70,7 +70,7 @@ void BM_PageBatch(benchmark::State& state) {
     for (std::uint8_t b : {0x48, 0x00, w, 0x34}) AppendByte(page, static_cast<std::uint8_t>(b));
   }
   for (std::uint8_t b : {0x4C, 0x00, 0x00, 0x00}) AppendByte(page, b);
-  for (auto _ : state) bench.send(isp::kBitModeAsyncBang, 38400, page);
+  for (auto _ : state) bench.send(ftdi::kBitModeAsyncBang, 38400, page);
   if (!bench.board->violations().empty()) state.SkipWithError(bench.board->violations()[0].c_str());
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
@@ -79,7 +79,7 @@ BENCHMARK(BM_PageBatch)->Unit(benchmark::kMicrosecond);
 void BM_Exchange(benchmark::State& state) {
   Bench bench;
   const auto stream = Bench::exchange(0x30);
-  for (auto _ : state) bench.send(isp::kBitModeSyncBang, 9600, stream);
+  for (auto _ : state) bench.send(ftdi::kBitModeSyncBang, 9600, stream);
 }
 BENCHMARK(BM_Exchange)->Unit(benchmark::kMicrosecond);
 

@@ -8,51 +8,51 @@
 #include <cstdlib>
 #include <span>
 
+#include "ftdi/remote/remote_protocol.h"
 #include "virtualboard/device/driver_session.h"
-#include "virtualboard/remote_protocol.h"
 
 namespace {
 
-class CheckingChip : public isp::FtdiDriver {
+class CheckingChip : public ftdi::FtdiDriver {
  public:
-  isp::FtStatus open(int, isp::FtHandle* handle) override {
+  ftdi::FtStatus open(int, ftdi::FtHandle* handle) override {
     if (open_) std::abort();  // the session opened a chip it already holds
     open_ = true;
     *handle = &token_;
-    return isp::FT_OK;
+    return ftdi::FT_OK;
   }
-  isp::FtStatus close(isp::FtHandle handle) override {
+  ftdi::FtStatus close(ftdi::FtHandle handle) override {
     check(handle);
     open_ = false;
-    return isp::FT_OK;
+    return ftdi::FT_OK;
   }
-  isp::FtStatus setBitMode(isp::FtHandle handle, std::uint8_t, std::uint8_t) override {
+  ftdi::FtStatus setBitMode(ftdi::FtHandle handle, std::uint8_t, std::uint8_t) override {
     check(handle);
-    return isp::FT_OK;
+    return ftdi::FT_OK;
   }
-  isp::FtStatus setBaudRate(isp::FtHandle handle, std::uint32_t rate) override {
+  ftdi::FtStatus setBaudRate(ftdi::FtHandle handle, std::uint32_t rate) override {
     check(handle);
-    return rate == 0 ? isp::FT_INVALID_BAUD_RATE : isp::FT_OK;
+    return rate == 0 ? ftdi::FT_INVALID_BAUD_RATE : ftdi::FT_OK;
   }
-  isp::FtStatus write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
-                      std::uint32_t* written) override {
+  ftdi::FtStatus write(ftdi::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                       std::uint32_t* written) override {
     check(handle);
     std::uint32_t sum = 0;
     for (std::uint32_t i = 0; i < count; ++i) sum += data[i];
     *written = count - (sum % 2);  // now and then a short write
-    return isp::FT_OK;
+    return ftdi::FT_OK;
   }
-  isp::FtStatus read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
-                     std::uint32_t* got) override {
+  ftdi::FtStatus read(ftdi::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t* got) override {
     check(handle);
     for (std::uint32_t i = 0; i < count; ++i) data[i] = static_cast<std::uint8_t>(i);
     *got = count;
-    return isp::FT_OK;
+    return ftdi::FT_OK;
   }
   bool open_ = false;
 
  private:
-  void check(isp::FtHandle handle) const {
+  void check(ftdi::FtHandle handle) const {
     if (!open_ || handle != &token_) std::abort();
   }
   int token_ = 0;
@@ -65,15 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     vboard::device::DriverSession session(chip);
     std::span<const std::uint8_t> rest(data, size);
-    while (rest.size() >= vboard::remote::kRequestHeaderBytes) {
-      auto request = vboard::remote::DecodeRequestHeader(rest);
+    while (rest.size() >= ftdi::remote::kRequestHeaderBytes) {
+      auto request = ftdi::remote::DecodeRequestHeader(rest);
       if (!request) break;  // the server hangs up here
-      rest = rest.subspan(vboard::remote::kRequestHeaderBytes);
+      rest = rest.subspan(ftdi::remote::kRequestHeaderBytes);
       if (rest.size() < request->payloadBytes) break;
       auto reply = session.handle(*request, rest.first(request->payloadBytes));
       rest = rest.subspan(request->payloadBytes);
-      if (reply.payload.size() > vboard::remote::kMaxPayload) std::abort();
-      if (request->op == vboard::remote::Op::Write && reply.value > request->payloadBytes) {
+      if (reply.payload.size() > ftdi::remote::kMaxPayload) std::abort();
+      if (request->op == ftdi::remote::Op::Write && reply.value > request->payloadBytes) {
         std::abort();
       }
       if (reply.endSession) break;

@@ -13,7 +13,7 @@
 #include "isp/hex_line_reader.h"
 #include "isp/hex_load_lines.h"
 #include "isp/hex_record.h"
-#include "tests/isp_hex/hex_memory_view.h"
+#include "tests/support/view_fakes.h"
 
 namespace {
 
@@ -40,10 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckEveryLineAlone(text);
 
   isp::HexTextReader reader(text);
-  isp_test::HexMemoryView view;
-  const bool loaded = isp::LoadHexLines(reader, view);
+  test_support::HexMemoryView view;
+  isp::FlashImage image;
+  const bool loaded = isp::LoadHexLines(reader, image, view);
 
-  if (isp::HighestAddress >= isp::kFlashSize) std::abort();
+  if (image.highestAddress >= isp::kFlashSize) std::abort();
   // Exactly one message for a failed load, none for a good one.
   if (view.messages.size() != (loaded ? 0u : 1u)) std::abort();
   // The 260-line rule bounds the listing: at most 261 lines before a record

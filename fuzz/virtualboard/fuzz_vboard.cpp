@@ -55,27 +55,27 @@ void RunScript(Script& s) {
   vboard::VirtualBoard board(folder.path(), f);
   std::int64_t now = 1'000'000'000;
   board.setWallClock([&now] { return now; });
-  isp::FtdiDriver& d = board.driver();
+  ftdi::FtdiDriver& d = board.driver();
 
-  isp::FtHandle open = nullptr;
-  isp::FtHandle stale = nullptr;
+  ftdi::FtHandle open = nullptr;
+  ftdi::FtHandle stale = nullptr;
   std::uint8_t buffer[512] = {};
   while (!s.done()) {
     const std::uint8_t op = s.next();
     const std::uint8_t which = op >> 6;
-    const isp::FtHandle h = which == 0 ? open : which == 1 ? stale : which == 2 ? nullptr : open;
+    const ftdi::FtHandle h = which == 0 ? open : which == 1 ? stale : which == 2 ? nullptr : open;
     std::uint32_t n = 0;
     switch (op & 0x07) {
       case 0: {
-        isp::FtHandle got = nullptr;
-        if (d.open(s.next() & 1, &got) == isp::FT_OK) {
+        ftdi::FtHandle got = nullptr;
+        if (d.open(s.next() & 1, &got) == ftdi::FT_OK) {
           Check(got != nullptr);
           open = got;
         }
         break;
       }
       case 1:
-        if (d.close(h) == isp::FT_OK) {
+        if (d.close(h) == ftdi::FT_OK) {
           stale = h;
           if (h == open) open = nullptr;
         }

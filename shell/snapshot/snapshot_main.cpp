@@ -6,7 +6,10 @@
 #include <QDir>
 #include <cstdio>
 
+#include "ftdi/driver_choice.h"
+#include "isp/programmer.h"
 #include "shell/main_window.h"
+#include "shell/qt_command_ui.h"
 #include "shell/snapshot/render_tabs.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +23,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "torvik-snapshot: cannot create %s\n", qPrintable(args.at(1)));
     return 1;
   }
-  shell::Form1 window;
+  const auto driver = ftdi::FtdiDriverFromEnvironment();
+  shell::QtCommandUi commandUi;
+  isp::Programmer programmer(*driver, commandUi);
+  shell::Form1 window(programmer);
   const QStringList files = shell::RenderTabs(window, args.at(1));
   if (files.isEmpty()) {
     std::fprintf(stderr, "torvik-snapshot: cannot write into %s\n", qPrintable(args.at(1)));

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "isp/ftdi_driver.h"
+#include "ftdi/ftdi_driver.h"
+#include "ftdi/remote/remote_ftdi_driver.h"
 #include "tests/device/device_process.h"
 #include "tests/device/temp_folder.h"
-#include "virtualboard/remote_ftdi_driver.h"
 
 namespace {
 
@@ -43,16 +43,16 @@ TEST_F(DeviceLifecycle, ServesOnAPrivateSocketUntilStoppedAndLeavesNothingBehind
   // The board's memory is where TORVIK_VIRTUAL_BOARD says.
   EXPECT_TRUE(std::filesystem::exists(nvm_.path() / "flash.bin"));
 
-  vboard::RemoteFtdiDriver driver;
-  isp::FtHandle handle = nullptr;
-  ASSERT_EQ(driver.open(0, &handle), isp::FT_OK);
-  EXPECT_EQ(driver.close(handle), isp::FT_OK);
+  ftdi::remote::RemoteFtdiDriver driver;
+  ftdi::FtHandle handle = nullptr;
+  ASSERT_EQ(driver.open(0, &handle), ftdi::FT_OK);
+  EXPECT_EQ(driver.close(handle), ftdi::FT_OK);
 
   const int status = device.stop();
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(std::filesystem::exists(socket()));
-  EXPECT_EQ(driver.open(0, &handle), isp::FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(driver.open(0, &handle), ftdi::FT_DEVICE_NOT_FOUND);
 }
 
 TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameSocketRefusesToStart) {
@@ -65,10 +65,10 @@ TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameSocketRefusesToStart) {
   testing::internal::GetCapturedStderr();
 
   // The first one still serves.
-  vboard::RemoteFtdiDriver driver;
-  isp::FtHandle handle = nullptr;
-  ASSERT_EQ(driver.open(0, &handle), isp::FT_OK);
-  EXPECT_EQ(driver.close(handle), isp::FT_OK);
+  ftdi::remote::RemoteFtdiDriver driver;
+  ftdi::FtHandle handle = nullptr;
+  ASSERT_EQ(driver.open(0, &handle), ftdi::FT_OK);
+  EXPECT_EQ(driver.close(handle), ftdi::FT_OK);
 }
 
 TEST_F(DeviceLifecycle, ASocketLeftByAKilledDeviceIsTakenOverByTheNext) {
@@ -78,14 +78,14 @@ TEST_F(DeviceLifecycle, ASocketLeftByAKilledDeviceIsTakenOverByTheNext) {
     killed.kill();
   }
   ASSERT_TRUE(std::filesystem::exists(socket())) << "SIGKILL leaves the socket";
-  vboard::RemoteFtdiDriver driver;
-  isp::FtHandle handle = nullptr;
-  EXPECT_EQ(driver.open(0, &handle), isp::FT_DEVICE_NOT_FOUND);
+  ftdi::remote::RemoteFtdiDriver driver;
+  ftdi::FtHandle handle = nullptr;
+  EXPECT_EQ(driver.open(0, &handle), ftdi::FT_DEVICE_NOT_FOUND);
 
   device_test::DeviceProcess next(VIRTUAL_BOARD_EXE);
   ASSERT_TRUE(next.started());
-  ASSERT_EQ(driver.open(0, &handle), isp::FT_OK);
-  EXPECT_EQ(driver.close(handle), isp::FT_OK);
+  ASSERT_EQ(driver.open(0, &handle), ftdi::FT_OK);
+  EXPECT_EQ(driver.close(handle), ftdi::FT_OK);
 }
 
 TEST_F(DeviceLifecycle, RefusesARuntimeFolderOthersCanEnter) {

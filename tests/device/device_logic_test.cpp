@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "ftdi/remote/remote_protocol.h"
+#include "ftdi/remote/remote_socket_path.h"
 #include "virtualboard/device/line_mismatch.h"
-#include "virtualboard/remote_protocol.h"
-#include "virtualboard/remote_socket_path.h"
 
 namespace {
 
 using namespace vboard::device;
-namespace remote = vboard::remote;
+namespace remote = ftdi::remote;
 
 TEST(LineMismatch, AgreeingRatesCarryEveryByte) {
   for (double terminal : {9600.0, 9600.0 * 1.03, 9600.0 / 1.03}) {
@@ -46,16 +46,16 @@ TEST(LineMismatch, TheReceiverSamplesTheSendersLineAtItsOwnBitCentres) {
 }
 
 TEST(RemoteProtocol, HeadersSurviveTheWire) {
-  remote::RequestHeader request{remote::Op::Write, 0xC8, 4, 12384};
-  auto decoded = remote::DecodeRequestHeader(remote::EncodeRequestHeader(request));
+  ftdi::remote::RequestHeader request{ftdi::remote::Op::Write, 0xC8, 4, 12384};
+  auto decoded = ftdi::remote::DecodeRequestHeader(ftdi::remote::EncodeRequestHeader(request));
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->op, remote::Op::Write);
+  EXPECT_EQ(decoded->op, ftdi::remote::Op::Write);
   EXPECT_EQ(decoded->arg1, 0xC8u);
   EXPECT_EQ(decoded->arg2, 4u);
   EXPECT_EQ(decoded->payloadBytes, 12384u);
 
-  remote::ResponseHeader response{-7, 25, 25};
-  auto back = remote::DecodeResponseHeader(remote::EncodeResponseHeader(response));
+  ftdi::remote::ResponseHeader response{-7, 25, 25};
+  auto back = ftdi::remote::DecodeResponseHeader(ftdi::remote::EncodeResponseHeader(response));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->status, -7);
   EXPECT_EQ(back->value, 25u);
@@ -64,20 +64,20 @@ TEST(RemoteProtocol, HeadersSurviveTheWire) {
 
 TEST(RemoteProtocol, RefusesWhatNoHonestPeerSends) {
   auto encode = [](std::uint8_t op, std::uint32_t arg1, std::uint32_t payload) {
-    auto bytes = remote::EncodeRequestHeader({remote::Op::Open, arg1, 0, payload});
+    auto bytes = ftdi::remote::EncodeRequestHeader({ftdi::remote::Op::Open, arg1, 0, payload});
     bytes[0] = op;
     return bytes;
   };
-  EXPECT_FALSE(remote::DecodeRequestHeader(encode(0, 0, 0)));  // unknown op
-  EXPECT_FALSE(remote::DecodeRequestHeader(encode(7, 0, 0)));
-  EXPECT_FALSE(remote::DecodeRequestHeader(encode(5, 0, remote::kMaxPayload + 1)));
-  EXPECT_FALSE(remote::DecodeRequestHeader(encode(3, 0, 4)));  // payload on a mode
-  EXPECT_FALSE(remote::DecodeRequestHeader(encode(6, remote::kMaxPayload + 1, 0)));
-  EXPECT_TRUE(remote::DecodeRequestHeader(encode(6, remote::kMaxPayload, 0)));
+  EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(0, 0, 0)));  // unknown op
+  EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(7, 0, 0)));
+  EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(5, 0, ftdi::remote::kMaxPayload + 1)));
+  EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(3, 0, 4)));  // payload on a mode
+  EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(6, ftdi::remote::kMaxPayload + 1, 0)));
+  EXPECT_TRUE(ftdi::remote::DecodeRequestHeader(encode(6, ftdi::remote::kMaxPayload, 0)));
   auto header = encode(1, 0, 0);
-  EXPECT_FALSE(remote::DecodeRequestHeader(std::span(header.data(), header.size() - 1)));
-  auto response = remote::EncodeResponseHeader({0, 0, remote::kMaxPayload + 1});
-  EXPECT_FALSE(remote::DecodeResponseHeader(response));
+  EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(std::span(header.data(), header.size() - 1)));
+  auto response = ftdi::remote::EncodeResponseHeader({0, 0, ftdi::remote::kMaxPayload + 1});
+  EXPECT_FALSE(ftdi::remote::DecodeResponseHeader(response));
 }
 
 class SocketFolderTest : public ::testing::Test {
@@ -93,28 +93,29 @@ class SocketFolderTest : public ::testing::Test {
 
 TEST_F(SocketFolderTest, LivesInTheRuntimeFolderElseInTmpPerUser) {
   ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-  EXPECT_EQ(remote::SocketPath(), root_ / "torvik" / "virtual-board.sock");
+  EXPECT_EQ(ftdi::remote::SocketPath(), root_ / "torvik" / "virtual-board.sock");
   const auto fallback = std::filesystem::path("/tmp") / ("torvik-" + std::to_string(::getuid()));
   ::setenv("XDG_RUNTIME_DIR", "relative/run", 1);
-  EXPECT_EQ(remote::SocketFolder(), fallback);
+  EXPECT_EQ(ftdi::remote::SocketFolder(), fallback);
   ::setenv("XDG_RUNTIME_DIR", (root_ / "missing").c_str(), 1);
-  EXPECT_EQ(remote::SocketFolder(), fallback);
+  EXPECT_EQ(ftdi::remote::SocketFolder(), fallback);
   ::unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(remote::SocketFolder(), fallback);
+  EXPECT_EQ(ftdi::remote::SocketFolder(), fallback);
 }
 
 TEST_F(SocketFolderTest, IsCreatedPrivateAndRefusedWhenOthersCouldGetIn) {
   std::string why;
   const auto folder = root_ / "torvik";
-  ASSERT_TRUE(remote::PrepareSocketFolder(folder, &why)) << why;
+  ASSERT_TRUE(ftdi::remote::PrepareSocketFolder(folder, &why)) << why;
   struct stat info {};
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_TRUE(remote::PrepareSocketFolder(folder, &why)) << "an existing private folder is fine";
+  EXPECT_TRUE(ftdi::remote::PrepareSocketFolder(folder, &why))
+      << "an existing private folder is fine";
 
   ::chmod(folder.c_str(), 0755);
-  EXPECT_FALSE(remote::PrepareSocketFolder(folder, &why));
-  EXPECT_FALSE(remote::SocketFolderIsSafe(folder, &why));
+  EXPECT_FALSE(ftdi::remote::PrepareSocketFolder(folder, &why));
+  EXPECT_FALSE(ftdi::remote::SocketFolderIsSafe(folder, &why));
   EXPECT_NE(why.find("0700"), std::string::npos) << why;
 
   // A link planted where the folder should be is not followed.
@@ -122,8 +123,8 @@ TEST_F(SocketFolderTest, IsCreatedPrivateAndRefusedWhenOthersCouldGetIn) {
   ::mkdir(target.c_str(), 0700);
   const auto planted = root_ / "planted";
   std::filesystem::create_directory_symlink(target, planted);
-  EXPECT_FALSE(remote::PrepareSocketFolder(planted, &why));
-  EXPECT_FALSE(remote::SocketFolderIsSafe(root_ / "absent", &why));
+  EXPECT_FALSE(ftdi::remote::PrepareSocketFolder(planted, &why));
+  EXPECT_FALSE(ftdi::remote::SocketFolderIsSafe(root_ / "absent", &why));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "isp/command_ui.h"
 #include "isp/flash_upload.h"
 #include "isp/fuse_presets.h"
 #include "isp/hex_loader.h"
@@ -21,6 +20,8 @@
 #include "tests/device/device_process.h"
 #include "tests/device/hex_image.h"
 #include "tests/device/temp_folder.h"
+#include "tests/support/programmer_session.h"
+#include "tests/support/view_fakes.h"
 
 namespace {
 
@@ -28,32 +29,12 @@ using namespace std::chrono_literals;
 
 const std::string kGreeting = "Hallo von TORVIK! Echo bereit.\r\n";
 
-class ChosenFile : public isp::HexLoaderView {
- public:
-  std::optional<std::string> runOpenDialog(const std::string&) override { return DEMO_HEX; }
-  void clearListing() override { lines.clear(); }
-  void appendListingLine(const std::string& line) override { lines.push_back(line); }
-  int listingLineCount() const override { return static_cast<int>(lines.size()); }
-  std::string listingLine(int k) const override { return lines.at(static_cast<std::size_t>(k)); }
-  void replaceListingLine(int k, const std::string& line) override {
-    lines.at(static_cast<std::size_t>(k)) = line;
-  }
-  void showMessage(const std::string& text) override { messages.push_back(text); }
-  std::vector<std::string> lines;
-  std::vector<std::string> messages;
-};
-
-class UploadFields : public isp::FlashUploadView {
- public:
-  void setStatusText(const std::string& text) override { status = text; }
-  void setProgressMaximum(int maximum) override { this->maximum = maximum; }
-  void setProgressPosition(int position) override {
-    if (onPosition) onPosition(position);
-  }
-  std::string status;
-  int maximum = 0;
-  std::function<void(int)> onPosition;
-};
+// The dialog's answer: the demo firmware.
+test_support::HexMemoryView ChosenFile() {
+  test_support::HexMemoryView file;
+  file.dialogAnswer = DEMO_HEX;
+  return file;
+}
 
 // What the COM port brings within `period`, read as the terminal reads it,
 // up to the text `until` or `count` bytes.
@@ -77,36 +58,36 @@ class Journey : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     ::setenv("TORVIK_VIRTUAL_BOARD", nvm_.path().c_str(), 1);
     ::setenv("TORVIK_FTDI", "virtual", 1);
-    isp::SetCommandUi({[this](const std::string& text) { errorBoxes.push_back(text); }, [] {}});
+    session_.emplace();
     TIMEINIT();
     device_.emplace(VIRTUAL_BOARD_EXE);
     ASSERT_TRUE(device_->started());
     ::setenv("SERVA_COM7", device_->comPort().c_str(), 1);
   }
-  void TearDown() override {
-    CLOSECOM();
-    isp::SetCommandUi({});
-  }
+  void TearDown() override { CLOSECOM(); }
 
   // The three clicks before the terminal: the 8 MHz preset, then the upload.
   void FuseAndFlash() {
-    ASSERT_TRUE(isp::WriteFuses(isp::kPresetInternal8MHz));
-    ChosenFile file;
-    ASSERT_TRUE(isp::LoadHexFile(file));
-    isp::ProgramFlash(upload);
-    ASSERT_EQ(upload.status, "  ok  ");
+    ASSERT_TRUE(isp::WriteFuses(programmer(), isp::kPresetInternal8MHz));
+    auto file = ChosenFile();
+    ASSERT_TRUE(isp::LoadHexFile(programmer().image(), file));
+    isp::ProgramFlash(programmer(), upload);
+    ASSERT_EQ(upload.status(), "  ok  ");
   }
 
   device_test::TempFolder runtime_;
   device_test::TempFolder nvm_;
   std::optional<device_test::DeviceProcess> device_;
-  UploadFields upload;
-  std::vector<std::string> errorBoxes;
+  isp::Programmer& programmer() { return session_->programmer(); }
+  std::vector<std::string>& errorBoxes() { return session_->window().errorBoxes; }
+
+  std::optional<test_support::ProgrammerSession> session_;
+  test_support::UploadRecorder upload;
 };
 
 TEST_F(Journey, TheFlashedDemoGreetsOnTheComPortAndEchoes) {
   FuseAndFlash();
-  EXPECT_TRUE(errorBoxes.empty());
+  EXPECT_TRUE(errorBoxes().empty());
 
   ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
   TIMEOUTS(100);
@@ -159,40 +140,40 @@ TEST_F(Journey, RunsOnlyWhileTheLinkLetsGoOfReset) {
 
   // RESET low in bit-bang mode: the chip is held, the line goes quiet (the
   // program would greet again within three seconds).
-  isp::DriveReset(0);
+  session_->link().driveReset(0);
   ReadPort(200ms, "");  // what was already on its way
   EXPECT_EQ(ReadPort(3500ms, ""), "");
 
   // Released again, it starts from reset: a fresh greeting, from its start.
-  isp::LeaveProgramming();
+  isp::LeaveProgramming(programmer());
   std::string heard = ReadPort(8s, kGreeting);
   EXPECT_EQ(heard.rfind(kGreeting, 0), 0u) << heard;
 }
 
 TEST_F(Journey, StoppingTheDeviceMidUploadFailsTheRunAndTheToolCarriesOn) {
-  ASSERT_TRUE(isp::WriteFuses(isp::kPresetInternal8MHz));
-  ChosenFile file;
-  ASSERT_TRUE(isp::LoadHexFile(file));
+  ASSERT_TRUE(isp::WriteFuses(programmer(), isp::kPresetInternal8MHz));
+  auto file = ChosenFile();
+  ASSERT_TRUE(isp::LoadHexFile(programmer().image(), file));
   upload.onPosition = [this](int position) {
     if (position == 1 && device_->started()) device_->stop();
   };
-  isp::ProgramFlash(upload);
-  EXPECT_EQ(upload.status, " Fehler");
-  EXPECT_FALSE(errorBoxes.empty()) << "the failed chip calls are shown";
+  isp::ProgramFlash(programmer(), upload);
+  EXPECT_EQ(upload.status(), " Fehler");
+  EXPECT_FALSE(errorBoxes().empty()) << "the failed chip calls are shown";
 
   // No device now: the next command fails at once, like an unplugged board.
-  errorBoxes.clear();
-  EXPECT_FALSE(isp::WriteFuses(isp::kPresetInternal8MHz));
-  ASSERT_FALSE(errorBoxes.empty());
-  EXPECT_EQ(errorBoxes.front(), "FT_Open - Device not found...");
+  errorBoxes().clear();
+  EXPECT_FALSE(isp::WriteFuses(programmer(), isp::kPresetInternal8MHz));
+  ASSERT_FALSE(errorBoxes().empty());
+  EXPECT_EQ(errorBoxes().front(), "FT_Open - Device not found...");
 
   // The board comes back: the same tool flashes it to the end.
   upload.onPosition = nullptr;
   device_.emplace(VIRTUAL_BOARD_EXE);
   ASSERT_TRUE(device_->started());
-  errorBoxes.clear();
+  errorBoxes().clear();
   FuseAndFlash();
-  EXPECT_TRUE(errorBoxes.empty());
+  EXPECT_TRUE(errorBoxes().empty());
 }
 
 }  // namespace

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "ftdi/remote/remote_ftdi_driver.h"
+#include "ftdi/remote/remote_protocol.h"
 #include "tests/device/served_board.h"
 #include "tests/device/temp_folder.h"
-#include "virtualboard/remote_ftdi_driver.h"
-#include "virtualboard/remote_protocol.h"
 
 namespace {
 
-using namespace isp;
+using namespace ftdi;
 using device_test::ServedBoard;
 using device_test::TempFolder;
 
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> ExchangeStream(std::uint8_t value) {
 }
 
 TEST_F(RemoteDriverTest, WithoutADeviceTheBoardIsNotFound) {
-  vboard::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(socketPath());
   FtHandle handle = reinterpret_cast<FtHandle>(0x1);
   EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
   EXPECT_EQ(handle, nullptr);
@@ -62,7 +62,7 @@ TEST_F(RemoteDriverTest, WithoutADeviceTheBoardIsNotFound) {
 TEST_F(RemoteDriverTest, EveryCallReachesTheBoardAndTheSamplesComeBack) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
-  vboard::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(socketPath());
   FtHandle handle = nullptr;
   ASSERT_EQ(driver.open(0, &handle), FT_OK);
   EXPECT_EQ(driver.setBitMode(handle, 0xC8, kBitModeSyncBang), FT_OK);
@@ -97,8 +97,8 @@ TEST_F(RemoteDriverTest, EveryCallReachesTheBoardAndTheSamplesComeBack) {
 TEST_F(RemoteDriverTest, ASecondClientFindsTheDeviceInUseUntilTheFirstCloses) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
-  vboard::RemoteFtdiDriver first(socketPath());
-  vboard::RemoteFtdiDriver second(socketPath());
+  ftdi::remote::RemoteFtdiDriver first(socketPath());
+  ftdi::remote::RemoteFtdiDriver second(socketPath());
   FtHandle a = nullptr;
   FtHandle b = nullptr;
   ASSERT_EQ(first.open(0, &a), FT_OK);
@@ -114,12 +114,12 @@ TEST_F(RemoteDriverTest, AClientThatVanishesLeavesTheBoardClosedForTheNext) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
   {
-    vboard::RemoteFtdiDriver crashing(socketPath());
+    ftdi::remote::RemoteFtdiDriver crashing(socketPath());
     FtHandle handle = nullptr;
     ASSERT_EQ(crashing.open(0, &handle), FT_OK);
     ASSERT_EQ(crashing.setBitMode(handle, 0xC8, kBitModeAsyncBang), FT_OK);
   }  // gone without a close, as when the board tool is killed
-  vboard::RemoteFtdiDriver next(socketPath());
+  ftdi::remote::RemoteFtdiDriver next(socketPath());
   FtHandle handle = nullptr;
   ASSERT_EQ(next.open(0, &handle), FT_OK);
   EXPECT_EQ(next.close(handle), FT_OK);
@@ -131,7 +131,7 @@ TEST_F(RemoteDriverTest, AClientThatVanishesLeavesTheBoardClosedForTheNext) {
 TEST_F(RemoteDriverTest, ADeviceThatGoesAwayFailsEveryLaterCallWithoutHanging) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
-  vboard::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(socketPath());
   FtHandle handle = nullptr;
   ASSERT_EQ(driver.open(0, &handle), FT_OK);
   device.shutDown();
@@ -157,7 +157,7 @@ TEST_F(RemoteDriverTest, ADeviceThatNeverAnswersIsGivenUpAfterTheTimeOut) {
   std::strcpy(address.sun_path, socketPath().c_str());
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(fd, 4), 0);
-  vboard::RemoteFtdiDriver driver(socketPath(), 200);
+  ftdi::remote::RemoteFtdiDriver driver(socketPath(), 200);
   FtHandle handle = nullptr;
   EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
   EXPECT_EQ(handle, nullptr);
@@ -168,7 +168,7 @@ TEST_F(RemoteDriverTest, ASocketFolderOthersCanEnterIsNotTrusted) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
   ::chmod(socketPath().parent_path().c_str(), 0777);
-  vboard::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(socketPath());
   FtHandle handle = nullptr;
   testing::internal::CaptureStderr();
   EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
@@ -182,7 +182,7 @@ TEST_F(RemoteDriverTest, ASocketFolderOthersCanEnterIsNotTrusted) {
 TEST_F(RemoteDriverTest, AHandleItDidNotGiveIsRefusedWithoutReachingTheDevice) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
-  vboard::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(socketPath());
   int somewhere = 0;
   FtHandle bogus = &somewhere;
   std::uint8_t byte = 0;

@@ -23,6 +23,7 @@
 #include "shell/main_window.h"
 #include "tests/device/device_process.h"
 #include "tests/device/temp_folder.h"
+#include "tests/support/torvik_window.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void WindowJourney::initTestCase() {
   });
   boxWatch_.start(50);
 
-  window_ = std::make_unique<shell::Form1>();
+  window_ = std::make_unique<test_support::TorvikWindow>();
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   shoot("1-start");

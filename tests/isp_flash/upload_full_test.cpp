@@ -11,7 +11,6 @@
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
 #include "tests/isp_flash/upload_test_support.h"
-#include "tests/isp_hex/hex_memory_view.h"
 
 namespace {
 
@@ -36,11 +35,11 @@ TEST(FullUpload, FlashEqualsSrecCatsImageOfTheFileByteForByte) {
   UploadSession session(board);
   isp_test::HexMemoryView loader;
   loader.dialogAnswer = dir + "/blink_with_boot.hex";
-  ASSERT_TRUE(isp::LoadHexFile(loader));
-  ASSERT_EQ(isp::HighestAddress, 0x7FFF);
+  ASSERT_TRUE(isp::LoadHexFile(session.image(), loader));
+  ASSERT_EQ(session.image().highestAddress, 0x7FFF);
 
   UploadRecorder view;
-  isp::ProgramFlash(view);
+  isp::ProgramFlash(session.programmer(), view);
 
   EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", "  ok  "}));
   EXPECT_EQ(view.maxima, std::vector<int>{256});

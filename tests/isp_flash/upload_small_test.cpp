@@ -19,10 +19,8 @@ using isp_test::BoardFlashBytes;
 using isp_test::Bytes;
 using isp_test::DataRecord;
 using isp_test::DecodedInstructions;
-using isp_test::FlashImageBytes;
 using isp_test::kEndRecord;
 using isp_test::Lines;
-using isp_test::LoadHexText;
 using isp_test::TempFolder;
 using isp_test::UploadRecorder;
 using isp_test::UploadSession;
@@ -35,13 +33,13 @@ const Instruction kChipErase{0xAC, 0x80, 0x00, 0x00};
 // the fourth enable byte, four erase bytes.
 constexpr int kTransfersBeforePages = 12;
 
-std::vector<Instruction> PageInstructions(int page) {
+std::vector<Instruction> PageInstructions(const isp::FlashImage& image, int page) {
   std::vector<Instruction> out;
   for (int w = 0; w < 64; ++w) {
     const int low = 128 * page + 2 * w;
     const auto word = static_cast<std::uint8_t>(w);
-    out.push_back({0x40, 0x00, word, isp::FlashImage[low]});
-    out.push_back({0x48, 0x00, word, isp::FlashImage[low + 1]});
+    out.push_back({0x40, 0x00, word, image.bytes[low]});
+    out.push_back({0x48, 0x00, word, image.bytes[low + 1]});
   }
   out.push_back(
       {0x4C, static_cast<std::uint8_t>(page / 4), static_cast<std::uint8_t>(page % 4 * 64), 0x00});
@@ -79,21 +77,22 @@ TEST(Upload, TwoPagesReachAFlashThatWasErasedFirst) {
   isp_test::PresetBoardFlash(folder.path(), 0x00);  // nothing in it is erased
   vboard::VirtualBoard board(folder.path());
   UploadSession session(board);
-  LoadHexText(Lines({DataRecord(0x0000, Bytes(16, 0x10)), DataRecord(0x0090, Bytes(3, 0xE0)),
-                     DataRecord(0x00FF, {0x5C}), kEndRecord}));
-  ASSERT_EQ(isp::HighestAddress, 0x00FF);
+  session.loadHexText(
+      Lines({DataRecord(0x0000, Bytes(16, 0x10)), DataRecord(0x0090, Bytes(3, 0xE0)),
+             DataRecord(0x00FF, {0x5C}), kEndRecord}));
+  ASSERT_EQ(session.image().highestAddress, 0x00FF);
 
   UploadRecorder view;
-  isp::ProgramFlash(view);
+  isp::ProgramFlash(session.programmer(), view);
 
   EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", "  ok  "}));
   EXPECT_EQ(view.maxima, std::vector<int>{2});
   EXPECT_EQ(view.positions, (std::vector<int>{1, 2, 0}));
-  EXPECT_TRUE(BoardFlashBytes(board) == FlashImageBytes());
+  EXPECT_TRUE(BoardFlashBytes(board) == session.flashImageBytes());
 
   std::vector<Instruction> expected{kProgrammingEnable, kChipErase};
   for (int p = 0; p < 2; ++p) {
-    const auto page = PageInstructions(p);
+    const auto page = PageInstructions(session.image(), p);
     expected.insert(expected.end(), page.begin(), page.end());
   }
   EXPECT_EQ(DecodedInstructions(board), expected);
@@ -109,10 +108,10 @@ TEST(Upload, AFileWithoutDataWritesOnePageOfErasedFlash) {
   isp_test::PresetBoardFlash(folder.path(), 0x3C);
   vboard::VirtualBoard board(folder.path());
   UploadSession session(board);
-  LoadHexText(Lines({kEndRecord}));
+  session.loadHexText(Lines({kEndRecord}));
 
   UploadRecorder view;
-  isp::ProgramFlash(view);
+  isp::ProgramFlash(session.programmer(), view);
 
   EXPECT_EQ(view.statusTexts.back(), "  ok  ");
   EXPECT_EQ(view.maxima, std::vector<int>{1});
@@ -129,11 +128,11 @@ TEST(Upload, SilentTargetGetsNoEraseAndIsStillReleased) {
   isp_test::PresetBoardFlash(folder.path(), 0x00);
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.silentTarget = true});
   UploadSession session(board);
-  LoadHexText(Lines({DataRecord(0x0000, Bytes(16)), kEndRecord}));
+  session.loadHexText(Lines({DataRecord(0x0000, Bytes(16)), kEndRecord}));
 
   UploadRecorder view;
   view.maxima.push_back(10);  // what the bar had before
-  isp::ProgramFlash(view);
+  isp::ProgramFlash(session.programmer(), view);
 
   EXPECT_EQ(view.statusTexts, std::vector<std::string>{" Fehler"});
   EXPECT_EQ(view.maxima, std::vector<int>{10});
@@ -159,11 +158,11 @@ TEST(Upload, BoardUnpluggedBetweenPagesEndsInFehler) {
   vboard::VirtualBoard board(
       folder.path(), vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 1});
   UploadSession session(board);
-  LoadHexText(Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0080, Bytes(16, 2)),
-                     DataRecord(0x0100, Bytes(16, 3)), kEndRecord}));
+  session.loadHexText(Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0080, Bytes(16, 2)),
+                             DataRecord(0x0100, Bytes(16, 3)), kEndRecord}));
 
   UploadRecorder view;
-  isp::ProgramFlash(view);
+  isp::ProgramFlash(session.programmer(), view);
 
   EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " Fehler"}));
   EXPECT_EQ(view.positions, (std::vector<int>{1, 2, 3, 0}));
@@ -177,7 +176,7 @@ TEST(Upload, BoardUnpluggedBetweenPagesEndsInFehler) {
                                       "FT_SetBitMode  - Invalid handle...",
                                       "FT_Close - Invalid handle..."}));
   const auto flash = BoardFlashBytes(board);
-  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 128, isp::FlashImage));
+  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 128, session.image().bytes.begin()));
   EXPECT_TRUE(
       std::all_of(flash.begin() + 128, flash.end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
@@ -188,14 +187,14 @@ TEST(Upload, BoardUnpluggedWhileTheTargetIsReleasedEndsInFehler) {
   vboard::VirtualBoard board(
       folder.path(), vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 3});
   UploadSession session(board);
-  LoadHexText(
+  session.loadHexText(
       Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0100, Bytes(16, 3)), kEndRecord}));
 
   UploadRecorder view;
-  isp::ProgramFlash(view);
+  isp::ProgramFlash(session.programmer(), view);
 
   EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", "  ok  ", " Fehler"}));
-  EXPECT_TRUE(BoardFlashBytes(board) == FlashImageBytes());
+  EXPECT_TRUE(BoardFlashBytes(board) == session.flashImageBytes());
   EXPECT_FALSE(session.errorBoxes().empty());
 }
 

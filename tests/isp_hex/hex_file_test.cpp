@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "isp/hex_loader.h"
-#include "tests/isp_hex/hex_memory_view.h"
 #include "tests/isp_hex/hex_record_text.h"
+#include "tests/support/view_fakes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The image this file's loads fill; every load clears it first.
+isp::FlashImage loaded;
 
 using isp_test::DataRecord;
 using isp_test::kEndRecord;
@@ -45,49 +48,49 @@ std::vector<std::uint8_t> ReadBinary(const std::string& path) {
 }
 
 std::vector<std::uint8_t> Image() {
-  return {std::begin(isp::FlashImage), std::end(isp::FlashImage)};
+  return {loaded.bytes.begin(), loaded.bytes.end()};
 }
 
 TEST_F(HexFile, LoadsTheChosenFileAndAsksWithStarDotHex) {
-  isp_test::HexMemoryView view;
+  test_support::HexMemoryView view;
   view.dialogAnswer = write("a.hex", Lines({DataRecord(0x0010, {0x5A}), kEndRecord}));
-  ASSERT_TRUE(isp::LoadHexFile(view));
+  ASSERT_TRUE(isp::LoadHexFile(loaded, view));
   EXPECT_EQ(view.dialogRequests, std::vector<std::string>{"*.hex"});
-  EXPECT_EQ(isp::FlashImage[0x10], 0x5A);
+  EXPECT_EQ(loaded.bytes[0x10], 0x5A);
   EXPECT_EQ(view.lines, (std::vector<std::string>{"0010  5A", "0000 "}));
 }
 
 TEST_F(HexFile, CancelOrUnopenableFileChangesNothingAndSaysNothing) {
-  isp_test::HexMemoryView view;
+  test_support::HexMemoryView view;
   view.dialogAnswer = write("a.hex", Lines({DataRecord(0x0010, {0x5A}), kEndRecord}));
-  ASSERT_TRUE(isp::LoadHexFile(view));
+  ASSERT_TRUE(isp::LoadHexFile(loaded, view));
   const auto image = Image();
   const auto lines = view.lines;
 
   view.dialogAnswer.reset();
-  EXPECT_FALSE(isp::LoadHexFile(view));
+  EXPECT_FALSE(isp::LoadHexFile(loaded, view));
   view.dialogAnswer = (dir_ / "missing.hex").string();
-  EXPECT_FALSE(isp::LoadHexFile(view));
+  EXPECT_FALSE(isp::LoadHexFile(loaded, view));
 
   EXPECT_EQ(view.dialogRequests.size(), 3u);
   EXPECT_EQ(Image(), image);
-  EXPECT_EQ(isp::HighestAddress, 0x10);
+  EXPECT_EQ(loaded.highestAddress, 0x10);
   EXPECT_EQ(view.lines, lines);
   EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(HexFile, ReadErrorFailsTheLoadWithAMessage) {
   // A folder opens for reading on Linux, but every read of it fails.
-  isp_test::HexMemoryView view;
+  test_support::HexMemoryView view;
   view.dialogAnswer = dir_.string();
-  EXPECT_FALSE(isp::LoadHexFile(view));
+  EXPECT_FALSE(isp::LoadHexFile(loaded, view));
   EXPECT_EQ(view.messages, std::vector<std::string>{"Zeile 1: Lesefehler"});
 }
 
 TEST_F(HexFile, BadFileFailsWithItsMessage) {
-  isp_test::HexMemoryView view;
+  test_support::HexMemoryView view;
   view.dialogAnswer = write("bad.hex", ":0100000001FF\r\n:00000001FF\r\n");
-  EXPECT_FALSE(isp::LoadHexFile(view));
+  EXPECT_FALSE(isp::LoadHexFile(loaded, view));
   EXPECT_EQ(view.messages, std::vector<std::string>{"Zeile 1: Prüfsumme falsch"});
 }
 
@@ -98,13 +101,14 @@ class ToolchainHex : public testing::TestWithParam<const char*> {};
 
 TEST_P(ToolchainHex, LoadsToTheImageSrecCatReads) {
   const std::string dir = HEX_FIXTURE_DIR;
-  isp_test::HexMemoryView view;
+  test_support::HexMemoryView view;
   view.dialogAnswer = dir + "/" + GetParam();
-  ASSERT_TRUE(isp::LoadHexFile(view)) << (view.messages.empty() ? "" : view.messages.front());
+  ASSERT_TRUE(isp::LoadHexFile(loaded, view))
+      << (view.messages.empty() ? "" : view.messages.front());
   const auto reference = ReadBinary(dir + "/blink_with_boot.ref.bin");
   ASSERT_EQ(reference.size(), static_cast<std::size_t>(isp::kFlashSize));
   EXPECT_TRUE(Image() == reference);
-  EXPECT_EQ(isp::HighestAddress, 0x7FFF);  // the boot block ends at the top of the flash
+  EXPECT_EQ(loaded.highestAddress, 0x7FFF);  // the boot block ends at the top of the flash
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ToolchainHex,

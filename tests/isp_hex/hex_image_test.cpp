@@ -8,10 +8,13 @@
 
 #include "isp/hex_line_reader.h"
 #include "isp/hex_load_lines.h"
-#include "tests/isp_hex/hex_memory_view.h"
 #include "tests/isp_hex/hex_record_text.h"
+#include "tests/support/view_fakes.h"
 
 namespace {
+
+// The image this file's loads fill; every load clears it first.
+isp::FlashImage image;
 
 using isp_test::Bytes;
 using isp_test::DataRecord;
@@ -19,50 +22,50 @@ using isp_test::kEndRecord;
 using isp_test::Lines;
 using isp_test::RecordText;
 
-bool Load(const std::string& text, isp_test::HexMemoryView& view) {
+bool Load(const std::string& text, test_support::HexMemoryView& view) {
   isp::HexTextReader reader(text);
-  return isp::LoadHexLines(reader, view);
+  return isp::LoadHexLines(reader, image, view);
 }
 
 void LoadOrFail(const std::string& text) {
-  isp_test::HexMemoryView view;
+  test_support::HexMemoryView view;
   ASSERT_TRUE(Load(text, view));
   ASSERT_TRUE(view.messages.empty()) << view.messages.front();
 }
 
 int BytesOtherThanFF() {
-  return static_cast<int>(std::count_if(std::begin(isp::FlashImage), std::end(isp::FlashImage),
+  return static_cast<int>(std::count_if(image.bytes.begin(), image.bytes.end(),
                                         [](std::uint8_t b) { return b != 0xFF; }));
 }
 
 TEST(HexImage, OutOfOrderRecordsLaterValueWinsHighestIsTheHighestStored) {
   LoadOrFail(Lines({DataRecord(0x0300, {0x01, 0x02}), DataRecord(0x0000, {0x10}),
                     DataRecord(0x0301, {0x22}), kEndRecord}));
-  EXPECT_EQ(isp::FlashImage[0x0000], 0x10);
-  EXPECT_EQ(isp::FlashImage[0x0300], 0x01);
-  EXPECT_EQ(isp::FlashImage[0x0301], 0x22);
+  EXPECT_EQ(image.bytes[0x0000], 0x10);
+  EXPECT_EQ(image.bytes[0x0300], 0x01);
+  EXPECT_EQ(image.bytes[0x0301], 0x22);
   EXPECT_EQ(BytesOtherThanFF(), 3);
-  EXPECT_EQ(isp::HighestAddress, 0x0301);
+  EXPECT_EQ(image.highestAddress, 0x0301);
 }
 
 TEST(HexImage, DataAtAddressZeroAloneLeavesHighestAtZero) {
   LoadOrFail(Lines({DataRecord(0x0000, {0x42}), kEndRecord}));
-  EXPECT_EQ(isp::HighestAddress, 0);
-  EXPECT_EQ(isp::FlashImage[0], 0x42);
+  EXPECT_EQ(image.highestAddress, 0);
+  EXPECT_EQ(image.bytes[0], 0x42);
 }
 
 TEST(HexImage, EveryLoadStartsFromErasedFlash) {
   LoadOrFail(Lines({DataRecord(0x1000, Bytes(64)), kEndRecord}));
   LoadOrFail(Lines({DataRecord(0x0002, {0x00}), kEndRecord}));
   EXPECT_EQ(BytesOtherThanFF(), 1);
-  EXPECT_EQ(isp::HighestAddress, 2);
+  EXPECT_EQ(image.highestAddress, 2);
 }
 
 TEST(HexImage, TheLastByteOfTheFlashIsStored) {
   // The boot section of the "Bootloader 0x3C00" preset ends at byte 0x7FFF.
   LoadOrFail(Lines({DataRecord(0x7FF0, Bytes(16, 0xA0)), kEndRecord}));
-  EXPECT_EQ(isp::FlashImage[0x7FFF], 0xAF);
-  EXPECT_EQ(isp::HighestAddress, 0x7FFF);
+  EXPECT_EQ(image.bytes[0x7FFF], 0xAF);
+  EXPECT_EQ(image.highestAddress, 0x7FFF);
 }
 
 TEST(HexImage, BaseRecordsMoveTheDataThatFollows) {
@@ -72,18 +75,18 @@ TEST(HexImage, BaseRecordsMoveTheDataThatFollows) {
                     DataRecord(0x0010, {0xB2}),
                     RecordText(0x02, 0, {0x00, 0x80}),  // segment 0x0080: base 0x0800
                     DataRecord(0x7000, {0xC3}), kEndRecord}));
-  EXPECT_EQ(isp::FlashImage[0x7010], 0xA1);
-  EXPECT_EQ(isp::FlashImage[0x0010], 0xB2);
-  EXPECT_EQ(isp::FlashImage[0x7800], 0xC3);
+  EXPECT_EQ(image.bytes[0x7010], 0xA1);
+  EXPECT_EQ(image.bytes[0x0010], 0xB2);
+  EXPECT_EQ(image.bytes[0x7800], 0xC3);
   EXPECT_EQ(BytesOtherThanFF(), 3);
-  EXPECT_EQ(isp::HighestAddress, 0x7800);
+  EXPECT_EQ(image.highestAddress, 0x7800);
 }
 
 TEST(HexImage, StartAddressRecordsStoreNothing) {
   LoadOrFail(Lines({RecordText(0x03, 0, {0x00, 0x00, 0x01, 0x00}),
                     RecordText(0x05, 0, {0x00, 0x00, 0x01, 0x00}), kEndRecord}));
   EXPECT_EQ(BytesOtherThanFF(), 0);
-  EXPECT_EQ(isp::HighestAddress, 0);
+  EXPECT_EQ(image.highestAddress, 0);
 }
 
 TEST(HexImage, LinesAfterTheEndRecordAreNotRead) {
@@ -93,23 +96,23 @@ TEST(HexImage, LinesAfterTheEndRecordAreNotRead) {
 
 TEST(HexImage, LowercaseDigitsReadAsTheirValue) {
   LoadOrFail(":0400000001abcdff84\r\n:00000001ff\r\n");
-  EXPECT_EQ(isp::FlashImage[0], 0x01);
-  EXPECT_EQ(isp::FlashImage[1], 0xAB);
-  EXPECT_EQ(isp::FlashImage[2], 0xCD);
-  EXPECT_EQ(isp::FlashImage[3], 0xFF);
+  EXPECT_EQ(image.bytes[0], 0x01);
+  EXPECT_EQ(image.bytes[1], 0xAB);
+  EXPECT_EQ(image.bytes[2], 0xCD);
+  EXPECT_EQ(image.bytes[3], 0xFF);
 }
 
 class HexLineEnds : public testing::TestWithParam<const char*> {};
 
 TEST_P(HexLineEnds, EveryLineBreakReadsTheSame) {
   const char* end = GetParam();
-  isp_test::HexMemoryView view;
+  test_support::HexMemoryView view;
   std::string text =
       DataRecord(0x0000, {0x01, 0x02}) + end + DataRecord(0x0040, {0x03}) + end + kEndRecord;
   ASSERT_TRUE(Load(text, view));  // no break after the last line
   EXPECT_EQ(view.lines, (std::vector<std::string>{"0000  01 02", "0040  03", "0000 "}));
   ASSERT_TRUE(Load(text + end, view));  // with one
-  EXPECT_EQ(isp::FlashImage[0x40], 0x03);
+  EXPECT_EQ(image.bytes[0x40], 0x03);
 }
 
 INSTANTIATE_TEST_SUITE_P(Breaks, HexLineEnds, testing::Values("\r\n", "\n", "\r"));

@@ -7,10 +7,13 @@
 
 #include "isp/hex_line_reader.h"
 #include "isp/hex_load_lines.h"
-#include "tests/isp_hex/hex_memory_view.h"
 #include "tests/isp_hex/hex_record_text.h"
+#include "tests/support/view_fakes.h"
 
 namespace {
+
+// The image this file's loads fill; every load clears it first.
+isp::FlashImage image;
 
 using isp_test::Bytes;
 using isp_test::DataRecord;
@@ -21,8 +24,8 @@ using isp_test::RecordText;
 std::vector<std::string> ListingOf(const std::vector<std::string>& records) {
   const std::string text = Lines(records);
   isp::HexTextReader reader(text);
-  isp_test::HexMemoryView view;
-  EXPECT_TRUE(isp::LoadHexLines(reader, view));
+  test_support::HexMemoryView view;
+  EXPECT_TRUE(isp::LoadHexLines(reader, image, view));
   EXPECT_TRUE(view.messages.empty());
   return view.lines;
 }
@@ -37,8 +40,8 @@ std::string ByteText(int count, int first) {
 
 TEST(HexListing, EndRecordAloneIsListedAsItsHeader) {
   EXPECT_EQ(ListingOf({kEndRecord}), (std::vector<std::string>{"0000 "}));
-  EXPECT_EQ(isp::HighestAddress, 0);
-  EXPECT_TRUE(std::all_of(std::begin(isp::FlashImage), std::end(isp::FlashImage),
+  EXPECT_EQ(image.highestAddress, 0);
+  EXPECT_TRUE(std::all_of(image.bytes.begin(), image.bytes.end(),
                           [](std::uint8_t b) { return b == 0xFF; }));
 }
 
@@ -88,7 +91,7 @@ TEST(HexListing, RecordsAreListedInFileOrder) {
 TEST(HexListing, EmptyDataRecordIsListedAndTheLoadGoesOn) {
   EXPECT_EQ(ListingOf({DataRecord(0x0040, {}), DataRecord(0x0000, {0x11}), kEndRecord}),
             (std::vector<std::string>{"0040 ", "0000  11", "0000 "}));
-  EXPECT_EQ(isp::FlashImage[0], 0x11);
+  EXPECT_EQ(image.bytes[0], 0x11);
 }
 
 std::vector<std::string> OneLineRecords(int n) {

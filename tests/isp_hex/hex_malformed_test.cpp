@@ -7,8 +7,8 @@
 
 #include "isp/hex_line_reader.h"
 #include "isp/hex_load_lines.h"
-#include "tests/isp_hex/hex_memory_view.h"
 #include "tests/isp_hex/hex_record_text.h"
+#include "tests/support/view_fakes.h"
 
 namespace {
 
@@ -86,14 +86,15 @@ class HexMalformed : public testing::TestWithParam<BadFile> {};
 TEST_P(HexMalformed, FailsWithAMessageNamingTheLineAndStoresNothingOfIt) {
   const BadFile& file = GetParam();
   isp::HexTextReader reader(file.text);
-  isp_test::HexMemoryView view;
-  EXPECT_FALSE(isp::LoadHexLines(reader, view));
+  test_support::HexMemoryView view;
+  isp::FlashImage image;
+  EXPECT_FALSE(isp::LoadHexLines(reader, image, view));
   EXPECT_EQ(view.messages, std::vector<std::string>{file.message});
   // Only the good first line got into the image.
-  EXPECT_EQ(isp::FlashImage[0], 0x0C);
-  EXPECT_EQ(isp::FlashImage[1], 0x94);
-  for (int a = 2; a < isp::kFlashSize; ++a) ASSERT_EQ(isp::FlashImage[a], 0xFF) << "address " << a;
-  EXPECT_LE(isp::HighestAddress, 1);
+  EXPECT_EQ(image.bytes[0], 0x0C);
+  EXPECT_EQ(image.bytes[1], 0x94);
+  for (int a = 2; a < isp::kFlashSize; ++a) ASSERT_EQ(image.bytes[a], 0xFF) << "address " << a;
+  EXPECT_LE(image.highestAddress, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HexMalformed, testing::ValuesIn(BadFiles()),
@@ -104,11 +105,12 @@ INSTANTIATE_TEST_SUITE_P(Files, HexMalformed, testing::ValuesIn(BadFiles()),
 TEST(HexMalformedEmpty, EmptyFileFails) {
   const std::string text;
   isp::HexTextReader reader(text);
-  isp_test::HexMemoryView view;
-  EXPECT_FALSE(isp::LoadHexLines(reader, view));
+  test_support::HexMemoryView view;
+  isp::FlashImage image;
+  EXPECT_FALSE(isp::LoadHexLines(reader, image, view));
   EXPECT_EQ(view.messages,
             std::vector<std::string>{"Die Datei ist leer: kein Ende-Satz (:00000001FF)"});
-  EXPECT_EQ(isp::HighestAddress, 0);
+  EXPECT_EQ(image.highestAddress, 0);
 }
 
 TEST(HexMalformed, ReadingStopsAtTheFirstBadLine) {
@@ -117,9 +119,10 @@ TEST(HexMalformed, ReadingStopsAtTheFirstBadLine) {
   bad.back() = bad.back() == '0' ? '1' : '0';
   const std::string text = Lines({kGood, bad, DataRecord(0x0100, {0x77}), kEndRecord});
   isp::HexTextReader reader(text);
-  isp_test::HexMemoryView view;
-  EXPECT_FALSE(isp::LoadHexLines(reader, view));
-  EXPECT_EQ(isp::FlashImage[0x0100], 0xFF);
+  test_support::HexMemoryView view;
+  isp::FlashImage image;
+  EXPECT_FALSE(isp::LoadHexLines(reader, image, view));
+  EXPECT_EQ(image.bytes[0x0100], 0xFF);
   EXPECT_EQ(view.lines, std::vector<std::string>{"0000  0C 94"});
 }
 

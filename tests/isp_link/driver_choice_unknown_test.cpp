@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ftdi/ftdi_driver.h"
 #include "isp/d2xx_unit.h"
-#include "isp/ftdi_driver.h"
 #include "isp/isp_link.h"
 #include "tests/isp_link/link_test_support.h"
 
@@ -18,8 +18,8 @@ TEST(UnknownDriverChoice, FailsEveryTransferAndNamesTheValueOnce) {
   isp_test::LinkSession session;
 
   testing::internal::CaptureStderr();
-  isp::DriveReset(1);
-  isp::ExchangeByte(0xAC);
+  session.link().driveReset(1);
+  session.link().exchangeByte(0xAC);
   std::string said = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(said, "TORVIK_FTDI=serial-cable is not a known driver (use libftdi or virtual)\n");
@@ -29,8 +29,8 @@ TEST(UnknownDriverChoice, FailsEveryTransferAndNamesTheValueOnce) {
   EXPECT_EQ(boxes[1], "FT_SetBitMode  - Invalid handle...");
   EXPECT_EQ(boxes[5], "FT_Open - Other error ...");
   EXPECT_EQ(boxes[9], "FT_Read - Invalid handle...");
-  EXPECT_EQ(isp::DeviceHandle, nullptr);
-  EXPECT_EQ(isp::ReadBackByte, 0);
+  EXPECT_EQ(session.unit().deviceHandle(), nullptr);
+  EXPECT_EQ(session.link().readBackByte(), 0);
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "ftdi/remote/remote_socket_path.h"
 #include "isp/fuse_presets.h"
 #include "serialline/serva.h"
 #include "tests/isp_link/link_test_support.h"
 #include "virtualboard/device/driver_server.h"
-#include "virtualboard/remote_socket_path.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class ServedBoard {
   ~ServedBoard() { stop(); }
 
   bool start(std::string* error) {
-    if (!server_.listen(vboard::remote::SocketPath(), error)) return false;
+    if (!server_.listen(ftdi::remote::SocketPath(), error)) return false;
     thread_ = std::thread([this] {
       while (!stopping_) {
         pollfd fds[2] = {{server_.listenFd(), POLLIN, 0}, {server_.clientFd(), POLLIN, 0}};
@@ -60,7 +60,7 @@ TEST(VirtualDriverChoice, AFuseCommandReachesTheServedBoard) {
   std::string error;
   ASSERT_TRUE(served.start(&error)) << error;
 
-  bool written = isp::WriteFuses(isp::kPresetInternal8MHz);
+  bool written = isp::WriteFuses(session.programmer(), isp::kPresetInternal8MHz);
   served.stop();
 
   EXPECT_TRUE(written);

@@ -35,17 +35,17 @@ bool AnyFuseWrite(const vboard::VirtualBoard& board) {
 
 TEST_F(FuseCommand, SilentTargetGetsNoFuseInstructionAndIsStillReleased) {
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.silentTarget = true});
-  isp::SetFtdiDriver(&board.driver());
+  session.plug(&board.driver());
   const std::uint8_t lowBefore = board.fuseLow();
   const std::uint8_t highBefore = board.fuseHigh();
 
-  EXPECT_FALSE(isp::WriteFuses(isp::kPresetBootloader));
+  EXPECT_FALSE(isp::WriteFuses(session.programmer(), isp::kPresetBootloader));
 
   EXPECT_FALSE(AnyFuseWrite(board));
   EXPECT_EQ(board.fuseLow(), lowBefore);
   EXPECT_EQ(board.fuseHigh(), highBefore);
   EXPECT_EQ(board.pinWrites().back().value, 0xC8);
-  EXPECT_EQ(board.bitMode(), isp::kBitModeReset);
+  EXPECT_EQ(board.bitMode(), ftdi::kBitModeReset);
   EXPECT_TRUE(board.violations().empty()) << board.violations().front();
   EXPECT_TRUE(session.window().errorBoxes.empty());
 }
@@ -55,16 +55,16 @@ TEST_F(FuseCommand, WrongHighFuseEchoStillSendsBothWritesButFails) {
   // Answers per exchange: Programming Enable echoes 0x53 on its third byte,
   // Write Fuse High bits answers 0x00 where 0xA8 belongs.
   chip.answers = {0xFF, 0xAC, 0x53, 0x00, 0xFF, 0xAC, 0x00};
-  isp::SetFtdiDriver(&chip);
+  session.plug(&chip);
 
-  EXPECT_FALSE(isp::WriteFuses(isp::kPresetInternal8MHz));
+  EXPECT_FALSE(isp::WriteFuses(session.programmer(), isp::kPresetInternal8MHz));
 
   EXPECT_EQ(chip.sent, (std::vector<std::uint8_t>{0xAC, 0x53, 0x00, 0x00, 0xAC, 0xA8, 0xDF, 0xDF,
                                                   0xAC, 0xA0, 0xA4, 0xA4}));
   ASSERT_FALSE(chip.writes.empty());
   EXPECT_EQ(chip.writes.back(), std::vector<std::uint8_t>{0xC8});
   EXPECT_EQ(chip.calls.back().name, "close");
-  EXPECT_EQ(chip.calls[chip.calls.size() - 2].b, isp::kBitModeReset);
+  EXPECT_EQ(chip.calls[chip.calls.size() - 2].b, ftdi::kBitModeReset);
 }
 
 // The fault this guards against: the second exchange's samples (0x53 here)
@@ -73,20 +73,20 @@ TEST_F(FuseCommand, WrongHighFuseEchoStillSendsBothWritesButFails) {
 TEST_F(FuseCommand, AMissingEnableEchoIsNotTakenFromTheExchangeBefore) {
   ScriptedChip chip;
   chip.answers = {0xFF, 0x53, -1};
-  isp::SetFtdiDriver(&chip);
+  session.plug(&chip);
 
-  EXPECT_FALSE(isp::EnterProgramming());
+  EXPECT_FALSE(isp::EnterProgramming(session.programmer()));
   EXPECT_EQ(chip.sent, (std::vector<std::uint8_t>{0xAC, 0x53, 0x00}));
   EXPECT_EQ(session.window().errorBoxes, std::vector<std::string>{"FT_Read - General IO error..."});
 }
 
 TEST_F(FuseCommand, ASecondCommandStartsItsResetPulseFromTheReleasedLines) {
   vboard::VirtualBoard board(folder.path());
-  isp::SetFtdiDriver(&board.driver());
-  ASSERT_TRUE(isp::WriteFuses(isp::kPresetInternal8MHz));
+  session.plug(&board.driver());
+  ASSERT_TRUE(isp::WriteFuses(session.programmer(), isp::kPresetInternal8MHz));
   board.clearRecords();
 
-  EXPECT_TRUE(isp::WriteFuses(isp::kPresetBootloader));
+  EXPECT_TRUE(isp::WriteFuses(session.programmer(), isp::kPresetBootloader));
 
   std::vector<std::uint8_t> single = isp_test::SingleStateWrites(board);
   ASSERT_GE(single.size(), 4u);
@@ -99,9 +99,9 @@ TEST_F(FuseCommand, ASecondCommandStartsItsResetPulseFromTheReleasedLines) {
 
 TEST_F(FuseCommand, NoBoardShowsEveryFailedCallAndEnds) {
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.noBoard = true});
-  isp::SetFtdiDriver(&board.driver());
+  session.plug(&board.driver());
 
-  EXPECT_FALSE(isp::WriteFuses(isp::kPresetExternalCrystal));
+  EXPECT_FALSE(isp::WriteFuses(session.programmer(), isp::kPresetExternalCrystal));
 
   // Enter: four drives (5 calls each) and three exchanges (6 each); leave:
   // three drives and the release (3 calls). Every call fails.
@@ -118,10 +118,10 @@ TEST_F(FuseCommand, NoBoardShowsEveryFailedCallAndEnds) {
 TEST_F(FuseCommand, BoardGoneMidwayFailsAndStillEnds) {
   // Gone after the reset pulse and the first exchange of Programming Enable.
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.unplugAfterTransfers = 5});
-  isp::SetFtdiDriver(&board.driver());
+  session.plug(&board.driver());
   const std::uint8_t highBefore = board.fuseHigh();
 
-  EXPECT_FALSE(isp::WriteFuses(isp::kPresetBootloader));
+  EXPECT_FALSE(isp::WriteFuses(session.programmer(), isp::kPresetBootloader));
   EXPECT_FALSE(AnyFuseWrite(board));
   EXPECT_EQ(board.fuseHigh(), highBefore);
   ASSERT_FALSE(session.window().errorBoxes.empty());

@@ -24,10 +24,10 @@ TEST_P(FusePresetOnVirtualBoard, EndsWithTheTargetsFusesEqualToThePreset) {
   isp_test::TempFolder folder;
   isp_test::LinkSession session;
   vboard::VirtualBoard board(folder.path());
-  isp::SetFtdiDriver(&board.driver());
+  session.plug(&board.driver());
   const isp::FusePreset preset = GetParam().preset;
 
-  EXPECT_TRUE(isp::WriteFuses(preset));
+  EXPECT_TRUE(isp::WriteFuses(session.programmer(), preset));
 
   EXPECT_EQ(board.fuseHigh(), preset.high);
   EXPECT_EQ(board.fuseLow(), preset.low);
@@ -47,7 +47,7 @@ TEST_P(FusePresetOnVirtualBoard, EndsWithTheTargetsFusesEqualToThePreset) {
   ASSERT_FALSE(board.calls().empty());
   const auto& lastMode = board.calls()[board.calls().size() - 2];
   EXPECT_EQ(lastMode.name, "setBitMode");
-  EXPECT_EQ(lastMode.b, isp::kBitModeReset);
+  EXPECT_EQ(lastMode.b, ftdi::kBitModeReset);
   EXPECT_TRUE(board.targetRunning());
 
   EXPECT_TRUE(session.window().errorBoxes.empty());

@@ -19,9 +19,9 @@ TEST(LinkWithoutBoard, EveryCallOfTheTransferIsMadeAndShown) {
   TempFolder folder;
   LinkSession session;
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.noBoard = true});
-  isp::SetFtdiDriver(&board.driver());
+  session.plug(&board.driver());
 
-  isp::ExchangeByte(0xAC);
+  session.link().exchangeByte(0xAC);
 
   std::vector<std::string> names;
   for (const auto& call : board.calls()) names.push_back(call.name);
@@ -36,19 +36,19 @@ TEST(LinkWithoutBoard, EveryCallOfTheTransferIsMadeAndShown) {
                                              "FT_Close - Invalid handle...",
                                          }));
   EXPECT_TRUE(board.pinWrites().empty());
-  EXPECT_EQ(isp::ReadBackByte, 0);
-  EXPECT_EQ(isp::DeviceHandle, nullptr);
-  EXPECT_TRUE(isp::AnyCallFailed());
+  EXPECT_EQ(session.link().readBackByte(), 0);
+  EXPECT_EQ(session.unit().deviceHandle(), nullptr);
+  EXPECT_TRUE(session.unit().anyCallFailed());
 }
 
 TEST(LinkWithoutBoard, DrivesAndReleaseAreEachShownInFull) {
   TempFolder folder;
   LinkSession session;
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.noBoard = true});
-  isp::SetFtdiDriver(&board.driver());
+  session.plug(&board.driver());
 
-  isp::DriveReset(1);
-  isp::ReleaseLink();
+  session.link().driveReset(1);
+  session.link().releaseLink();
   EXPECT_EQ(session.window().errorBoxes, (std::vector<std::string>{
                                              "FT_Open - Device not found...",
                                              "FT_SetBitMode  - Invalid handle...",
@@ -60,23 +60,23 @@ TEST(LinkWithoutBoard, DrivesAndReleaseAreEachShownInFull) {
                                              "FT_Close - Invalid handle...",
                                          }));
   // The pin image still follows the commands, as it would with a board.
-  EXPECT_EQ(isp::PinImage, 0x88);
+  EXPECT_EQ(session.link().pinImage(), 0x88);
 }
 
 TEST(LinkWithFailingReads, AFailedReadNeverDecodesTheEarlierAnswer) {
   LinkSession session;
   ScriptedChip chip;
   chip.answers = {0x53, -1};
-  isp::SetFtdiDriver(&chip);
+  session.plug(&chip);
 
-  isp::ExchangeByte(0x53);
-  ASSERT_EQ(isp::ReadBackByte, 0x53);
-  isp::ClearFailedCalls();
+  session.link().exchangeByte(0x53);
+  ASSERT_EQ(session.link().readBackByte(), 0x53);
+  session.unit().clearFailedCalls();
 
-  isp::ExchangeByte(0x00);
-  EXPECT_EQ(isp::ReadBackByte, 0x00);
+  session.link().exchangeByte(0x00);
+  EXPECT_EQ(session.link().readBackByte(), 0x00);
   EXPECT_EQ(session.window().errorBoxes, std::vector<std::string>{"FT_Read - General IO error..."});
-  EXPECT_TRUE(isp::AnyCallFailed());
+  EXPECT_TRUE(session.unit().anyCallFailed());
   EXPECT_EQ(chip.calls.back().name, "close");
 }
 
@@ -84,29 +84,29 @@ TEST(LinkWithFailingReads, SamplesNotDeliveredCountAsZero) {
   LinkSession session;
   ScriptedChip chip;
   chip.answers = {0x53, 0xFF};
-  isp::SetFtdiDriver(&chip);
-  isp::ExchangeByte(0x00);
-  ASSERT_EQ(isp::ReadBackByte, 0x53);
+  session.plug(&chip);
+  session.link().exchangeByte(0x00);
+  ASSERT_EQ(session.link().readBackByte(), 0x53);
 
   // Ten samples arrive: those of the first three bits (positions 3, 6, 9).
   chip.shortReadTo = 10;
-  isp::ExchangeByte(0x00);
-  EXPECT_EQ(isp::ReadBackByte, 0xE0);
+  session.link().exchangeByte(0x00);
+  EXPECT_EQ(session.link().readBackByte(), 0xE0);
 }
 
 TEST(LinkWithFailingReads, ShortWritesAndReadsAreRemembered) {
   LinkSession session;
   ScriptedChip chip;
-  isp::SetFtdiDriver(&chip);
-  isp::DriveReset(0);
-  EXPECT_FALSE(isp::AnyCallFailed());
+  session.plug(&chip);
+  session.link().driveReset(0);
+  EXPECT_FALSE(session.unit().anyCallFailed());
 
   chip.answers = {0x12};
   chip.shortReadTo = 24;
-  isp::ExchangeByte(0x00);
-  EXPECT_TRUE(isp::AnyCallFailed());
-  isp::ClearFailedCalls();
-  EXPECT_FALSE(isp::AnyCallFailed());
+  session.link().exchangeByte(0x00);
+  EXPECT_TRUE(session.unit().anyCallFailed());
+  session.unit().clearFailedCalls();
+  EXPECT_FALSE(session.unit().anyCallFailed());
 }
 
 }  // namespace

@@ -10,19 +10,6 @@
 
 namespace isp_test {
 
-LinkSession::LinkSession() : window_(std::make_unique<WindowRecord>()) {
-  WindowRecord* record = window_.get();
-  isp::SetCommandUi({[record](const std::string& text) { record->errorBoxes.push_back(text); },
-                     [record] { ++record->pumps; }});
-  isp::ResetLinkState();
-}
-
-LinkSession::~LinkSession() {
-  isp::SetCommandUi({});
-  isp::SetFtdiDriver(nullptr);
-  isp::ResetLinkState();
-}
-
 std::vector<std::uint8_t> SamplesAnswering(std::uint8_t value, int ignoredFill) {
   std::vector<std::uint8_t> samples(25, 0);
   for (int bit = 0; bit < 8; ++bit) {
@@ -57,7 +44,7 @@ std::uint8_t ByteFromExchangeStream(const std::uint8_t* stream) {
 std::vector<std::uint8_t> SingleStateWrites(const vboard::VirtualBoard& board) {
   std::vector<std::uint8_t> states;
   for (const vboard::PinWrite& write : board.pinWrites()) {
-    if (write.mode == isp::kBitModeAsyncBang) states.push_back(write.value);
+    if (write.mode == ftdi::kBitModeAsyncBang) states.push_back(write.value);
   }
   return states;
 }
@@ -72,61 +59,62 @@ std::vector<std::uint8_t> InstructionBytes(const vboard::VirtualBoard& board) {
 
 // --- ScriptedChip ---
 
-isp::FtStatus ScriptedChip::open(int index, isp::FtHandle* handle) {
+ftdi::FtStatus ScriptedChip::open(int index, ftdi::FtHandle* handle) {
   calls.push_back({"open", static_cast<std::uint32_t>(index), 0});
   open_ = true;
   *handle = &token_;
-  return isp::FT_OK;
+  return ftdi::FT_OK;
 }
 
-isp::FtStatus ScriptedChip::close(isp::FtHandle handle) {
+ftdi::FtStatus ScriptedChip::close(ftdi::FtHandle handle) {
   calls.push_back({"close", 0, 0});
-  if (!open_ || handle != &token_) return isp::FT_INVALID_HANDLE;
+  if (!open_ || handle != &token_) return ftdi::FT_INVALID_HANDLE;
   open_ = false;
-  return isp::FT_OK;
+  return ftdi::FT_OK;
 }
 
-isp::FtStatus ScriptedChip::setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode) {
+ftdi::FtStatus ScriptedChip::setBitMode(ftdi::FtHandle handle, std::uint8_t mask,
+                                        std::uint8_t mode) {
   calls.push_back({"setBitMode", mask, mode});
-  if (!open_ || handle != &token_) return isp::FT_INVALID_HANDLE;
+  if (!open_ || handle != &token_) return ftdi::FT_INVALID_HANDLE;
   mode_ = mode;
   pending_.clear();
-  return isp::FT_OK;
+  return ftdi::FT_OK;
 }
 
-isp::FtStatus ScriptedChip::setBaudRate(isp::FtHandle handle, std::uint32_t rate) {
+ftdi::FtStatus ScriptedChip::setBaudRate(ftdi::FtHandle handle, std::uint32_t rate) {
   calls.push_back({"setBaudRate", rate, 0});
-  if (!open_ || handle != &token_) return isp::FT_INVALID_HANDLE;
-  return isp::FT_OK;
+  if (!open_ || handle != &token_) return ftdi::FT_INVALID_HANDLE;
+  return ftdi::FT_OK;
 }
 
-isp::FtStatus ScriptedChip::write(isp::FtHandle handle, const std::uint8_t* data,
-                                  std::uint32_t count, std::uint32_t* written) {
+ftdi::FtStatus ScriptedChip::write(ftdi::FtHandle handle, const std::uint8_t* data,
+                                   std::uint32_t count, std::uint32_t* written) {
   calls.push_back({"write", count, 0});
   *written = 0;
-  if (!open_ || handle != &token_) return isp::FT_INVALID_HANDLE;
+  if (!open_ || handle != &token_) return ftdi::FT_INVALID_HANDLE;
   writes.emplace_back(data, data + count);
-  if (mode_ == isp::kBitModeSyncBang && count == 25) {
+  if (mode_ == ftdi::kBitModeSyncBang && count == 25) {
     sent.push_back(ByteFromExchangeStream(data));
     int answer = answers.empty() ? 0xFF : answers.front();
     if (!answers.empty()) answers.pop_front();
     if (answer >= 0) pending_ = SamplesAnswering(static_cast<std::uint8_t>(answer), ignoredFill);
   }
   *written = count;
-  return isp::FT_OK;
+  return ftdi::FT_OK;
 }
 
-isp::FtStatus ScriptedChip::read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
-                                 std::uint32_t* got) {
+ftdi::FtStatus ScriptedChip::read(ftdi::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                                  std::uint32_t* got) {
   calls.push_back({"read", count, 0});
   *got = 0;
-  if (!open_ || handle != &token_) return isp::FT_INVALID_HANDLE;
+  if (!open_ || handle != &token_) return ftdi::FT_INVALID_HANDLE;
   std::uint32_t n = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(pending_.size()));
   if (shortReadTo > 0) n = std::min(n, shortReadTo);
   std::copy_n(pending_.begin(), n, data);
   pending_.clear();
   *got = n;
-  return n == count ? isp::FT_OK : isp::FT_IO_ERROR;
+  return n == count ? ftdi::FT_OK : ftdi::FT_IO_ERROR;
 }
 
 }  // namespace isp_test

@@ -1,5 +1,5 @@
 // Shared pieces of the link tests: a private folder for a virtual board's
-// flash and fuses, a recorder standing in for the window, a scripted chip for
+// flash and fuses, a programmer with a recorder as the window, a scripted chip for
 // the answers the virtual board cannot be made to give, and decoding of the
 // pin streams back into the bytes the target was sent.
 #pragma once
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "isp/command_ui.h"
-#include "isp/ftdi_driver.h"
+#include "ftdi/ftdi_driver.h"
+#include "tests/support/programmer_session.h"
 #include "tests/support/temp_folder.h"
 #include "virtualboard/virtual_board.h"
 
@@ -21,33 +21,16 @@ namespace isp_test {
 
 using TempFolder = test_support::TempFolder;
 
-// What the window would have shown: the error box texts in order, and how
-// often the commands let the window dispatch its events.
-struct WindowRecord {
-  std::vector<std::string> errorBoxes;
-  int pumps = 0;
-};
-
-// Installs a recorder as the window and resets the link to its start state;
-// undoes both (and any driver override) when it goes.
-class LinkSession {
- public:
-  LinkSession();
-  ~LinkSession();
-  LinkSession(const LinkSession&) = delete;
-  LinkSession& operator=(const LinkSession&) = delete;
-  WindowRecord& window() { return *window_; }
-
- private:
-  std::unique_ptr<WindowRecord> window_;
-};
+// A programmer over the chosen driver with a recorder as the window;
+// plug() puts a board or a scripted chip behind the link.
+using LinkSession = test_support::ProgrammerSession;
 
 // A chip whose synchronous read-back is scripted: each exchange answers the
 // next byte of `answers` (MISO at the eight sampled positions), with every
 // ignored position showing the opposite of the neighbouring bit so that a
 // decoder reading the wrong positions gets a wrong byte. Bytes sent in
 // synchronous mode are decoded from MOSI and kept in `sent`.
-class ScriptedChip : public isp::FtdiDriver {
+class ScriptedChip : public ftdi::FtdiDriver {
  public:
   struct Call {
     std::string name;
@@ -62,14 +45,14 @@ class ScriptedChip : public isp::FtdiDriver {
   std::vector<std::uint8_t> sent;
   std::vector<std::vector<std::uint8_t>> writes;
 
-  isp::FtStatus open(int index, isp::FtHandle* handle) override;
-  isp::FtStatus close(isp::FtHandle handle) override;
-  isp::FtStatus setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
-  isp::FtStatus setBaudRate(isp::FtHandle handle, std::uint32_t rate) override;
-  isp::FtStatus write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
-                      std::uint32_t* written) override;
-  isp::FtStatus read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
-                     std::uint32_t* got) override;
+  ftdi::FtStatus open(int index, ftdi::FtHandle* handle) override;
+  ftdi::FtStatus close(ftdi::FtHandle handle) override;
+  ftdi::FtStatus setBitMode(ftdi::FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+  ftdi::FtStatus setBaudRate(ftdi::FtHandle handle, std::uint32_t rate) override;
+  ftdi::FtStatus write(ftdi::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                       std::uint32_t* written) override;
+  ftdi::FtStatus read(ftdi::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t* got) override;
 
  private:
   int token_ = 0;

@@ -33,14 +33,14 @@ TEST(ReportStatus, ShowsTheNameFollowedByTheStatusText) {
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.status);
     isp_test::LinkSession session;
-    isp::ReportStatus(c.name, c.status);
+    isp::ReportStatus(session.window(), c.name, c.status);
     EXPECT_EQ(session.window().errorBoxes, std::vector<std::string>{c.shown});
   }
 }
 
 TEST(ReportStatus, SuccessShowsNothing) {
   isp_test::LinkSession session;
-  isp::ReportStatus("FT_Open", 0);
+  isp::ReportStatus(session.window(), "FT_Open", 0);
   EXPECT_TRUE(session.window().errorBoxes.empty());
 }
 

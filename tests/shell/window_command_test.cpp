@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "isp/ftdi_driver.h"
+#include "ftdi/ftdi_driver.h"
 #include "tests/shell/window_harness.h"
 #include "virtualboard/virtual_board.h"
 
@@ -24,13 +24,16 @@ using namespace shell::testing;
 
 namespace {
 
-// The board lives in its own folder; the link reaches it in place of a chip.
+// The board lives in its own folder and is plugged into the window's FTDI
+// socket for the length of one test: the link reaches it in place of a chip.
 struct BoardOnLink {
-  explicit BoardOnLink(const QString& folder, vboard::BoardFaults faults = {})
-      : board(folder.toStdString(), faults) {
-    isp::SetFtdiDriver(&board.driver());
+  BoardOnLink(test_support::TorvikWindow& window, const QString& folder,
+              vboard::BoardFaults faults = {})
+      : window_(window), board(folder.toStdString(), faults) {
+    window_.plugBoard(&board.driver());
   }
-  ~BoardOnLink() { isp::SetFtdiDriver(nullptr); }
+  ~BoardOnLink() { window_.plugBoard(nullptr); }
+  test_support::TorvikWindow& window_;
   int programmingEnables() const {
     return static_cast<int>(std::count_if(
         board.instructions().begin(), board.instructions().end(),
@@ -85,7 +88,7 @@ class WindowCommandTest : public QObject {
     QFETCH(QString, field);
     QFETCH(int, high);
     QFETCH(int, low);
-    BoardOnLink link(cwd_->file("board"));
+    BoardOnLink link(*window_, cwd_->file("board"));
     // Earlier results in the other fields must be cleared by the command.
     for (const char* name : {"Edit4", "Edit5", "Edit7"})
       window_->findChild<QLineEdit*>(name)->setText(QStringLiteral("Fehler"));
@@ -103,7 +106,7 @@ class WindowCommandTest : public QObject {
   void fuseButtonShowsFehlerWithASilentTarget() {
     vboard::BoardFaults faults;
     faults.silentTarget = true;
-    BoardOnLink link(cwd_->file("board"), faults);
+    BoardOnLink link(*window_, cwd_->file("board"), faults);
     const std::uint8_t factoryHigh = link.board.fuseHigh();
     QTest::mouseClick(Button(*window_, "ButtonKal"), Qt::LeftButton);
     QCOMPARE(Field(*window_, "Edit5"), QStringLiteral("Fehler"));
@@ -115,7 +118,7 @@ class WindowCommandTest : public QObject {
   void linkErrorsAreShownAndTheCommandStillEnds() {
     vboard::BoardFaults faults;
     faults.noBoard = true;
-    BoardOnLink link(cwd_->file("board"), faults);
+    BoardOnLink link(*window_, cwd_->file("board"), faults);
     QTest::mouseClick(Button(*window_, "ProgBoot"), Qt::LeftButton);
     QCOMPARE(Field(*window_, "Edit7"), QStringLiteral("Fehler"));
     QVERIFY(!errorBoxes_.isEmpty());  // each failed chip call had its box
@@ -125,7 +128,7 @@ class WindowCommandTest : public QObject {
   }
 
   void inputIsRefusedWhileACommandRuns() {
-    BoardOnLink link(cwd_->file("board"));
+    BoardOnLink link(*window_, cwd_->file("board"));
     QTabBar* tabs = TabsOf(*window_);
     QMenuBar* bar = window_->menuBar();
     bool tabsEnabled = true, dateiEnabled = true, comEnabled = true, buttonsEnabled = true;
@@ -169,7 +172,7 @@ class WindowCommandTest : public QObject {
   }
 
   void uploadProgramsTheChosenFileAndListsIt() {
-    BoardOnLink link(cwd_->file("board"));
+    BoardOnLink link(*window_, cwd_->file("board"));
     ClickTab(*window_, 2);
     cwd_->put("blink.hex",
               ":100000000C942A000C9434000C9434000C943400AA\r\n"
@@ -204,7 +207,7 @@ class WindowCommandTest : public QObject {
   }
 
   void cancelledDialogSendsNothing() {
-    BoardOnLink link(cwd_->file("board"));
+    BoardOnLink link(*window_, cwd_->file("board"));
     ClickTab(*window_, 2);
     window_->findChild<QPlainTextEdit*>("Memo1")->setPlainText(QStringLiteral("0000 "));
     ModalAnswerer answerer([](QWidget* w) {
@@ -222,7 +225,7 @@ class WindowCommandTest : public QObject {
   QStringList errorBoxes_;
   std::unique_ptr<ModalAnswerer> errorAnswerer_;
   std::unique_ptr<TempCwd> cwd_;
-  std::unique_ptr<Form1> window_;
+  std::unique_ptr<test_support::TorvikWindow> window_;
 };
 
 QTEST_MAIN(WindowCommandTest)

@@ -81,8 +81,8 @@ int SettingsWriteCounter::writes() {
   return writes_;
 }
 
-std::unique_ptr<Form1> ShowNewWindow() {
-  auto window = std::make_unique<Form1>();
+std::unique_ptr<test_support::TorvikWindow> ShowNewWindow() {
+  auto window = std::make_unique<test_support::TorvikWindow>();
   window->show();
   QApplication::processEvents();
   return window;

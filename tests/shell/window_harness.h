@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "shell/main_window.h"
+#include "tests/support/torvik_window.h"
 
 class QTabBar;
 class QWidget;
@@ -60,7 +61,8 @@ class SettingsWriteCounter {
   int writes_ = 0;
 };
 
-std::unique_ptr<Form1> ShowNewWindow();
+// A window built as the program builds it, shown, its first events handled.
+std::unique_ptr<test_support::TorvikWindow> ShowNewWindow();
 
 QTabBar* TabsOf(Form1& window);
 // Clicks a tab as a user would; a disabled bar ignores it.

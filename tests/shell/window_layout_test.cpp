@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "isp/command_ui.h"
+#include "shell/qt_command_ui.h"
 #include "shell/snapshot/render_tabs.h"
 #include "tests/shell/window_harness.h"
 
@@ -224,7 +225,7 @@ class WindowLayoutTest : public QObject {
       modal = box->isModal();
       centre = box->frameGeometry().center();
     });
-    isp::ShowErrorBox("FT_Open: FT_DEVICE_NOT_FOUND");
+    shell::QtCommandUi().showErrorBox("FT_Open: FT_DEVICE_NOT_FOUND");
     QCOMPARE(title, QStringLiteral("Fehler"));
     QCOMPARE(text, QStringLiteral("FT_Open: FT_DEVICE_NOT_FOUND"));
     QCOMPARE(icon, QMessageBox::Critical);

@@ -51,32 +51,32 @@ class BoardHost {
   // One open..close transfer; returns the read-back in synchronous mode.
   std::vector<std::uint8_t> transfer(std::uint8_t mode, std::uint32_t rate,
                                      const std::vector<std::uint8_t>& bytes) {
-    isp::FtHandle h = nullptr;
-    EXPECT_EQ(driver_.open(0, &h), isp::FT_OK);
-    EXPECT_EQ(driver_.setBitMode(h, 0xC8, mode), isp::FT_OK);
-    EXPECT_EQ(driver_.setBaudRate(h, rate), isp::FT_OK);
+    ftdi::FtHandle h = nullptr;
+    EXPECT_EQ(driver_.open(0, &h), ftdi::FT_OK);
+    EXPECT_EQ(driver_.setBitMode(h, 0xC8, mode), ftdi::FT_OK);
+    EXPECT_EQ(driver_.setBaudRate(h, rate), ftdi::FT_OK);
     std::uint32_t written = 0;
     EXPECT_EQ(driver_.write(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written),
-              isp::FT_OK);
+              ftdi::FT_OK);
     EXPECT_EQ(written, bytes.size());
     std::vector<std::uint8_t> back(bytes.size());
     std::uint32_t got = 0;
-    if (mode == isp::kBitModeSyncBang) {
+    if (mode == ftdi::kBitModeSyncBang) {
       EXPECT_EQ(driver_.read(h, back.data(), static_cast<std::uint32_t>(back.size()), &got),
-                isp::FT_OK);
+                ftdi::FT_OK);
     }
     back.resize(got);
-    EXPECT_EQ(driver_.close(h), isp::FT_OK);
+    EXPECT_EQ(driver_.close(h), ftdi::FT_OK);
     return back;
   }
 
-  void drive(std::uint8_t pins) { transfer(isp::kBitModeAsyncBang, 9600, {pins}); }
+  void drive(std::uint8_t pins) { transfer(ftdi::kBitModeAsyncBang, 9600, {pins}); }
 
   void release() {
-    isp::FtHandle h = nullptr;
-    EXPECT_EQ(driver_.open(0, &h), isp::FT_OK);
-    EXPECT_EQ(driver_.setBitMode(h, 0xC8, isp::kBitModeReset), isp::FT_OK);
-    EXPECT_EQ(driver_.close(h), isp::FT_OK);
+    ftdi::FtHandle h = nullptr;
+    EXPECT_EQ(driver_.open(0, &h), ftdi::FT_OK);
+    EXPECT_EQ(driver_.setBitMode(h, 0xC8, ftdi::kBitModeReset), ftdi::FT_OK);
+    EXPECT_EQ(driver_.close(h), ftdi::FT_OK);
   }
 
   // One byte in the synchronous profile: an all-low byte, then 24 bit bytes;
@@ -84,7 +84,7 @@ class BoardHost {
   std::uint8_t exchange(std::uint8_t value, std::uint32_t rate = 9600) {
     std::vector<std::uint8_t> stream{0x00};
     AppendByte(stream, value);
-    const std::vector<std::uint8_t> back = transfer(isp::kBitModeSyncBang, rate, stream);
+    const std::vector<std::uint8_t> back = transfer(ftdi::kBitModeSyncBang, rate, stream);
     std::uint8_t answer = 0;
     for (int i = 0; i < 8; ++i) {
       const std::size_t at = 3 + 3 * static_cast<std::size_t>(i);
@@ -133,7 +133,7 @@ class BoardHost {
                            static_cast<std::uint8_t>((page % 4) * 64), std::uint8_t{0x00}}) {
       AppendByte(stream, b);
     }
-    transfer(isp::kBitModeAsyncBang, rate, stream);
+    transfer(ftdi::kBitModeAsyncBang, rate, stream);
   }
 
   std::uint8_t readFlashByte(int address) {
@@ -146,7 +146,7 @@ class BoardHost {
 
  private:
   VirtualBoard& board_;
-  isp::FtdiDriver& driver_;
+  ftdi::FtdiDriver& driver_;
 };
 
 }  // namespace vboard::test

@@ -12,29 +12,29 @@ class ChipTest : public ::testing::Test {
   TempFolder folder;
   VirtualBoard board{folder.path()};
   BoardHost host{board};
-  isp::FtdiDriver& d = board.driver();
+  ftdi::FtdiDriver& d = board.driver();
 };
 
 TEST_F(ChipTest, SynchronousReadBackIsOneByteBehindAsInFtdisExample) {
   // Pins at 0xFF, write 55 then AA, read FF then 55.
-  isp::FtHandle h = nullptr;
-  ASSERT_EQ(d.open(0, &h), isp::FT_OK);
-  ASSERT_EQ(d.setBitMode(h, 0xFF, isp::kBitModeSyncBang), isp::FT_OK);
+  ftdi::FtHandle h = nullptr;
+  ASSERT_EQ(d.open(0, &h), ftdi::FT_OK);
+  ASSERT_EQ(d.setBitMode(h, 0xFF, ftdi::kBitModeSyncBang), ftdi::FT_OK);
   EXPECT_EQ(board.pinState(), 0xFF);
   const std::uint8_t out[] = {0x55, 0xAA};
   std::uint32_t written = 0;
-  ASSERT_EQ(d.write(h, out, 2, &written), isp::FT_OK);
+  ASSERT_EQ(d.write(h, out, 2, &written), ftdi::FT_OK);
   EXPECT_EQ(written, 2u);
   std::uint8_t in[4] = {};
   std::uint32_t got = 0;
-  ASSERT_EQ(d.read(h, in, 4, &got), isp::FT_OK);
+  ASSERT_EQ(d.read(h, in, 4, &got), ftdi::FT_OK);
   ASSERT_EQ(got, 2u);  // up to n: only what was sampled
   EXPECT_EQ(in[0], 0xFF);
   EXPECT_EQ(in[1], 0x55);
   EXPECT_EQ(board.pinState(), 0xAA);
-  ASSERT_EQ(d.read(h, in, 4, &got), isp::FT_OK);
+  ASSERT_EQ(d.read(h, in, 4, &got), ftdi::FT_OK);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(d.close(h), isp::FT_OK);
+  EXPECT_EQ(d.close(h), ftdi::FT_OK);
 }
 
 TEST_F(ChipTest, OutputsFollowTheMaskAndUndrivenInputsReadOne) {
@@ -46,22 +46,22 @@ TEST_F(ChipTest, OutputsFollowTheMaskAndUndrivenInputsReadOne) {
   // Silent target, so that only the chip and the pull-ups decide.
   TempFolder quiet;
   VirtualBoard silent(quiet.path(), BoardFaults{.silentTarget = true});
-  isp::FtdiDriver& sd = silent.driver();
+  ftdi::FtdiDriver& sd = silent.driver();
   for (const Case c : {Case{0xC8, 0x00, 0x37}, Case{0xC8, 0xFF, 0xFF}, Case{0xC8, 0x48, 0x7F},
                        Case{0x00, 0x00, 0xFF}, Case{0xFF, 0x5A, 0x5A}}) {
     SCOPED_TRACE(testing::Message() << "mask " << int(c.mask) << " byte " << int(c.written));
-    isp::FtHandle h = nullptr;
-    ASSERT_EQ(sd.open(0, &h), isp::FT_OK);
-    ASSERT_EQ(sd.setBitMode(h, c.mask, isp::kBitModeSyncBang), isp::FT_OK);
+    ftdi::FtHandle h = nullptr;
+    ASSERT_EQ(sd.open(0, &h), ftdi::FT_OK);
+    ASSERT_EQ(sd.setBitMode(h, c.mask, ftdi::kBitModeSyncBang), ftdi::FT_OK);
     const std::uint8_t out[] = {c.written, c.written};
     std::uint32_t n = 0;
-    ASSERT_EQ(sd.write(h, out, 2, &n), isp::FT_OK);
+    ASSERT_EQ(sd.write(h, out, 2, &n), ftdi::FT_OK);
     std::uint8_t in[2] = {};
-    ASSERT_EQ(sd.read(h, in, 2, &n), isp::FT_OK);
+    ASSERT_EQ(sd.read(h, in, 2, &n), ftdi::FT_OK);
     ASSERT_EQ(n, 2u);
     EXPECT_EQ(in[1], c.pins);  // the sample before the second byte shows the first
     EXPECT_EQ(silent.pinState(), c.pins);
-    ASSERT_EQ(sd.close(h), isp::FT_OK);
+    ASSERT_EQ(sd.close(h), ftdi::FT_OK);
   }
 }
 
@@ -77,31 +77,31 @@ TEST_F(ChipTest, TargetDrivesMisoOnlyWhileHeldInResetAndPullUpOtherwise) {
 }
 
 TEST_F(ChipTest, AsynchronousModeKeepsNoSamples) {
-  isp::FtHandle h = nullptr;
-  ASSERT_EQ(d.open(0, &h), isp::FT_OK);
-  ASSERT_EQ(d.setBitMode(h, 0xC8, isp::kBitModeAsyncBang), isp::FT_OK);
+  ftdi::FtHandle h = nullptr;
+  ASSERT_EQ(d.open(0, &h), ftdi::FT_OK);
+  ASSERT_EQ(d.setBitMode(h, 0xC8, ftdi::kBitModeAsyncBang), ftdi::FT_OK);
   const std::uint8_t out[] = {0x80, 0xC0, 0x80};
   std::uint32_t n = 0;
-  ASSERT_EQ(d.write(h, out, 3, &n), isp::FT_OK);
+  ASSERT_EQ(d.write(h, out, 3, &n), ftdi::FT_OK);
   EXPECT_EQ(n, 3u);
   std::uint8_t in[3] = {};
-  EXPECT_EQ(d.read(h, in, 3, &n), isp::FT_OK);
+  EXPECT_EQ(d.read(h, in, 3, &n), ftdi::FT_OK);
   EXPECT_EQ(n, 0u);
-  EXPECT_EQ(d.close(h), isp::FT_OK);
+  EXPECT_EQ(d.close(h), ftdi::FT_OK);
 
   ASSERT_EQ(board.pinWrites().size(), 3u);
   EXPECT_EQ(board.pinWrites()[1].value, 0xC0);
-  EXPECT_EQ(board.pinWrites()[1].mode, isp::kBitModeAsyncBang);
+  EXPECT_EQ(board.pinWrites()[1].mode, ftdi::kBitModeAsyncBang);
   EXPECT_EQ(board.pinWrites()[1].rate, 9600u);  // the chip's power-up rate
 }
 
 TEST_F(ChipTest, FullReadFifoStopsASynchronousWriteWithoutLosingSamples) {
-  isp::FtHandle h = nullptr;
-  ASSERT_EQ(d.open(0, &h), isp::FT_OK);
-  ASSERT_EQ(d.setBitMode(h, 0xC8, isp::kBitModeSyncBang), isp::FT_OK);
+  ftdi::FtHandle h = nullptr;
+  ASSERT_EQ(d.open(0, &h), ftdi::FT_OK);
+  ASSERT_EQ(d.setBitMode(h, 0xC8, ftdi::kBitModeSyncBang), ftdi::FT_OK);
   std::vector<std::uint8_t> out(300, 0xC8);
   std::uint32_t n = 0;
-  ASSERT_EQ(d.write(h, out.data(), 300, &n), isp::FT_OK);
+  ASSERT_EQ(d.write(h, out.data(), 300, &n), ftdi::FT_OK);
   EXPECT_EQ(n, 256u);
   EXPECT_EQ(board.pinWrites().size(), 256u);
   EXPECT_EQ(board.calls().back().name, "write");
@@ -109,75 +109,75 @@ TEST_F(ChipTest, FullReadFifoStopsASynchronousWriteWithoutLosingSamples) {
   EXPECT_EQ(board.calls().back().transferred, 256u);
   EXPECT_FALSE(board.violations().empty());
   std::vector<std::uint8_t> in(300);
-  ASSERT_EQ(d.read(h, in.data(), 300, &n), isp::FT_OK);
+  ASSERT_EQ(d.read(h, in.data(), 300, &n), ftdi::FT_OK);
   EXPECT_EQ(n, 256u);
   // Room again: the rest goes out.
-  ASSERT_EQ(d.write(h, out.data(), 44, &n), isp::FT_OK);
+  ASSERT_EQ(d.write(h, out.data(), 44, &n), ftdi::FT_OK);
   EXPECT_EQ(n, 44u);
-  EXPECT_EQ(d.close(h), isp::FT_OK);
+  EXPECT_EQ(d.close(h), ftdi::FT_OK);
 }
 
 TEST_F(ChipTest, NormalModeReleasesThePinsAndTheTargetRuns) {
   host.drive(0x00);  // everything low, RESET included
-  EXPECT_EQ(board.bitMode(), isp::kBitModeAsyncBang);
+  EXPECT_EQ(board.bitMode(), ftdi::kBitModeAsyncBang);
   EXPECT_TRUE(board.targetInReset());
   host.release();
-  EXPECT_EQ(board.bitMode(), isp::kBitModeReset);
+  EXPECT_EQ(board.bitMode(), ftdi::kBitModeReset);
   EXPECT_EQ(board.pinState(), 0xFF);
   EXPECT_FALSE(board.targetInReset());
 
   // Bytes written in the normal mode leave on TXD, not on the pins.
-  isp::FtHandle h = nullptr;
-  ASSERT_EQ(d.open(0, &h), isp::FT_OK);
+  ftdi::FtHandle h = nullptr;
+  ASSERT_EQ(d.open(0, &h), ftdi::FT_OK);
   const std::uint8_t out[] = {0x00};
   std::uint32_t n = 0;
   board.clearRecords();
-  EXPECT_EQ(d.write(h, out, 1, &n), isp::FT_OK);
+  EXPECT_EQ(d.write(h, out, 1, &n), ftdi::FT_OK);
   EXPECT_EQ(n, 1u);
   EXPECT_TRUE(board.pinWrites().empty());
   EXPECT_FALSE(board.targetInReset());
-  EXPECT_EQ(d.close(h), isp::FT_OK);
+  EXPECT_EQ(d.close(h), ftdi::FT_OK);
 }
 
 TEST_F(ChipTest, HandlesFollowTheD2xxRules) {
   std::uint8_t byte = 0;
   std::uint32_t n = 99;
   // Nothing open: every call fails cleanly.
-  EXPECT_EQ(d.close(nullptr), isp::FT_INVALID_HANDLE);
-  EXPECT_EQ(d.setBitMode(nullptr, 0xC8, 1), isp::FT_INVALID_HANDLE);
-  EXPECT_EQ(d.setBaudRate(nullptr, 9600), isp::FT_INVALID_HANDLE);
-  EXPECT_EQ(d.write(nullptr, &byte, 1, &n), isp::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.close(nullptr), ftdi::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.setBitMode(nullptr, 0xC8, 1), ftdi::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.setBaudRate(nullptr, 9600), ftdi::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.write(nullptr, &byte, 1, &n), ftdi::FT_INVALID_HANDLE);
   EXPECT_EQ(n, 0u);
-  EXPECT_EQ(d.read(nullptr, &byte, 1, &n), isp::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.read(nullptr, &byte, 1, &n), ftdi::FT_INVALID_HANDLE);
 
-  isp::FtHandle other = nullptr;
-  EXPECT_EQ(d.open(1, &other), isp::FT_DEVICE_NOT_FOUND);  // one chip on the board
+  ftdi::FtHandle other = nullptr;
+  EXPECT_EQ(d.open(1, &other), ftdi::FT_DEVICE_NOT_FOUND);  // one chip on the board
   EXPECT_EQ(other, nullptr);
-  EXPECT_EQ(d.open(0, nullptr), isp::FT_INVALID_PARAMETER);
+  EXPECT_EQ(d.open(0, nullptr), ftdi::FT_INVALID_PARAMETER);
 
-  isp::FtHandle h = nullptr;
-  ASSERT_EQ(d.open(0, &h), isp::FT_OK);
+  ftdi::FtHandle h = nullptr;
+  ASSERT_EQ(d.open(0, &h), ftdi::FT_OK);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(d.open(0, &other), isp::FT_DEVICE_NOT_OPENED);  // a second open fails
+  EXPECT_EQ(d.open(0, &other), ftdi::FT_DEVICE_NOT_OPENED);  // a second open fails
   EXPECT_EQ(other, nullptr);
-  EXPECT_EQ(d.setBaudRate(h, 0), isp::FT_INVALID_BAUD_RATE);
-  EXPECT_EQ(d.setBaudRate(h, 3000001), isp::FT_INVALID_BAUD_RATE);
-  EXPECT_EQ(d.setBitMode(h, 0xC8, 2), isp::FT_INVALID_PARAMETER);
-  EXPECT_EQ(d.write(h, nullptr, 1, &n), isp::FT_INVALID_PARAMETER);
-  EXPECT_EQ(d.close(h), isp::FT_OK);
+  EXPECT_EQ(d.setBaudRate(h, 0), ftdi::FT_INVALID_BAUD_RATE);
+  EXPECT_EQ(d.setBaudRate(h, 3000001), ftdi::FT_INVALID_BAUD_RATE);
+  EXPECT_EQ(d.setBitMode(h, 0xC8, 2), ftdi::FT_INVALID_PARAMETER);
+  EXPECT_EQ(d.write(h, nullptr, 1, &n), ftdi::FT_INVALID_PARAMETER);
+  EXPECT_EQ(d.close(h), ftdi::FT_OK);
 
   // A handle kept past its close does not reach the next session.
-  isp::FtHandle again = nullptr;
-  ASSERT_EQ(d.open(0, &again), isp::FT_OK);
-  EXPECT_EQ(d.setBitMode(h, 0xC8, 1), isp::FT_INVALID_HANDLE);
-  EXPECT_EQ(d.close(h), isp::FT_INVALID_HANDLE);
-  EXPECT_EQ(board.bitMode(), isp::kBitModeReset);
-  EXPECT_EQ(d.close(again), isp::FT_OK);
+  ftdi::FtHandle again = nullptr;
+  ASSERT_EQ(d.open(0, &again), ftdi::FT_OK);
+  EXPECT_EQ(d.setBitMode(h, 0xC8, 1), ftdi::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.close(h), ftdi::FT_INVALID_HANDLE);
+  EXPECT_EQ(board.bitMode(), ftdi::kBitModeReset);
+  EXPECT_EQ(d.close(again), ftdi::FT_OK);
 
   // Every call was recorded with its status.
   ASSERT_FALSE(board.calls().empty());
   EXPECT_EQ(board.calls().front().name, "close");
-  EXPECT_EQ(board.calls().front().status, isp::FT_INVALID_HANDLE);
+  EXPECT_EQ(board.calls().front().status, ftdi::FT_INVALID_HANDLE);
 }
 
 }  // namespace

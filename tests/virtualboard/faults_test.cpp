@@ -11,23 +11,23 @@ TEST(Faults, NoBoardFailsEveryCallAndNeverRuns) {
   TempFolder folder;
   VirtualBoard board(folder.path(), BoardFaults{.noBoard = true});
   EXPECT_FALSE(board.targetRunning());
-  isp::FtdiDriver& d = board.driver();
-  isp::FtHandle h = reinterpret_cast<isp::FtHandle>(0x1);
-  EXPECT_EQ(d.open(0, &h), isp::FT_DEVICE_NOT_FOUND);
+  ftdi::FtdiDriver& d = board.driver();
+  ftdi::FtHandle h = reinterpret_cast<ftdi::FtHandle>(0x1);
+  EXPECT_EQ(d.open(0, &h), ftdi::FT_DEVICE_NOT_FOUND);
   EXPECT_EQ(h, nullptr);
   std::uint8_t byte = 0x80;
   std::uint32_t n = 7;
   // The link goes on with the handle it has: none.
-  EXPECT_EQ(d.setBitMode(h, 0xC8, isp::kBitModeAsyncBang), isp::FT_INVALID_HANDLE);
-  EXPECT_EQ(d.setBaudRate(h, 9600), isp::FT_INVALID_HANDLE);
-  EXPECT_EQ(d.write(h, &byte, 1, &n), isp::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.setBitMode(h, 0xC8, ftdi::kBitModeAsyncBang), ftdi::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.setBaudRate(h, 9600), ftdi::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.write(h, &byte, 1, &n), ftdi::FT_INVALID_HANDLE);
   EXPECT_EQ(n, 0u);
-  EXPECT_EQ(d.read(h, &byte, 1, &n), isp::FT_INVALID_HANDLE);
-  EXPECT_EQ(d.close(h), isp::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.read(h, &byte, 1, &n), ftdi::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.close(h), ftdi::FT_INVALID_HANDLE);
   EXPECT_TRUE(board.pinWrites().empty());
   ASSERT_EQ(board.calls().size(), 6u);
   EXPECT_EQ(board.calls()[0].name, "open");
-  EXPECT_EQ(board.calls()[0].status, isp::FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(board.calls()[0].status, ftdi::FT_DEVICE_NOT_FOUND);
   EXPECT_EQ(board.calls()[1].name, "setBitMode");
   EXPECT_EQ(board.calls()[1].a, 0xC8u);
   EXPECT_EQ(board.calls()[1].b, 1u);
@@ -41,7 +41,7 @@ TEST(Faults, ASilentTargetNeverEchoesButTheChipStillWorks) {
   EXPECT_EQ(host.instruction(0xAC, 0x53, 0x00, 0x00),
             (std::array<std::uint8_t, 4>{0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(board.pinWrites().size(), 3u + 4u * 25u);
-  for (const auto& call : board.calls()) EXPECT_EQ(call.status, isp::FT_OK) << call.name;
+  for (const auto& call : board.calls()) EXPECT_EQ(call.status, ftdi::FT_OK) << call.name;
 }
 
 TEST(Faults, UnpluggedAfterTwoTransfersTheThirdFindsNoDevice) {
@@ -56,13 +56,13 @@ TEST(Faults, UnpluggedAfterTwoTransfersTheThirdFindsNoDevice) {
   EXPECT_EQ(runs, (std::vector<bool>{false}));  // bit-bang stopped it; unplugged it stays stopped
 
   board.clearRecords();
-  isp::FtdiDriver& d = board.driver();
-  isp::FtHandle h = nullptr;
-  EXPECT_EQ(d.open(0, &h), isp::FT_DEVICE_NOT_FOUND);
-  EXPECT_EQ(d.setBitMode(h, 0xC8, isp::kBitModeReset), isp::FT_INVALID_HANDLE);
-  EXPECT_EQ(d.close(h), isp::FT_INVALID_HANDLE);
+  ftdi::FtdiDriver& d = board.driver();
+  ftdi::FtHandle h = nullptr;
+  EXPECT_EQ(d.open(0, &h), ftdi::FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(d.setBitMode(h, 0xC8, ftdi::kBitModeReset), ftdi::FT_INVALID_HANDLE);
+  EXPECT_EQ(d.close(h), ftdi::FT_INVALID_HANDLE);
   EXPECT_FALSE(board.targetRunning());
-  EXPECT_EQ(board.bitMode(), isp::kBitModeAsyncBang);  // nothing reached the chip
+  EXPECT_EQ(board.bitMode(), ftdi::kBitModeAsyncBang);  // nothing reached the chip
   EXPECT_EQ(board.calls().size(), 3u);
 }
 
@@ -71,11 +71,11 @@ TEST(Faults, UnpluggedWhileRunningStopsTheTarget) {
   VirtualBoard board(folder.path(), BoardFaults{.unplugAfterTransfers = 1});
   std::vector<bool> runs;
   board.setRunListener([&](bool running) { runs.push_back(running); });
-  isp::FtdiDriver& d = board.driver();
-  isp::FtHandle h = nullptr;
-  ASSERT_EQ(d.open(0, &h), isp::FT_OK);
+  ftdi::FtdiDriver& d = board.driver();
+  ftdi::FtHandle h = nullptr;
+  ASSERT_EQ(d.open(0, &h), ftdi::FT_OK);
   EXPECT_TRUE(board.targetRunning());
-  ASSERT_EQ(d.close(h), isp::FT_OK);
+  ASSERT_EQ(d.close(h), ftdi::FT_OK);
   EXPECT_FALSE(board.targetRunning());
   EXPECT_EQ(runs, (std::vector<bool>{false}));
 }

@@ -56,7 +56,7 @@ TEST_F(TargetTest, WithoutAResetThatFellWithSckLowTheTargetStaysDeaf) {
 
 TEST_F(TargetTest, AHostOneBitOutOfStepGetsNoEchoAndNoProgrammingMode) {
   host.resetPulse();
-  host.transfer(isp::kBitModeAsyncBang, 9600, {0x00, kSck, 0x00});  // one stray clock
+  host.transfer(ftdi::kBitModeAsyncBang, 9600, {0x00, kSck, 0x00});  // one stray clock
   EXPECT_NE(host.instruction(0xAC, 0x53, 0x00, 0x00)[2], 0x53);
   // Fuse writes are not obeyed outside programming mode.
   host.instruction(0xAC, 0xA0, 0xBF, 0xBF);
@@ -157,10 +157,9 @@ TEST(TargetClockFuse, AClockSourceTheBoardLacksMakesTheTargetDeaf) {
     std::uint8_t low;
     bool answers;
   };
-  for (const Case c :
-       {Case{0xE1, true}, Case{0xE2, true}, Case{0xE3, true}, Case{0xA4, true}, Case{0xBF, true},
-        Case{0xEA, true}, Case{0xE0, false}, Case{0xE5, false}, Case{0xE8, false},
-        Case{0xE9, false}}) {
+  for (const Case c : {Case{0xE1, true}, Case{0xE2, true}, Case{0xE3, true}, Case{0xA4, true},
+                       Case{0xBF, true}, Case{0xEA, true}, Case{0xE0, false}, Case{0xE5, false},
+                       Case{0xE8, false}, Case{0xE9, false}}) {
     SCOPED_TRACE(testing::Message() << "low fuse 0x" << std::hex << int(c.low));
     TempFolder folder;
     std::ofstream(folder.path() / "fuses.txt")

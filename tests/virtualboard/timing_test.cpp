@@ -104,7 +104,7 @@ TEST_F(TimingTest, AWriteCountsAsTheTimeItWouldHaveBlocked) {
   std::array<std::uint8_t, 128> zeros{};
   host.instruction(0xAC, 0x80, 0x00, 0x00);
   std::vector<std::uint8_t> idle(12000, 0x00);  // SCK low: no edges, 78 ms
-  host.transfer(isp::kBitModeAsyncBang, 38400, idle);
+  host.transfer(ftdi::kBitModeAsyncBang, 38400, idle);
   host.writePage(7, zeros);
   EXPECT_TRUE(board.violations().empty());
   EXPECT_EQ(board.flash()[7 * 128], 0x00);
@@ -113,12 +113,12 @@ TEST_F(TimingTest, AWriteCountsAsTheTimeItWouldHaveBlocked) {
 TEST(RealClock, ACorrectlyPacedHostOnTheWallClockShowsNoViolation) {
   TempFolder folder;
   VirtualBoard board(folder.path());
-  isp::FtdiDriver& d = board.driver();
+  ftdi::FtdiDriver& d = board.driver();
   auto single = [&](std::uint8_t pins) {
-    isp::FtHandle h = nullptr;
+    ftdi::FtHandle h = nullptr;
     std::uint32_t n = 0;
     d.open(0, &h);
-    d.setBitMode(h, 0xC8, isp::kBitModeAsyncBang);
+    d.setBitMode(h, 0xC8, ftdi::kBitModeAsyncBang);
     d.setBaudRate(h, 9600);
     d.write(h, &pins, 1, &n);
     d.close(h);
@@ -129,14 +129,14 @@ TEST(RealClock, ACorrectlyPacedHostOnTheWallClockShowsNoViolation) {
   std::this_thread::sleep_for(std::chrono::milliseconds(25));
   std::vector<std::uint8_t> stream{0x00};
   for (std::uint8_t b : {0xAC, 0x53, 0x00}) AppendByte(stream, b);
-  isp::FtHandle h = nullptr;
+  ftdi::FtHandle h = nullptr;
   std::uint32_t n = 0;
-  ASSERT_EQ(d.open(0, &h), isp::FT_OK);
-  d.setBitMode(h, 0xC8, isp::kBitModeSyncBang);
+  ASSERT_EQ(d.open(0, &h), ftdi::FT_OK);
+  d.setBitMode(h, 0xC8, ftdi::kBitModeSyncBang);
   d.setBaudRate(h, 9600);
-  ASSERT_EQ(d.write(h, stream.data(), static_cast<std::uint32_t>(stream.size()), &n), isp::FT_OK);
+  ASSERT_EQ(d.write(h, stream.data(), static_cast<std::uint32_t>(stream.size()), &n), ftdi::FT_OK);
   std::vector<std::uint8_t> back(stream.size());
-  ASSERT_EQ(d.read(h, back.data(), n, &n), isp::FT_OK);
+  ASSERT_EQ(d.read(h, back.data(), n, &n), ftdi::FT_OK);
   d.close(h);
   ASSERT_EQ(n, stream.size());
   std::uint8_t third = 0;

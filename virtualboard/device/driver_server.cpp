@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "virtualboard/remote_protocol.h"
-#include "virtualboard/remote_socket_path.h"
+#include "ftdi/remote/remote_protocol.h"
+#include "ftdi/remote/remote_socket_path.h"
 
 namespace vboard::device {
 
@@ -34,16 +34,16 @@ bool SomeoneAnswers(const sockaddr_un& address) {
   return answered;
 }
 
-bool Respond(int fd, isp::FtStatus status, std::uint32_t value = 0,
+bool Respond(int fd, ftdi::FtStatus status, std::uint32_t value = 0,
              const std::uint8_t* payload = nullptr, std::uint32_t payloadBytes = 0) {
-  auto header = remote::EncodeResponseHeader({status, value, payloadBytes});
-  return remote::SendAll(fd, header.data(), header.size()) &&
-         (payloadBytes == 0 || remote::SendAll(fd, payload, payloadBytes));
+  auto header = ftdi::remote::EncodeResponseHeader({status, value, payloadBytes});
+  return ftdi::remote::SendAll(fd, header.data(), header.size()) &&
+         (payloadBytes == 0 || ftdi::remote::SendAll(fd, payload, payloadBytes));
 }
 
 }  // namespace
 
-DriverServer::DriverServer(isp::FtdiDriver& driver, int timeoutMs)
+DriverServer::DriverServer(ftdi::FtdiDriver& driver, int timeoutMs)
     : driver_(driver), timeoutMs_(timeoutMs) {}
 
 DriverServer::~DriverServer() {
@@ -55,7 +55,7 @@ DriverServer::~DriverServer() {
 }
 
 bool DriverServer::listen(const std::filesystem::path& socketPath, std::string* error) {
-  if (!remote::PrepareSocketFolder(socketPath.parent_path(), error)) return false;
+  if (!ftdi::remote::PrepareSocketFolder(socketPath.parent_path(), error)) return false;
   sockaddr_un address;
   if (!MakeAddress(socketPath, &address)) {
     *error = socketPath.string() + ": path too long for a socket";
@@ -90,13 +90,13 @@ bool DriverServer::listen(const std::filesystem::path& socketPath, std::string* 
 void DriverServer::acceptClient() {
   int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;
-  remote::SetSocketTimeouts(fd, timeoutMs_);
-  if (!remote::PeerIsOurUser(fd)) {
+  ftdi::remote::SetSocketTimeouts(fd, timeoutMs_);
+  if (!ftdi::remote::PeerIsOurUser(fd)) {
     ::close(fd);
     return;
   }
   if (clientFd_ >= 0) {
-    Respond(fd, isp::FT_DEVICE_NOT_OPENED);
+    Respond(fd, ftdi::FT_DEVICE_NOT_OPENED);
     ::close(fd);
     return;
   }
@@ -110,13 +110,13 @@ void DriverServer::dropClient() {
 }
 
 void DriverServer::serveClient() {
-  std::array<std::uint8_t, remote::kRequestHeaderBytes> raw{};
-  if (!remote::ReceiveAll(clientFd_, raw.data(), raw.size())) return dropClient();
-  auto request = remote::DecodeRequestHeader(raw);
+  std::array<std::uint8_t, ftdi::remote::kRequestHeaderBytes> raw{};
+  if (!ftdi::remote::ReceiveAll(clientFd_, raw.data(), raw.size())) return dropClient();
+  auto request = ftdi::remote::DecodeRequestHeader(raw);
   if (!request) return dropClient();  // not our protocol: no way to resynchronise
 
   std::vector<std::uint8_t> payload(request->payloadBytes);
-  if (!payload.empty() && !remote::ReceiveAll(clientFd_, payload.data(), payload.size())) {
+  if (!payload.empty() && !ftdi::remote::ReceiveAll(clientFd_, payload.data(), payload.size())) {
     return dropClient();
   }
   if (!session_) session_ = std::make_unique<DriverSession>(driver_);

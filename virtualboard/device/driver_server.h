@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "isp/ftdi_driver.h"
+#include "ftdi/ftdi_driver.h"
 #include "virtualboard/device/driver_session.h"
 
 namespace vboard::device {
 
 class DriverServer {
  public:
-  explicit DriverServer(isp::FtdiDriver& driver, int timeoutMs = 5000);
+  explicit DriverServer(ftdi::FtdiDriver& driver, int timeoutMs = 5000);
   ~DriverServer();
   DriverServer(const DriverServer&) = delete;
   DriverServer& operator=(const DriverServer&) = delete;
@@ -39,7 +39,7 @@ class DriverServer {
  private:
   void dropClient();
 
-  isp::FtdiDriver& driver_;
+  ftdi::FtdiDriver& driver_;
   int timeoutMs_;
   std::filesystem::path socketPath_;
   int listenFd_ = -1;

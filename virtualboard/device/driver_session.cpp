@@ -2,25 +2,25 @@
 
 namespace vboard::device {
 
-using remote::Op;
+using ftdi::remote::Op;
 
 DriverSession::~DriverSession() {
   if (boardOpen_) driver_.close(boardHandle_);
 }
 
-Reply DriverSession::handle(const remote::RequestHeader& request,
+Reply DriverSession::handle(const ftdi::remote::RequestHeader& request,
                             std::span<const std::uint8_t> payload) {
   Reply reply;
   // Everything but open needs the board open in this session; a second
   // open is what a program gets for opening a chip it already holds.
   if ((request.op == Op::Open) == boardOpen_) {
-    reply.status = isp::FT_DEVICE_NOT_OPENED;
+    reply.status = ftdi::FT_DEVICE_NOT_OPENED;
     return reply;
   }
   switch (request.op) {
     case Op::Open:
       reply.status = driver_.open(static_cast<int>(request.arg1), &boardHandle_);
-      boardOpen_ = reply.status == isp::FT_OK;
+      boardOpen_ = reply.status == ftdi::FT_OK;
       reply.endSession = !boardOpen_;
       break;
     case Op::Close:

@@ -9,13 +9,13 @@
 #include <span>
 #include <vector>
 
-#include "isp/ftdi_driver.h"
-#include "virtualboard/remote_protocol.h"
+#include "ftdi/ftdi_driver.h"
+#include "ftdi/remote/remote_protocol.h"
 
 namespace vboard::device {
 
 struct Reply {
-  isp::FtStatus status = isp::FT_OK;
+  ftdi::FtStatus status = ftdi::FT_OK;
   std::uint32_t value = 0;
   std::vector<std::uint8_t> payload;
   bool endSession = false;  // hang up after sending this
@@ -23,17 +23,17 @@ struct Reply {
 
 class DriverSession {
  public:
-  explicit DriverSession(isp::FtdiDriver& driver) : driver_(driver) {}
+  explicit DriverSession(ftdi::FtdiDriver& driver) : driver_(driver) {}
   ~DriverSession();
   DriverSession(const DriverSession&) = delete;
   DriverSession& operator=(const DriverSession&) = delete;
 
   // `payload` holds request.payloadBytes bytes.
-  Reply handle(const remote::RequestHeader& request, std::span<const std::uint8_t> payload);
+  Reply handle(const ftdi::remote::RequestHeader& request, std::span<const std::uint8_t> payload);
 
  private:
-  isp::FtdiDriver& driver_;
-  isp::FtHandle boardHandle_ = nullptr;
+  ftdi::FtdiDriver& driver_;
+  ftdi::FtHandle boardHandle_ = nullptr;
   bool boardOpen_ = false;
 };
 

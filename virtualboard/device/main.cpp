@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "ftdi/remote/remote_socket_path.h"
 #include "virtualboard/clock_fuses.h"
 #include "virtualboard/device/avr_runner.h"
 #include "virtualboard/device/driver_server.h"
 #include "virtualboard/device/pty_port.h"
-#include "virtualboard/remote_socket_path.h"
 #include "virtualboard/virtual_board.h"
 
 namespace {
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   if (board.targetRunning()) follow(true);
 
   vboard::device::DriverServer server(board.driver());
-  const auto socketPath = vboard::remote::SocketPath();
+  const auto socketPath = ftdi::remote::SocketPath();
   if (!server.listen(socketPath, &error)) return Fail(error);
 
   std::printf("COM port: %s\n", port.slavePath().c_str());

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "isp/ftdi_driver.h"
+#include "ftdi/ftdi_driver.h"
 
-namespace isp {
+namespace ftdi {
 std::unique_ptr<FtdiDriver> MakeLibftdiDriver();
 }

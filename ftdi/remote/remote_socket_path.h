@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vboard::remote {
+namespace ftdi::remote {
 
 // The folder for the socket; it is not created or checked here.
 std::filesystem::path SocketFolder();
@@ -19,4 +19,4 @@ bool PrepareSocketFolder(const std::filesystem::path& folder, std::string* error
 // The same checks, without creating anything.
 bool SocketFolderIsSafe(const std::filesystem::path& folder, std::string* error);
 
-}  // namespace vboard::remote
+}  // namespace ftdi::remote

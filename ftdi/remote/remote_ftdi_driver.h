@@ -9,31 +9,31 @@
 #include <memory>
 #include <vector>
 
-#include "isp/ftdi_driver.h"
+#include "ftdi/ftdi_driver.h"
 
-namespace vboard {
+namespace ftdi::remote {
 
-class RemoteFtdiDriver : public isp::FtdiDriver {
+class RemoteFtdiDriver : public FtdiDriver {
  public:
-  // An empty `socketPath` means remote::SocketPath(), looked up at every
+  // An empty `socketPath` means SocketPath(), looked up at every
   // open, so the environment of the moment decides.
   explicit RemoteFtdiDriver(std::filesystem::path socketPath = {}, int timeoutMs = 5000);
   ~RemoteFtdiDriver() override;
   RemoteFtdiDriver(const RemoteFtdiDriver&) = delete;
   RemoteFtdiDriver& operator=(const RemoteFtdiDriver&) = delete;
 
-  isp::FtStatus open(int index, isp::FtHandle* handle) override;
-  isp::FtStatus close(isp::FtHandle handle) override;
-  isp::FtStatus setBitMode(isp::FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
-  isp::FtStatus setBaudRate(isp::FtHandle handle, std::uint32_t rate) override;
-  isp::FtStatus write(isp::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
-                      std::uint32_t* written) override;
-  isp::FtStatus read(isp::FtHandle handle, std::uint8_t* data, std::uint32_t count,
-                     std::uint32_t* got) override;
+  FtStatus open(int index, FtHandle* handle) override;
+  FtStatus close(FtHandle handle) override;
+  FtStatus setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+  FtStatus setBaudRate(FtHandle handle, std::uint32_t rate) override;
+  FtStatus write(FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                 std::uint32_t* written) override;
+  FtStatus read(FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                std::uint32_t* got) override;
 
  private:
   struct Session;
-  Session* find(isp::FtHandle handle) const;
+  Session* find(FtHandle handle) const;
   void drop(Session* session);
 
   std::filesystem::path socketPath_;
@@ -42,4 +42,4 @@ class RemoteFtdiDriver : public isp::FtdiDriver {
   std::vector<std::unique_ptr<Session>> sessions_;
 };
 
-}  // namespace vboard
+}  // namespace ftdi::remote

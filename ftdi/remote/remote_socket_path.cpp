@@ -1,4 +1,4 @@
-#include "virtualboard/remote_socket_path.h"
+#include "ftdi/remote/remote_socket_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace vboard::remote {
+namespace ftdi::remote {
 
 std::filesystem::path SocketFolder() {
   // A relative or empty XDG_RUNTIME_DIR is not a runtime directory; the XDG
@@ -55,4 +55,4 @@ bool PrepareSocketFolder(const std::filesystem::path& folder, std::string* error
   return SocketFolderIsSafe(folder, error);
 }
 
-}  // namespace vboard::remote
+}  // namespace ftdi::remote

@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-namespace vboard::remote {
+namespace ftdi::remote {
 
 enum class Op : std::uint8_t {
   Open = 1,  // arg1 = device index
@@ -68,4 +68,4 @@ bool SetSocketTimeouts(int fd, int milliseconds);
 // True when the process on the other end of a Unix socket runs as our user.
 bool PeerIsOurUser(int fd);
 
-}  // namespace vboard::remote
+}  // namespace ftdi::remote

@@ -14,7 +14,7 @@
 // the board's /dev/ttyUSB* comes back after every transfer for the terminal.
 //
 // Nothing here can be tested without a chip; change it with care.
-#include "isp/ftdi_libftdi.h"
+#include "ftdi/libftdi/libftdi_driver.h"
 
 #include <ftdi.h>
 
@@ -22,7 +22,7 @@
 #include <chrono>
 #include <vector>
 
-namespace isp {
+namespace ftdi {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -221,4 +221,4 @@ std::unique_ptr<FtdiDriver> MakeLibftdiDriver() {
   return std::make_unique<LibftdiDriver>();
 }
 
-}  // namespace isp
+}  // namespace ftdi

@@ -1,4 +1,4 @@
-#include "virtualboard/remote_ftdi_driver.h"
+#include "ftdi/remote/remote_ftdi_driver.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -11,14 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "virtualboard/remote_protocol.h"
-#include "virtualboard/remote_socket_path.h"
+#include "ftdi/remote/remote_protocol.h"
+#include "ftdi/remote/remote_socket_path.h"
 
-namespace vboard {
-
-using isp::FtHandle;
-using isp::FtStatus;
-using remote::Op;
+namespace ftdi::remote {
 
 struct RemoteFtdiDriver::Session {
   int fd = -1;
@@ -30,28 +26,26 @@ struct RemoteFtdiDriver::Session {
 
   // One request and its response. False when the device has gone; the
   // session is then broken for good.
-  bool exchange(const remote::RequestHeader& request, const std::uint8_t* payload,
-                remote::ResponseHeader* response, std::uint8_t* answer,
-                std::uint32_t answerCapacity) {
+  bool exchange(const RequestHeader& request, const std::uint8_t* payload, ResponseHeader* response,
+                std::uint8_t* answer, std::uint32_t answerCapacity) {
     if (broken) return false;
-    auto header = remote::EncodeRequestHeader(request);
-    std::array<std::uint8_t, remote::kResponseHeaderBytes> reply{};
-    const bool sent =
-        remote::SendAll(fd, header.data(), header.size()) &&
-        (request.payloadBytes == 0 || remote::SendAll(fd, payload, request.payloadBytes));
+    auto header = EncodeRequestHeader(request);
+    std::array<std::uint8_t, kResponseHeaderBytes> reply{};
+    const bool sent = SendAll(fd, header.data(), header.size()) &&
+                      (request.payloadBytes == 0 || SendAll(fd, payload, request.payloadBytes));
     // A device that turns us away (in use by another program) answers at
     // once and hangs up, possibly before our request is out; its answer is
     // still waiting to be read.
-    bool ok = remote::ReceiveAll(fd, reply.data(), reply.size());
+    bool ok = ReceiveAll(fd, reply.data(), reply.size());
     if (!sent) broken = true;
     if (ok) {
-      auto decoded = remote::DecodeResponseHeader(reply);
+      auto decoded = DecodeResponseHeader(reply);
       ok = decoded && decoded->payloadBytes <= answerCapacity &&
-           (decoded->payloadBytes == 0 || remote::ReceiveAll(fd, answer, decoded->payloadBytes));
+           (decoded->payloadBytes == 0 || ReceiveAll(fd, answer, decoded->payloadBytes));
       if (ok) *response = *decoded;
     }
     if (!ok) broken = true;
-    return ok && (sent || response->status != isp::FT_OK);
+    return ok && (sent || response->status != FT_OK);
   }
 };
 
@@ -63,20 +57,20 @@ FtStatus Connect(const std::filesystem::path& path, int* fdOut) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string text = path.string();
-  if (text.size() >= sizeof address.sun_path) return isp::FT_DEVICE_NOT_FOUND;
+  if (text.size() >= sizeof address.sun_path) return FT_DEVICE_NOT_FOUND;
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
 
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return isp::FT_INSUFFICIENT_RESOURCES;
+  if (fd < 0) return FT_INSUFFICIENT_RESOURCES;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     int error = errno;
     ::close(fd);
-    return error == EAGAIN ? isp::FT_DEVICE_NOT_OPENED : isp::FT_DEVICE_NOT_FOUND;
+    return error == EAGAIN ? FT_DEVICE_NOT_OPENED : FT_DEVICE_NOT_FOUND;
   }
   int flags = ::fcntl(fd, F_GETFL);
   ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *fdOut = fd;
-  return isp::FT_OK;
+  return FT_OK;
 }
 
 }  // namespace
@@ -98,66 +92,66 @@ void RemoteFtdiDriver::drop(Session* session) {
 }
 
 FtStatus RemoteFtdiDriver::open(int index, FtHandle* handle) {
-  if (handle == nullptr) return isp::FT_INVALID_PARAMETER;
+  if (handle == nullptr) return FT_INVALID_PARAMETER;
   *handle = nullptr;
-  const std::filesystem::path path = socketPath_.empty() ? remote::SocketPath() : socketPath_;
+  const std::filesystem::path path = socketPath_.empty() ? SocketPath() : socketPath_;
 
   // A folder that others could write to might hold someone else's socket:
   // treat it as no board at all, and say why, since nothing else will.
   std::string why;
-  if (!remote::SocketFolderIsSafe(path.parent_path(), &why)) {
+  if (!SocketFolderIsSafe(path.parent_path(), &why)) {
     if (!warned_ && std::filesystem::exists(path.parent_path())) {
       std::fprintf(stderr, "virtual board: not using %s: %s\n", path.c_str(), why.c_str());
       warned_ = true;  // the link opens the chip for every transfer: say it once
     }
-    return isp::FT_DEVICE_NOT_FOUND;
+    return FT_DEVICE_NOT_FOUND;
   }
 
   auto session = std::make_unique<Session>();
   FtStatus status = Connect(path, &session->fd);
-  if (status != isp::FT_OK) return status;
-  if (!remote::SetSocketTimeouts(session->fd, timeoutMs_) || !remote::PeerIsOurUser(session->fd)) {
-    return isp::FT_DEVICE_NOT_FOUND;
+  if (status != FT_OK) return status;
+  if (!SetSocketTimeouts(session->fd, timeoutMs_) || !PeerIsOurUser(session->fd)) {
+    return FT_DEVICE_NOT_FOUND;
   }
 
-  remote::ResponseHeader response;
-  remote::RequestHeader request{Op::Open, static_cast<std::uint32_t>(index), 0, 0};
+  ResponseHeader response;
+  RequestHeader request{Op::Open, static_cast<std::uint32_t>(index), 0, 0};
   if (!session->exchange(request, nullptr, &response, nullptr, 0)) {
-    return isp::FT_DEVICE_NOT_FOUND;
+    return FT_DEVICE_NOT_FOUND;
   }
-  if (response.status != isp::FT_OK) return static_cast<FtStatus>(response.status);
+  if (response.status != FT_OK) return static_cast<FtStatus>(response.status);
   *handle = session.get();
   sessions_.push_back(std::move(session));
-  return isp::FT_OK;
+  return FT_OK;
 }
 
 FtStatus RemoteFtdiDriver::close(FtHandle handle) {
   Session* session = find(handle);
-  if (session == nullptr) return isp::FT_INVALID_HANDLE;
-  remote::ResponseHeader response;
+  if (session == nullptr) return FT_INVALID_HANDLE;
+  ResponseHeader response;
   FtStatus status = session->exchange({Op::Close, 0, 0, 0}, nullptr, &response, nullptr, 0)
                         ? static_cast<FtStatus>(response.status)
-                        : isp::FT_IO_ERROR;
+                        : FT_IO_ERROR;
   drop(session);
   return status;
 }
 
 FtStatus RemoteFtdiDriver::setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) {
   Session* session = find(handle);
-  if (session == nullptr) return isp::FT_INVALID_HANDLE;
-  remote::ResponseHeader response;
+  if (session == nullptr) return FT_INVALID_HANDLE;
+  ResponseHeader response;
   if (!session->exchange({Op::SetBitMode, mask, mode, 0}, nullptr, &response, nullptr, 0)) {
-    return isp::FT_IO_ERROR;
+    return FT_IO_ERROR;
   }
   return static_cast<FtStatus>(response.status);
 }
 
 FtStatus RemoteFtdiDriver::setBaudRate(FtHandle handle, std::uint32_t rate) {
   Session* session = find(handle);
-  if (session == nullptr) return isp::FT_INVALID_HANDLE;
-  remote::ResponseHeader response;
+  if (session == nullptr) return FT_INVALID_HANDLE;
+  ResponseHeader response;
   if (!session->exchange({Op::SetBaudRate, rate, 0, 0}, nullptr, &response, nullptr, 0)) {
-    return isp::FT_IO_ERROR;
+    return FT_IO_ERROR;
   }
   return static_cast<FtStatus>(response.status);
 }
@@ -166,42 +160,42 @@ FtStatus RemoteFtdiDriver::write(FtHandle handle, const std::uint8_t* data, std:
                                  std::uint32_t* written) {
   if (written != nullptr) *written = 0;
   Session* session = find(handle);
-  if (session == nullptr) return isp::FT_INVALID_HANDLE;
-  if (data == nullptr && count > 0) return isp::FT_INVALID_PARAMETER;
+  if (session == nullptr) return FT_INVALID_HANDLE;
+  if (data == nullptr && count > 0) return FT_INVALID_PARAMETER;
   std::uint32_t done = 0;
   while (done < count) {
-    std::uint32_t chunk = std::min(count - done, remote::kMaxPayload);
-    remote::ResponseHeader response;
+    std::uint32_t chunk = std::min(count - done, kMaxPayload);
+    ResponseHeader response;
     if (!session->exchange({Op::Write, 0, 0, chunk}, data + done, &response, nullptr, 0)) {
-      return isp::FT_IO_ERROR;
+      return FT_IO_ERROR;
     }
     done += std::min(response.value, chunk);
     if (written != nullptr) *written = done;
-    if (response.status != isp::FT_OK) return static_cast<FtStatus>(response.status);
+    if (response.status != FT_OK) return static_cast<FtStatus>(response.status);
     if (response.value < chunk) break;
   }
-  return isp::FT_OK;
+  return FT_OK;
 }
 
 FtStatus RemoteFtdiDriver::read(FtHandle handle, std::uint8_t* data, std::uint32_t count,
                                 std::uint32_t* got) {
   if (got != nullptr) *got = 0;
   Session* session = find(handle);
-  if (session == nullptr) return isp::FT_INVALID_HANDLE;
-  if (data == nullptr && count > 0) return isp::FT_INVALID_PARAMETER;
+  if (session == nullptr) return FT_INVALID_HANDLE;
+  if (data == nullptr && count > 0) return FT_INVALID_PARAMETER;
   std::uint32_t done = 0;
   while (done < count) {
-    std::uint32_t chunk = std::min(count - done, remote::kMaxPayload);
-    remote::ResponseHeader response;
+    std::uint32_t chunk = std::min(count - done, kMaxPayload);
+    ResponseHeader response;
     if (!session->exchange({Op::Read, chunk, 0, 0}, nullptr, &response, data + done, chunk)) {
-      return isp::FT_IO_ERROR;
+      return FT_IO_ERROR;
     }
     done += response.payloadBytes;
     if (got != nullptr) *got = done;
-    if (response.status != isp::FT_OK) return static_cast<FtStatus>(response.status);
+    if (response.status != FT_OK) return static_cast<FtStatus>(response.status);
     if (response.payloadBytes < chunk) break;
   }
-  return isp::FT_OK;
+  return FT_OK;
 }
 
-}  // namespace vboard
+}  // namespace ftdi::remote

@@ -1,18 +1,14 @@
-// Which FTDI driver the link uses: chosen once per process by TORVIK_FTDI,
-// unless a test or an in-process board has put its own in place. A value we
-// do not know is refused at the first open, loudly, rather than quietly
-// falling back to a real chip the user did not ask for.
+#include "ftdi/driver_choice.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <utility>
 
-#include "isp/ftdi_driver.h"
-#include "isp/ftdi_libftdi.h"
-#include "virtualboard/virtual_driver_factory.h"
+#include "ftdi/libftdi/libftdi_driver.h"
+#include "ftdi/remote/remote_ftdi_driver.h"
 
-namespace isp {
+namespace ftdi {
 namespace {
 
 class UnknownDriver : public FtdiDriver {
@@ -45,27 +41,20 @@ class UnknownDriver : public FtdiDriver {
   bool told_ = false;
 };
 
-std::unique_ptr<FtdiDriver> ChosenDriver;
-FtdiDriver* OverrideDriver = nullptr;
+}  // namespace
 
-std::unique_ptr<FtdiDriver> DriverByEnvironment() {
-  const char* value = std::getenv("TORVIK_FTDI");
-  std::string choice = value != nullptr ? value : "";
+std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const char* value) {
+  const std::string choice = value != nullptr ? value : "";
   if (choice.empty() || choice == "libftdi") return MakeLibftdiDriver();
-  if (choice == "virtual") return vboard::MakeVirtualFtdiDriver();
+  // The virtual board lives in its own process, like a board on the USB
+  // cable: a tool started without it sees no device, one started after it
+  // finds the flash and fuses the last session left.
+  if (choice == "virtual") return std::make_unique<remote::RemoteFtdiDriver>();
   return std::make_unique<UnknownDriver>(choice);
 }
 
-}  // namespace
-
-FtdiDriver& ActiveFtdiDriver() {
-  if (OverrideDriver != nullptr) return *OverrideDriver;
-  if (!ChosenDriver) ChosenDriver = DriverByEnvironment();
-  return *ChosenDriver;
+std::unique_ptr<FtdiDriver> FtdiDriverFromEnvironment() {
+  return ChooseFtdiDriver(std::getenv("TORVIK_FTDI"));
 }
 
-void SetFtdiDriver(FtdiDriver* driver) {
-  OverrideDriver = driver;
-}
-
-}  // namespace isp
+}  // namespace ftdi

@@ -1,4 +1,4 @@
-#include "virtualboard/remote_protocol.h"
+#include "ftdi/remote/remote_protocol.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace vboard::remote {
+namespace ftdi::remote {
 namespace {
 
 void PutU32(std::uint8_t* out, std::uint32_t value) {
@@ -102,4 +102,4 @@ bool PeerIsOurUser(int fd) {
   return cred.uid == ::getuid();
 }
 
-}  // namespace vboard::remote
+}  // namespace ftdi::remote

@@ -1,11 +1,11 @@
-// The FTDI access layer: the six chip operations the bit-bang link needs,
-// behind one interface with one implementation per kind of board (a real
-// chip through libftdi1, or the virtual board).
+// The six chip operations the bit-bang link needs, behind one interface with
+// one implementation per kind of board: a real chip through libftdi1
+// (ftdi/libftdi/), or the virtual board's device process (ftdi/remote/).
 #pragma once
 
 #include <cstdint>
 
-namespace isp {
+namespace ftdi {
 
 // Statuses numbered as FTDI's own library numbers them; the link's error
 // texts are indexed by these values.
@@ -58,13 +58,4 @@ class FtdiDriver {
                         std::uint32_t* got) = 0;
 };
 
-// The driver the link uses. On first use it is chosen by TORVIK_FTDI:
-// unset or "libftdi" for a real chip, "virtual" for the virtual board; any
-// other value gives a driver whose open fails and says why on stderr.
-FtdiDriver& ActiveFtdiDriver();
-
-// Puts `driver` in place of the chosen one (tests, in-process boards);
-// nullptr goes back to the choice by TORVIK_FTDI. The caller keeps ownership.
-void SetFtdiDriver(FtdiDriver* driver);
-
-}  // namespace isp
+}  // namespace ftdi

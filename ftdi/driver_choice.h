@@ -1,0 +1,22 @@
+// Which FTDI driver the program uses, chosen once at program start from
+// TORVIK_FTDI: unset or "libftdi" for a real chip, "virtual" for the virtual
+// board's device process. The program's main makes the choice and hands the
+// driver to the logic; nothing below main looks it up.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "ftdi/ftdi_driver.h"
+
+namespace ftdi {
+
+// `value` is TORVIK_FTDI's value, nullptr when it is unset. A value we do not
+// know gives a driver whose opens fail and say why on stderr, once, rather
+// than a real chip the user did not ask for.
+std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const char* value);
+
+// ChooseFtdiDriver over this process's TORVIK_FTDI.
+std::unique_ptr<FtdiDriver> FtdiDriverFromEnvironment();
+
+}  // namespace ftdi

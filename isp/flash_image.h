@@ -1,0 +1,25 @@
+// FlashImage: what the loader read from a HEX file and the upload programs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace isp {
+
+inline constexpr int kFlashSize = 32768;  // ATmega32: 32 KB of flash
+
+struct FlashImage {
+  FlashImage() { clear(); }
+  // Back to an empty image: every byte 0xFF, as an erased chip reads.
+  void clear() {
+    bytes.fill(0xFF);
+    highestAddress = 0;
+  }
+
+  // 0xFF where the file put no data.
+  std::array<std::uint8_t, kFlashSize> bytes;
+  // The highest address that received a data byte.
+  std::uint16_t highestAddress = 0;
+};
+
+}  // namespace isp

@@ -1,0 +1,33 @@
+// The board tool's window as its main builds it, for window tests: the FTDI
+// driver chosen by TORVIK_FTDI (behind a socket a test can plug a board
+// into), the Qt error box, and one programmer for the window's life.
+#pragma once
+
+#include <memory>
+
+#include "ftdi/driver_choice.h"
+#include "isp/programmer.h"
+#include "shell/main_window.h"
+#include "shell/qt_command_ui.h"
+#include "tests/support/pluggable_driver.h"
+
+namespace test_support {
+
+// What the window runs on; constructed before the window (base order).
+struct WindowPrograms {
+  WindowPrograms()
+      : chosen(ftdi::FtdiDriverFromEnvironment()), socket(*chosen), programmer(socket, commandUi) {}
+  std::unique_ptr<ftdi::FtdiDriver> chosen;
+  PluggableDriver socket;
+  shell::QtCommandUi commandUi;
+  isp::Programmer programmer;
+};
+
+class TorvikWindow : private WindowPrograms, public shell::Form1 {
+ public:
+  TorvikWindow() : shell::Form1(programmer) {}
+  // Puts a board on the window's FTDI socket, or takes it off (nullptr).
+  void plugBoard(ftdi::FtdiDriver* board) { socket.plug(board); }
+};
+
+}  // namespace test_support
