@@ -1,6 +1,8 @@
 // D2XXUnit: the thin layer between the link and the FTDI driver. It owns the
-// device handle, the rate and the two 64 KB buffers, and shows every failed
-// chip call in an error box (then carries on: no caller tests a status).
+// device handle, the rate and the two 64 KB buffers, and shows a failed chip
+// call in an error box. Outside a programming command every call is made and
+// every failure shown; inside one, the first failure ends the command (see
+// beginCommand).
 #pragma once
 
 #include <cstdint>
@@ -40,8 +42,25 @@ class D2xxUnit {
   bool anyCallFailed() const { return callFailed_; }
   void clearFailedCalls() { callFailed_ = false; }
 
+  // A programming command (a fuse preset, the upload) from begin to end: the
+  // first failed call shows its box and every later call is skipped without
+  // reaching the driver, so one failure gives one box and a chip in an
+  // unknown state is not driven on. An open handle is still closed, quietly,
+  // so that the chip is not left claimed.
+  void beginCommand();
+  void endCommand() { inCommand_ = false; }
+  bool commandFailed() const { return inCommand_ && commandFailed_; }
+  // The steps that let the target go, inside a command: tried once even
+  // after a failure, but only when an open succeeded earlier in the command;
+  // each of their transfers stops at its own failure, which adds no box
+  // after the command's first. False: there is nothing to release.
+  bool beginRelease();
+  void endRelease() { releasing_ = false; }
+
  private:
   ftdi::FtStatus checked(const char* name, ftdi::FtStatus status);
+  void noteFailure(const char* name, ftdi::FtStatus status);
+  bool skipping() const;
 
   ftdi::FtdiDriver& driver_;
   CommandUi& ui_;
@@ -50,6 +69,37 @@ class D2xxUnit {
   std::vector<std::uint8_t> writeBuffer_;
   std::vector<std::uint8_t> readBuffer_;
   bool callFailed_ = false;
+  bool inCommand_ = false;
+  bool commandFailed_ = false;
+  bool openedInCommand_ = false;
+  bool releasing_ = false;
+  bool transferFailed_ = false;
+};
+
+// Holds the unit in a programming command for a scope.
+class CommandScope {
+ public:
+  explicit CommandScope(D2xxUnit& unit) : unit_(unit) { unit_.beginCommand(); }
+  ~CommandScope() { unit_.endCommand(); }
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+
+ private:
+  D2xxUnit& unit_;
+};
+
+// The release steps of a command for a scope; active() tells whether they run.
+class ReleaseScope {
+ public:
+  explicit ReleaseScope(D2xxUnit& unit) : unit_(unit), active_(unit_.beginRelease()) {}
+  ~ReleaseScope() { unit_.endRelease(); }
+  ReleaseScope(const ReleaseScope&) = delete;
+  ReleaseScope& operator=(const ReleaseScope&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  D2xxUnit& unit_;
+  bool active_;
 };
 
 }  // namespace isp

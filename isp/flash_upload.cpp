@@ -14,10 +14,6 @@ namespace isp {
 
 namespace {
 
-constexpr const char* kStatusRunning = " ........";
-constexpr const char* kStatusOk = "  ok  ";
-constexpr const char* kStatusFailed = " Fehler";
-
 void Sleep(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -27,15 +23,21 @@ void Sleep(int ms) {
 // covers that.
 void FinishProgrammingMode(IspLink& link) {
   link.exchangeByte(0x00);
+  if (link.unit().commandFailed()) return;
   DELAY(10);
   link.exchangeByte(0xAC);
   link.exchangeByte(0x80);
   link.exchangeByte(0x00);
   link.exchangeByte(0x00);
-  DELAY(10);
+  if (!link.unit().commandFailed()) DELAY(10);
 }
 
 void ReleaseTarget(IspLink& link, FlashUploadView& view) {
+  const ReleaseScope release(link.unit());
+  if (!release.active()) {
+    view.setProgressPosition(0);
+    return;
+  }
   // RESET goes high with SCK (and, after the last byte clocked, MOSI) low,
   // so the target starts its new program as soon as the chip lets go.
   link.driveSck(0);
@@ -56,23 +58,27 @@ int PageCount(const FlashImage& image) {
 void ProgramFlash(Programmer& programmer, FlashUploadView& view) {
   IspLink& link = programmer.link();
   D2xxUnit& unit = programmer.unit();
-  // Every failed chip call is shown in its box as it happens and the run
-  // goes on; it only decides the outcome here at the end.
+  // The first failed chip call shows its box and ends the run; only the
+  // release of the target is still tried.
+  const CommandScope command(unit);
   unit.clearFailedCalls();
   bool succeeded = false;
   if (!EnterProgramming(programmer)) {
-    view.setStatusText(kStatusFailed);
+    view.setStatusText(kUploadFailed);
   } else {
-    view.setStatusText(kStatusRunning);
+    view.setStatusText(kUploadRunning);
     programmer.ui().pumpMessages();
     FinishProgrammingMode(link);
 
     const int pages = PageCount(programmer.image());
-    Sleep(100);
-    view.setProgressMaximum(pages);
-    for (int p = 0; p < pages; ++p) {
+    if (!unit.commandFailed()) {
+      Sleep(100);
+      view.setProgressMaximum(pages);
+    }
+    for (int p = 0; p < pages && !unit.commandFailed(); ++p) {
       QueuePage(link, programmer.image(), p);
       link.sendQueued(kPageRate);  // 38400: one write for the whole page
+      if (unit.commandFailed()) break;
       // tWD_FLASH is 4.5 ms; the page is written while we wait here.
       DELAY(20);
       view.setProgressPosition(p + 1);
@@ -81,11 +87,11 @@ void ProgramFlash(Programmer& programmer, FlashUploadView& view) {
       CLEARBUFFER();
     }
     succeeded = !unit.anyCallFailed();
-    view.setStatusText(succeeded ? kStatusOk : kStatusFailed);
+    view.setStatusText(succeeded ? kUploadOk : kUploadFailed);
   }
   ReleaseTarget(link, view);
   // A failure while letting the target go still leaves it unreleased.
-  if (succeeded && unit.anyCallFailed()) view.setStatusText(kStatusFailed);
+  if (succeeded && unit.anyCallFailed()) view.setStatusText(kUploadFailed);
 }
 
 }  // namespace isp

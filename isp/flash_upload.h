@@ -17,6 +17,12 @@ class FlashUploadView {
   virtual void setProgressPosition(int position) = 0;       // ProgressBar2
 };
 
+// What Edit6 shows: while the upload runs, after it, and after a failure
+// (a failed upload or a refused file).
+inline constexpr char kUploadRunning[] = " ........";
+inline constexpr char kUploadOk[] = "  ok  ";
+inline constexpr char kUploadFailed[] = " Fehler";
+
 inline constexpr int PageWords = 64;
 int PageCount(const FlashImage& image);  // from its highest address
 

@@ -1,8 +1,9 @@
-// Writing the two fuse bytes of one preset. Only the target's echoes decide
-// the result: a Programming Enable not echoed means no fuse instruction is
-// sent at all; a Write Fuse High bits not echoed still completes both writes,
-// since the target has already taken half of that instruction, but the
-// result is failure.
+// Writing the two fuse bytes of one preset. The target's echoes and the chip
+// calls decide the result: a Programming Enable not echoed means no fuse
+// instruction is sent at all; a Write Fuse High bits not echoed still
+// completes both writes, since the target has already taken half of that
+// instruction, but the result is failure; a failed chip call ends the command
+// at once (only the release is still tried) and fails it.
 #include "isp/fuse_presets.h"
 #include "serialline/serva.h"
 
@@ -23,12 +24,14 @@ constexpr double kAfterFuseLowMs = 10;
 
 bool WriteFuses(Programmer& programmer, FusePreset preset) {
   IspLink& link = programmer.link();
+  D2xxUnit& unit = programmer.unit();
+  const CommandScope command(unit);
   bool failed = false;
   if (!EnterProgramming(programmer)) {
     failed = true;
   } else {
     link.exchangeByte(0x00);  // fourth byte of Programming Enable
-    DELAY(kAfterEnableMs);
+    if (!unit.commandFailed()) DELAY(kAfterEnableMs);
 
     // The fuse value goes in both the third and the fourth byte; the echo of
     // the instruction byte comes back while the third is shifted in.
@@ -37,16 +40,17 @@ bool WriteFuses(Programmer& programmer, FusePreset preset) {
     link.exchangeByte(preset.high);
     if (link.readBackByte() != kWriteFuseHigh) failed = true;
     link.exchangeByte(preset.high);
-    DELAY(kAfterFuseHighMs);
-
-    link.exchangeByte(kInstructionPrefix);
-    link.exchangeByte(kWriteFuseLow);
-    link.exchangeByte(preset.low);
-    link.exchangeByte(preset.low);
-    DELAY(kAfterFuseLowMs);
+    if (!unit.commandFailed()) {
+      DELAY(kAfterFuseHighMs);
+      link.exchangeByte(kInstructionPrefix);
+      link.exchangeByte(kWriteFuseLow);
+      link.exchangeByte(preset.low);
+      link.exchangeByte(preset.low);
+    }
+    if (!unit.commandFailed()) DELAY(kAfterFuseLowMs);
   }
   LeaveProgramming(programmer);
-  return !failed;
+  return !failed && !unit.commandFailed();
 }
 
 }  // namespace isp

@@ -7,17 +7,17 @@
 
 namespace isp {
 
-bool LoadHexFile(FlashImage& image, HexLoaderView& view) {
+HexLoadResult LoadHexFile(FlashImage& image, HexLoaderView& view) {
   const std::optional<std::string> path = view.runOpenDialog("*.hex");
-  if (!path) return false;
+  if (!path) return {HexLoadResult::kNotChosen};
   // A file that cannot be opened ends the command quietly; image and listing
   // keep the last load.
   std::FILE* file = std::fopen(path->c_str(), "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) return {HexLoadResult::kNotChosen};
   HexFileReader reader(file);
   const bool loaded = LoadHexLines(reader, image, view);
   std::fclose(file);
-  return loaded;
+  return {loaded ? HexLoadResult::kLoaded : HexLoadResult::kRefused};
 }
 
 namespace {

@@ -25,10 +25,20 @@ class HexLoaderView {
   virtual void showMessage(const std::string& text) = 0;
 };
 
-// Runs the dialog and loads the chosen file into `image`. False when
-// cancelled, when the file cannot be opened, or when the load fails (nothing
-// may be programmed then).
-bool LoadHexFile(FlashImage& image, HexLoaderView& view);
+// How a load ended. True only for a loaded file: nothing may be programmed
+// otherwise.
+struct HexLoadResult {
+  enum Kind {
+    kLoaded,
+    kNotChosen,  // the dialog was cancelled or the file could not be opened
+    kRefused,    // the file was read and refused (its message has been shown)
+  };
+  Kind kind;
+  explicit operator bool() const { return kind == kLoaded; }
+};
+
+// Runs the dialog and loads the chosen file into `image`.
+HexLoadResult LoadHexFile(FlashImage& image, HexLoaderView& view);
 
 std::uint8_t HexPairToByte(const char* text);
 std::string ByteToHexPair(std::uint8_t value);

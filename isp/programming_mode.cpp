@@ -15,17 +15,19 @@ constexpr double kResetSettleMs = 50;
 
 bool EnterProgramming(Programmer& programmer) {
   IspLink& link = programmer.link();
+  const D2xxUnit& unit = programmer.unit();
   programmer.ui().pumpMessages();
   // SCK must be low before RESET falls, and the datasheet asks for a positive
   // pulse on RESET after SCK went low; each level is held well over the
-  // 20 ms the ATmega needs before it listens.
+  // 20 ms the ATmega needs before it listens. A failed call ends the
+  // command at once: no wait is spent on a chip that is not there.
   link.driveSck(0);
-  DELAY(kResetSettleMs);
-  link.driveReset(0);
-  DELAY(kResetSettleMs);
-  link.driveReset(1);
-  DELAY(kResetSettleMs);
-  link.driveReset(0);
+  for (int level : {0, 1, 0}) {
+    if (unit.commandFailed()) return false;
+    DELAY(kResetSettleMs);
+    link.driveReset(level);
+  }
+  if (unit.commandFailed()) return false;
   DELAY(kResetSettleMs);
 
   // The target echoes the second byte while the third is shifted in; the
@@ -34,11 +36,13 @@ bool EnterProgramming(Programmer& programmer) {
   link.exchangeByte(kEnableSecondByte);
   link.exchangeByte(0x00);
   programmer.ui().pumpMessages();
-  return link.readBackByte() == kEnableSecondByte;
+  return !unit.commandFailed() && link.readBackByte() == kEnableSecondByte;
 }
 
 void LeaveProgramming(Programmer& programmer) {
   IspLink& link = programmer.link();
+  const ReleaseScope release(programmer.unit());
+  if (!release.active()) return;
   DELAY(kResetSettleMs);
   // RESET high lets the target run; SCK and MOSI high leave the lines in the
   // idle state the board expects (pin state 0xC8).

@@ -299,12 +299,13 @@ void Form1::ProgBootClick() {
 void Form1::UploadClick() {
   if (!beginCommand()) return;
   QtHexLoaderView loader(PanelUpload->Memo1, this, QString::fromLatin1(kProgramTitle));
-  const bool loaded = isp::LoadHexFile(programmer_.image(), loader);
+  const isp::HexLoadResult loaded = isp::LoadHexFile(programmer_.image(), loader);
   loader.flush();
-  if (loaded) {
-    QtFlashUploadView upload(PanelUpload->Edit6, PanelUpload->ProgressBar2);
-    isp::ProgramFlash(programmer_, upload);
-  }
+  QtFlashUploadView upload(PanelUpload->Edit6, PanelUpload->ProgressBar2);
+  // A refused file must not leave an earlier upload's "  ok  " beside its
+  // listing; a cancelled dialog leaves the field as it was.
+  if (loaded.kind == isp::HexLoadResult::kRefused) upload.setStatusText(isp::kUploadFailed);
+  if (loaded) isp::ProgramFlash(programmer_, upload);
   endCommand();
 }
 

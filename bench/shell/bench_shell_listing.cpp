@@ -53,7 +53,7 @@ void BM_LoadAndListFullFlash(benchmark::State& state) {
   isp::FlashImage image;
   for (auto _ : state) {
     ChosenFileView view(&memo, file);
-    const bool loaded = isp::LoadHexFile(image, view);
+    const bool loaded = static_cast<bool>(isp::LoadHexFile(image, view));
     view.flush();
     QApplication::processEvents();  // the memo's repaint is part of what the user waits for
     if (!loaded) state.SkipWithError("the file did not load");

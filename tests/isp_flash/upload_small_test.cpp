@@ -164,17 +164,14 @@ TEST(Upload, BoardUnpluggedBetweenPagesEndsInFehler) {
   UploadRecorder view;
   isp::ProgramFlash(session.programmer(), view);
 
+  // The run ends at the second page: one box, the bar back at 0.
   EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " Fehler"}));
-  EXPECT_EQ(view.positions, (std::vector<int>{1, 2, 3, 0}));
-  ASSERT_FALSE(session.errorBoxes().empty());
-  EXPECT_EQ(session.errorBoxes().front(), "FT_Open - Device not found...");
-  // The end sequence was still tried: ReleaseLink's three calls are the last boxes.
-  const auto& boxes = session.errorBoxes();
-  ASSERT_GE(boxes.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(boxes.end() - 3, boxes.end()),
-            (std::vector<std::string>{"FT_Open - Device not found...",
-                                      "FT_SetBitMode  - Invalid handle...",
-                                      "FT_Close - Invalid handle..."}));
+  EXPECT_EQ(view.positions, (std::vector<int>{1, 0}));
+  EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{"FT_Open - Device not found..."});
+  // The second page's open failed; the end sequence was still tried, once
+  // per step, quietly: three more opens.
+  EXPECT_EQ(CallNames(board, 5),
+            (std::vector<std::string>{"close", "open", "open", "open", "open"}));
   const auto flash = BoardFlashBytes(board);
   EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 128, session.image().bytes.begin()));
   EXPECT_TRUE(
@@ -195,7 +192,7 @@ TEST(Upload, BoardUnpluggedWhileTheTargetIsReleasedEndsInFehler) {
 
   EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", "  ok  ", " Fehler"}));
   EXPECT_TRUE(BoardFlashBytes(board) == session.flashImageBytes());
-  EXPECT_FALSE(session.errorBoxes().empty());
+  EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{"FT_Open - Device not found..."});
 }
 
 }  // namespace

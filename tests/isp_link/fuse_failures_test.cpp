@@ -97,23 +97,69 @@ TEST_F(FuseCommand, ASecondCommandStartsItsResetPulseFromTheReleasedLines) {
   EXPECT_TRUE(board.violations().empty()) << board.violations().front();
 }
 
-TEST_F(FuseCommand, NoBoardShowsEveryFailedCallAndEnds) {
+TEST_F(FuseCommand, NoBoardShowsOneBoxAndTouchesNothingMore) {
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.noBoard = true});
   session.plug(&board.driver());
 
   EXPECT_FALSE(isp::WriteFuses(session.programmer(), isp::kPresetExternalCrystal));
 
-  // Enter: four drives (5 calls each) and three exchanges (6 each); leave:
-  // three drives and the release (3 calls). Every call fails.
-  const auto& boxes = session.window().errorBoxes;
-  EXPECT_EQ(boxes.size(), 4u * 5 + 3 * 6 + 3 * 5 + 3);
-  EXPECT_EQ(board.calls().size(), boxes.size());
-  ASSERT_GE(boxes.size(), 5u);
-  EXPECT_EQ(boxes[0], "FT_Open - Device not found...");
-  EXPECT_EQ(boxes[1], "FT_SetBitMode  - Invalid handle...");
-  EXPECT_EQ(boxes.back(), "FT_Close - Invalid handle...");
-  EXPECT_EQ(session.window().pumps, 2);
+  // The first open fails: its box, then nothing (the chip never opened, so
+  // there is nothing to release either).
+  EXPECT_EQ(session.window().errorBoxes, std::vector<std::string>{"FT_Open - Device not found..."});
+  EXPECT_EQ(board.calls().size(), 1u);
+  EXPECT_EQ(session.window().pumps, 1);
 }
+
+// Every fuse preset against a board that fails at some point: at most one
+// box, the result "Fehler", and no fuse byte left half written.
+struct FuseFault {
+  const char* name;
+  vboard::BoardFaults faults;
+  bool box;  // a chip call failed
+};
+
+class FuseCommandFaults : public ::testing::TestWithParam<FuseFault> {
+ protected:
+  void SetUp() override { TIMEINIT(); }
+  TempFolder folder;
+  LinkSession session;
+};
+
+TEST_P(FuseCommandFaults, OneBoxAtMostAndNeverOk) {
+  const FuseFault& fault = GetParam();
+  for (isp::FusePreset preset :
+       {isp::kPresetExternalCrystal, isp::kPresetInternal8MHz, isp::kPresetBootloader}) {
+    SCOPED_TRACE(static_cast<int>(preset.low) + 256 * preset.high);
+    TempFolder nvm;
+    vboard::VirtualBoard board(nvm.path(), fault.faults);
+    session.window().errorBoxes.clear();
+    session.plug(&board.driver());
+
+    EXPECT_FALSE(isp::WriteFuses(session.programmer(), preset));
+
+    const auto& boxes = session.window().errorBoxes;
+    if (fault.box) {
+      EXPECT_EQ(boxes, std::vector<std::string>{"FT_Open - Device not found..."});
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    // Each fuse byte is the factory's or the preset's, never something between.
+    EXPECT_TRUE(board.fuseHigh() == 0x99 || board.fuseHigh() == preset.high);
+    EXPECT_TRUE(board.fuseLow() == 0xE1 || board.fuseLow() == preset.low);
+    session.plug(nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FuseCommandFaults,
+    ::testing::Values(FuseFault{"NoBoard", {.noBoard = true}, true},
+                      FuseFault{"SilentTarget", {.silentTarget = true}, false},
+                      FuseFault{"GoneAfterTheFirstDrive", {.unplugAfterTransfers = 1}, true},
+                      FuseFault{"GoneDuringEnable", {.unplugAfterTransfers = 5}, true},
+                      FuseFault{"GoneBeforeTheHighFuse", {.unplugAfterTransfers = 9}, true},
+                      FuseFault{"GoneBetweenTheFuses", {.unplugAfterTransfers = 12}, true},
+                      FuseFault{"GoneWhileReleasing", {.unplugAfterTransfers = 16}, true}),
+    [](const ::testing::TestParamInfo<FuseFault>& info) { return std::string(info.param.name); });
 
 TEST_F(FuseCommand, BoardGoneMidwayFailsAndStillEnds) {
   // Gone after the reset pulse and the first exchange of Programming Enable.

@@ -206,6 +206,31 @@ class WindowCommandTest : public QObject {
     QVERIFY(Button(*window_, "Upload")->isEnabled());
   }
 
+  void refusedFileAfterAGoodUploadShowsFehler() {
+    BoardOnLink link(*window_, cwd_->file("board"));
+    ClickTab(*window_, 2);
+    cwd_->put("good.hex", ":020010000FEFF0\r\n:00000001FF\r\n");
+    cwd_->put("bad.hex", ":020010000FEFF1\r\n:00000001FF\r\n");  // checksum off by one
+    QString chosen;
+    ModalAnswerer answerer([&](QWidget* w) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+        dialog->selectFile(cwd_->file(chosen));
+        static_cast<QDialog*>(dialog)->accept();
+      }
+    });
+    chosen = QStringLiteral("good.hex");
+    QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
+    QCOMPARE(Field(*window_, "Edit6"), QStringLiteral("  ok  "));
+
+    link.board.clearRecords();
+    chosen = QStringLiteral("bad.hex");
+    QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
+    QCOMPARE(Field(*window_, "Edit6"), QStringLiteral(" Fehler"));
+    QVERIFY(link.board.calls().empty());
+    QCOMPARE(errorBoxes_.size(), 1);  // the loader's message naming the line
+    errorBoxes_.clear();
+  }
+
   void cancelledDialogSendsNothing() {
     BoardOnLink link(*window_, cwd_->file("board"));
     ClickTab(*window_, 2);
