@@ -23,7 +23,6 @@ const std::string kGreeting = "Hallo von TORVIK! Echo bereit.\r\n";
 class DemoFirmwareRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(DEMO_HEX).empty()) GTEST_SKIP() << "demo firmware not built (no avr-gcc)";
     image_ = device_test::ReadHexImage(DEMO_HEX);
     ASSERT_FALSE(image_.empty());
     std::string error;

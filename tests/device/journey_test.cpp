@@ -54,7 +54,6 @@ std::string ReadPort(std::chrono::milliseconds period, const std::string& until,
 class Journey : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(DEMO_HEX).empty()) GTEST_SKIP() << "demo firmware not built (no avr-gcc)";
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     ::setenv("TORVIK_VIRTUAL_BOARD", nvm_.path().c_str(), 1);
     ::setenv("TORVIK_FTDI", "virtual", 1);

@@ -54,7 +54,6 @@ class WindowJourney : public QObject {
 };
 
 void WindowJourney::initTestCase() {
-  if (QString(DEMO_HEX).isEmpty()) QSKIP("demo firmware not built (no avr-gcc)");
   ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
   ::setenv("TORVIK_VIRTUAL_BOARD", nvm_.path().c_str(), 1);
   ::setenv("TORVIK_FTDI", "virtual", 1);

@@ -21,7 +21,6 @@ using isp_test::UploadRecorder;
 using isp_test::UploadSession;
 using Instruction = std::vector<std::uint8_t>;
 
-#ifdef HEX_FIXTURE_DIR
 TEST(FullUpload, FlashEqualsSrecCatsImageOfTheFileByteForByte) {
   const std::string dir = HEX_FIXTURE_DIR;
   std::ifstream in(dir + "/blink_with_boot.ref.bin", std::ios::binary);
@@ -63,6 +62,5 @@ TEST(FullUpload, FlashEqualsSrecCatsImageOfTheFileByteForByte) {
   EXPECT_EQ(pageWrite(255), (Instruction{0x4C, 0x3F, 0xC0, 0x00}));
   EXPECT_TRUE(board.targetRunning());
 }
-#endif
 
 }  // namespace

@@ -94,7 +94,6 @@ TEST_F(HexFile, BadFileFailsWithItsMessage) {
   EXPECT_EQ(view.messages, std::vector<std::string>{"Zeile 1: Prüfsumme falsch"});
 }
 
-#ifdef HEX_FIXTURE_DIR
 // The objcopy output, and srec_cat's rewritings of it with linear (04) and
 // segment (02) address records, all load to exactly srec_cat's own image.
 class ToolchainHex : public testing::TestWithParam<const char*> {};
@@ -115,6 +114,5 @@ INSTANTIATE_TEST_SUITE_P(Files, ToolchainHex,
                          testing::Values("blink_with_boot.hex", "blink_with_boot.linear.hex",
                                          "blink_with_boot.segment.hex",
                                          "blink_with_boot.lowercase.hex"));
-#endif
 
 }  // namespace

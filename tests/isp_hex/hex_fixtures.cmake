@@ -5,15 +5,12 @@
 #   blink_with_boot.linear.hex    rewritten by srec_cat with linear (04) records
 #   blink_with_boot.segment.hex   rewritten by srec_cat with segment (02) records
 #   blink_with_boot.lowercase.hex the committed file in lowercase digits
-# srec_cat (Debian: srecord) is the independent reference. Without it the
-# comparisons are left out, and the target is told by HEX_FIXTURE_DIR's absence.
+# srec_cat (Debian: srecord) is the independent reference; without it the
+# build stops.
 find_program(SREC_CAT srec_cat)
+keldra_require(SREC_CAT srecord "srec_cat")
 
 function(add_hex_fixtures target)
-  if(NOT SREC_CAT)
-    message(STATUS "srec_cat not found: ${target} leaves out the toolchain HEX comparisons")
-    return()
-  endif()
   set(in ${PROJECT_SOURCE_DIR}/tests/fixtures/hex/blink_with_boot.hex)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
   add_custom_command(
