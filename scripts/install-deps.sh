@@ -10,7 +10,7 @@ packages=(
   libftdi1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth socat fonts-freefont-ttf
+  xvfb xauth socat fonts-freefont-ttf locales
   libsimavr-dev gcc-avr avr-libc binutils-avr srecord
 )
 

@@ -54,7 +54,8 @@ TEST(NumberText, KeepsThePointUnderACommaStreamLocale) {
 }
 
 TEST(NumberText, KeepsThePointUnderACommaLocale) {
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale here";
+  // The test run builds this locale into LOCPATH.
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "LOCPATH holds no de_DE.UTF-8";
   const std::string text = NumberText(255 * 0.02);
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(text, " 5.1");
