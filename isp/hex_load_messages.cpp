@@ -58,4 +58,13 @@ std::string MissingEndMessage(int linesRead) {
          " ohne Ende-Satz (:00000001FF)";
 }
 
+std::string NotAFileMessage(const std::string& path, const std::string& whatItIs) {
+  return path + " ist " + whatItIs + ", keine HEX-Datei";
+}
+
+std::string TooLargeMessage(const std::string& path, std::uint64_t bytes) {
+  return path + " ist mit " + std::to_string(bytes) +
+         " Bytes zu groß für eine HEX-Datei des 32-KB-Flash";
+}
+
 }  // namespace isp

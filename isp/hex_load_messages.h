@@ -18,4 +18,9 @@ std::string ReadErrorMessage(int lineNumber);
 // The file ended before an end-of-file record; `linesRead` may be 0.
 std::string MissingEndMessage(int linesRead);
 
+// What the chosen path is when it is no regular file: "ein Ordner" and the
+// like, for NotAFileMessage.
+std::string NotAFileMessage(const std::string& path, const std::string& whatItIs);
+std::string TooLargeMessage(const std::string& path, std::uint64_t bytes);
+
 }  // namespace isp

@@ -1,19 +1,50 @@
 #include "isp/hex_loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "isp/hex_line_reader.h"
 #include "isp/hex_load_lines.h"
+#include "isp/hex_load_messages.h"
 
 namespace isp {
+namespace {
+
+std::string WhatItIs(mode_t mode) {
+  if (S_ISDIR(mode)) return "ein Ordner";
+  if (S_ISFIFO(mode)) return "eine FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "ein Gerät";
+  if (S_ISSOCK(mode)) return "ein Socket";
+  return "keine gewöhnliche Datei";
+}
+
+}  // namespace
 
 HexLoadResult LoadHexFile(FlashImage& image, HexLoaderView& view) {
   const std::optional<std::string> path = view.runOpenDialog("*.hex");
   if (!path) return {HexLoadResult::kNotChosen};
-  // A file that cannot be opened ends the command quietly; image and listing
-  // keep the last load.
-  std::FILE* file = std::fopen(path->c_str(), "rb");
-  if (file == nullptr) return {HexLoadResult::kNotChosen};
+  // Opened without blocking, so a FIFO cannot hold the window; what it is
+  // decides before a byte is read. A file that cannot be opened ends the
+  // command quietly; image and listing keep the last load.
+  const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {HexLoadResult::kNotChosen};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kHexFileLimit) {
+    ::close(fd);
+    view.showMessage(!S_ISREG(info.st_mode)
+                         ? NotAFileMessage(*path, WhatItIs(info.st_mode))
+                         : TooLargeMessage(*path, static_cast<std::uint64_t>(info.st_size)));
+    return {HexLoadResult::kRefused};
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    ::close(fd);
+    return {HexLoadResult::kNotChosen};
+  }
   HexFileReader reader(file);
   const bool loaded = LoadHexLines(reader, image, view);
   std::fclose(file);

@@ -37,7 +37,13 @@ struct HexLoadResult {
   explicit operator bool() const { return kind == kLoaded; }
 };
 
-// Runs the dialog and loads the chosen file into `image`.
+// A HEX file for the 32 KB flash needs far less: one byte per record is
+// about 500 KB. A larger file is refused before anything is read.
+inline constexpr std::uint64_t kHexFileLimit = 8u << 20;
+
+// Runs the dialog and loads the chosen file into `image`. Only a regular
+// file is read: a folder, a FIFO or a device (/dev/zero) is refused with a
+// message that names it, and is never opened in a way that could block.
 HexLoadResult LoadHexFile(FlashImage& image, HexLoaderView& view);
 
 std::uint8_t HexPairToByte(const char* text);

@@ -1,6 +1,7 @@
 // LoadHexFile end to end: the dialog, opening the file, and a HEX file made
 // by a real toolchain compared with srec_cat's reading of the same file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -79,12 +80,48 @@ TEST_F(HexFile, CancelOrUnopenableFileChangesNothingAndSaysNothing) {
   EXPECT_TRUE(view.messages.empty());
 }
 
-TEST_F(HexFile, ReadErrorFailsTheLoadWithAMessage) {
-  // A folder opens for reading on Linux, but every read of it fails.
+// Whatever the chosen path is, the load ends at once: no hang on a FIFO, no
+// endless read of /dev/zero, no 2 GB read, and the message names the path.
+TEST_F(HexFile, AnythingButARegularFileIsRefusedWithoutReadingIt) {
+  const std::string fifo = (dir_ / "pipe.hex").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = (dir_ / "zero.hex").string();
+  fs::create_symlink("/dev/zero", zero);
+  const std::string huge = (dir_ / "huge.hex").string();
+  {
+    std::ofstream out(huge, std::ios::binary);
+  }
+  fs::resize_file(huge, 2ull << 30);  // sparse: costs no disk
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir_.string(), dir_.string() + " ist ein Ordner, keine HEX-Datei"},
+      {fifo, fifo + " ist eine FIFO, keine HEX-Datei"},
+      {"/dev/zero", "/dev/zero ist ein Gerät, keine HEX-Datei"},
+      {zero, zero + " ist ein Gerät, keine HEX-Datei"},
+      {huge, huge + " ist mit 2147483648 Bytes zu groß für eine HEX-Datei des 32-KB-Flash"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    test_support::HexMemoryView view;
+    view.dialogAnswer = c.path;
+    const isp::HexLoadResult result = isp::LoadHexFile(loaded, view);
+    EXPECT_EQ(result.kind, isp::HexLoadResult::kRefused);
+    EXPECT_EQ(view.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(view.clears, 0) << "the listing of the last load stays";
+  }
+}
+
+TEST_F(HexFile, ASymlinkToAHexFileLoadsIt) {
+  const std::string target = write("real.hex", Lines({DataRecord(0x0010, {0x5A}), kEndRecord}));
+  const std::string link = (dir_ / "link.hex").string();
+  fs::create_symlink(target, link);
   test_support::HexMemoryView view;
-  view.dialogAnswer = dir_.string();
-  EXPECT_FALSE(isp::LoadHexFile(loaded, view));
-  EXPECT_EQ(view.messages, std::vector<std::string>{"Zeile 1: Lesefehler"});
+  view.dialogAnswer = link;
+  EXPECT_TRUE(isp::LoadHexFile(loaded, view));
+  EXPECT_EQ(loaded.bytes[0x10], 0x5A);
 }
 
 TEST_F(HexFile, BadFileFailsWithItsMessage) {
