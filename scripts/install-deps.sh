@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth socat fonts-freefont-ttf locales
+  fonts-wine qt6-translations-l10n
   libsimavr-dev gcc-avr avr-libc binutils-avr srecord
 )
 

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "desktop/ms_sans_serif.h"
 #include "iopanel/form/bar_shape.h"
 #include "iopanel/form/message_boxes.h"
 #include "iopanel/form/twips.h"
@@ -19,10 +20,7 @@
 namespace {
 
 QFont BoldFont(double points) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSizeF(points);
-  font.setBold(true);
-  return font;
+  return desktop::MsSansSerifPoints(points, true);
 }
 
 QString Name(const char* kind, int number) {

@@ -13,9 +13,9 @@ inline constexpr std::uint8_t kBackspaceCode = 8;
 
 // MemoBinOut: digits build BinOutValue, Enter sends it (at most 255) and
 // starts over; every other character changes nothing.
-void enterDecimalKey(TerminalState& state, std::uint8_t key, TerminalPort& port);
+void EnterDecimalKey(TerminalState& state, std::uint8_t key, TerminalPort& port);
 
 // MemoTextOut: every character goes out as it is typed.
-void sendTextKey(std::uint8_t key, TerminalPort& port);
+void SendTextKey(std::uint8_t key, TerminalPort& port);
 
 }  // namespace shell

@@ -1,11 +1,16 @@
-// How a received byte looks in MemoTextIn, and back.
+// How a received byte looks in MemoTextIn, and back; and the byte a typed
+// character sends.
 //
-// Received text is taken as Latin-1, one character per byte, so that a line's
-// length on screen is the number of bytes in it. Bytes that Latin-1 leaves
-// invisible get a visible stand-in instead: 0 to 31 and 127 the Unicode
-// control pictures, so a carriage return that ends a line still shows as one
-// character in it; the soft hyphen a plain hyphen. The C1 codes 128 to 159
-// have no glyph in common fonts and show as the font's box for a missing one.
+// The terminal speaks Windows-1252, the code page of the German Windows
+// desktop the tool comes from: the Latin-1 letters, and in 0x80..0x9F the
+// euro sign, the typographic quotes and dashes and a few more letters. One
+// character stands for one byte, so a line's length on screen is the number
+// of bytes in it. Bytes that would be invisible get a visible stand-in
+// instead: 0 to 31 and 127 the Unicode control pictures, so a carriage return
+// that ends a line still shows as one character in it; the soft hyphen a
+// plain hyphen. The five codes Windows-1252 leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) show as the C1 characters of the same number, which fonts
+// draw as the box for a missing glyph, as Windows does.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +18,13 @@
 
 namespace shell {
 
-char16_t glyphForByte(std::uint8_t code);
+char16_t GlyphForByte(std::uint8_t code);
 
-// The byte a glyph of glyphForByte stands for; none for any other character.
-std::optional<std::uint8_t> byteForGlyph(char16_t glyph);
+// The byte a glyph of GlyphForByte stands for; none for any other character.
+std::optional<std::uint8_t> ByteForGlyph(char16_t glyph);
 
-// The 8-bit code of a typed character: Latin-1, none outside it.
-std::optional<std::uint8_t> codeForTypedCharacter(char16_t ch);
+// The Windows-1252 code of a typed character; none for a character the code
+// page does not hold.
+std::optional<std::uint8_t> CodeForTypedCharacter(char16_t ch);
 
 }  // namespace shell

@@ -14,7 +14,7 @@ namespace {
 QString shownText(const std::string& text) {
   QString shown;
   shown.reserve(static_cast<qsizetype>(text.size()));
-  for (char c : text) shown += QChar(glyphForByte(static_cast<std::uint8_t>(c)));
+  for (char c : text) shown += QChar(GlyphForByte(static_cast<std::uint8_t>(c)));
   return shown;
 }
 
@@ -31,7 +31,7 @@ std::string PlainTextMemo::line(std::int32_t i) const {
   for (QChar ch : shown) {
     // Only the received fields are read back, and they hold nothing but
     // glyphs of received bytes.
-    text += static_cast<char>(byteForGlyph(ch.unicode()).value_or('?'));
+    text += static_cast<char>(ByteForGlyph(ch.unicode()).value_or('?'));
   }
   return text;
 }

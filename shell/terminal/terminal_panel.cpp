@@ -1,9 +1,8 @@
 #include "shell/terminal/terminal_panel.h"
 
-#include <algorithm>
-
 #include <QComboBox>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,10 +12,12 @@
 #include <QTimer>
 #include <functional>
 
+#include "desktop/ms_sans_serif.h"
 #include "shell/port_number.h"
 #include "shell/terminal/baud_change.h"
 #include "shell/terminal/byte_entry.h"
 #include "shell/terminal/memo_batch.h"
+#include "shell/terminal/narrow_combo_style.h"
 #include "shell/terminal/plain_text_memo.h"
 #include "shell/terminal/receive_poll.h"
 #include "shell/terminal/serva_terminal_port.h"
@@ -27,8 +28,9 @@
 namespace shell {
 namespace {
 
-// Hands every key press of a field to a handler before the field inserts the
-// character, and lets the field go on to show it.
+// Hands every character typed into a field to a handler before the field
+// inserts it, and lets the field go on to show it: the key presses, and the
+// text an input method commits (dead keys, compose), which comes without one.
 class KeyTap : public QObject {
  public:
   KeyTap(QObject* parent, std::function<void(std::uint8_t)> handler)
@@ -36,7 +38,11 @@ class KeyTap : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress) {
-      for (std::uint8_t code : typedCodes(*static_cast<QKeyEvent*>(event))) handler_(code);
+      for (std::uint8_t code : TypedCodes(*static_cast<QKeyEvent*>(event))) handler_(code);
+    } else if (event->type() == QEvent::InputMethod) {
+      for (std::uint8_t code : CommittedCodes(*static_cast<QInputMethodEvent*>(event))) {
+        handler_(code);
+      }
     }
     return QObject::eventFilter(watched, event);
   }
@@ -45,20 +51,15 @@ class KeyTap : public QObject {
   std::function<void(std::uint8_t)> handler_;
 };
 
-QFont panelFont(int pixelSize) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPixelSize(pixelSize);
-  return font;
-}
-
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                  int pixelSize) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setFont(panelFont(pixelSize));
+  label->setFont(desktop::MsSansSerif(pixelSize));
   label->setGeometry(geometry);
-  // The sizes fit the texts in MS Sans Serif; a label sizes itself to its
-  // text, so a wider stand-in font must not cut the text off.
+  // The sizes are the texts' own in MS Sans Serif. A label sizes itself to
+  // its text, so on a machine without that font the wider stand-in grows the
+  // label to the right rather than cut the text off.
   const int needed = label->sizeHint().width();
   if (needed > geometry.width()) label->resize(needed, geometry.height());
   return label;
@@ -68,7 +69,7 @@ QPlainTextEdit* addField(QWidget* parent, const char* name, QRect geometry, bool
   auto* field = new QPlainTextEdit(parent);
   field->setObjectName(QString::fromLatin1(name));
   field->setGeometry(geometry);
-  field->setFont(panelFont(11));
+  field->setFont(desktop::MsSansSerif(11));
   field->setReadOnly(readOnly);
   if (readOnly) {
     // The poll breaks the received lines itself; wrapping would split the
@@ -98,8 +99,8 @@ struct TerminalPanel::Impl {
 
   TerminalFields fields() { return {*MemoBinIn, *MemoBinOut, *MemoTextIn, *MemoTextOut}; }
 
-  void Memo1OnkeyPress(std::uint8_t key) { enterDecimalKey(state, key, port); }
-  void Memo3OnkeyPress(std::uint8_t key) { sendTextKey(key, port); }
+  void Memo1OnkeyPress(std::uint8_t key) { EnterDecimalKey(state, key, port); }
+  void Memo3OnkeyPress(std::uint8_t key) { SendTextKey(key, port); }
 
   void BaudSelChange(const QString& text) {
     reopenAtBaud(port, PortNumber, text.toLatin1().toStdString());
@@ -136,9 +137,10 @@ TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1)
   d.baudSel = new QComboBox(this);
   d.baudSel->setObjectName(QStringLiteral("BaudSel"));
   d.baudSel->setGeometry(400, 36, 57, 21);
-  // The box is as narrow as the rates in MS Sans Serif; in the stand-in font
-  // it grows to show "115200" whole, up to the panel's right edge.
-  d.baudSel->setFont(panelFont(11));
+  d.baudSel->setFont(desktop::MsSansSerif(11));
+  auto* narrow = new NarrowComboStyle;
+  narrow->setParent(d.baudSel);
+  d.baudSel->setStyle(narrow);
   d.baudSel->setEditable(true);
   // A typed rate is used as it stands; it does not become an item of the list.
   d.baudSel->setInsertPolicy(QComboBox::NoInsert);
@@ -148,11 +150,6 @@ TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1)
   d.baudSel->addItems({QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
                        QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
                        QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("115200")});
-  {
-    constexpr int kPanelWidth = 473;
-    const int needed = std::min(d.baudSel->sizeHint().width(), kPanelWidth - 400);
-    if (needed > d.baudSel->width()) d.baudSel->resize(needed, d.baudSel->height());
-  }
 
   addLabel(this, "Label2", QStringLiteral("Baud"), QRect(400, 65, 32, 16), 13);
 

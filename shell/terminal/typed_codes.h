@@ -1,16 +1,24 @@
-// The 8-bit codes a key press types into a sending field.
+// The 8-bit codes a character event types into a sending field.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+class QInputMethodEvent;
 class QKeyEvent;
 
 namespace shell {
 
-// Enter gives 13 and Backspace 8; other keys give the Latin-1 codes of their
-// text. Editing commands of the field (paste, copy, cut, undo, redo, select
-// all) and keys without text type nothing, so pasted text is never sent.
-std::vector<std::uint8_t> typedCodes(const QKeyEvent& event);
+// Every character a key types, printable or not, in Windows-1252: Enter
+// gives 13, Backspace 8, Ctrl with a letter its control code (Ctrl+A 1,
+// Ctrl+C 3, Ctrl+V 22). The field's own editing still happens (Ctrl+V
+// pastes), but the pasted text itself is no typed character and is not sent.
+// Keys that type nothing (arrows, Delete, Shift+Insert) give no code.
+std::vector<std::uint8_t> TypedCodes(const QKeyEvent& event);
+
+// The characters an input method commits (a dead key, a compose sequence),
+// one code each, in the same code page. Text still being composed types
+// nothing yet.
+std::vector<std::uint8_t> CommittedCodes(const QInputMethodEvent& event);
 
 }  // namespace shell

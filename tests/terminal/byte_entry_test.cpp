@@ -17,7 +17,7 @@ using testing::ScriptedPort;
 
 std::vector<std::int32_t> typeDecimal(TerminalState& state, const std::string& keys) {
   ScriptedPort port;
-  for (char k : keys) enterDecimalKey(state, static_cast<std::uint8_t>(k), port);
+  for (char k : keys) EnterDecimalKey(state, static_cast<std::uint8_t>(k), port);
   return port.sent;
 }
 
@@ -101,7 +101,7 @@ TEST(ClearAndReset, EmptyAllFourFieldsAndStartAtLineZero) {
 
 TEST(TextEntry, EveryCodeGoesOutAsItIs) {
   ScriptedPort port;
-  for (int code : {65, 13, 8, 0, 255}) sendTextKey(static_cast<std::uint8_t>(code), port);
+  for (int code : {65, 13, 8, 0, 255}) SendTextKey(static_cast<std::uint8_t>(code), port);
   EXPECT_EQ(port.sent, (std::vector<std::int32_t>{65, 13, 8, 0, 255}));
 }
 

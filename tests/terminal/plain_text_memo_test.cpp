@@ -22,7 +22,7 @@ QStringList shown(const LineMemo& memo) {
   QStringList lines;
   for (const std::string& line : memo.lines) {
     QString text;
-    for (char c : line) text += QChar(shell::glyphForByte(static_cast<std::uint8_t>(c)));
+    for (char c : line) text += QChar(shell::GlyphForByte(static_cast<std::uint8_t>(c)));
     lines << text;
   }
   return lines;

@@ -1,17 +1,20 @@
 // The panel against a pseudo-terminal peer, through the real SERVA.
 #include "shell/terminal/terminal_panel.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -103,28 +106,29 @@ class TerminalPanelTest : public QObject {
   void controlsSitWhereTheyBelong() {
     QCOMPARE(panel->objectName(), QStringLiteral("PanelTerminal"));
     QCOMPARE(panel->size(), QSize(473, 305));
+    // The 8-point labels are MS Sans Serif itself; the 13-pixel "Baud" is a
+    // size its one strike does not serve, and takes the stand-in.
     struct Expected {
       const char* name;
       QRect geometry;
       QString text;
       int pixelSize;
+      const char* family;
     };
     for (const Expected& e : {
-             Expected{"Label8", {16, 4, 64, 13}, "Bytes senden", 11},
-             Expected{"Label9", {112, 4, 82, 13}, "Bytes empfangen", 11},
-             Expected{"Label10", {16, 156, 59, 13}, "Text senden", 11},
-             Expected{"Label11", {224, 156, 77, 13}, "Text empfangen", 11},
-             Expected{"Label2", {400, 65, 32, 16}, "Baud", 13},
+             Expected{"Label8", {16, 4, 64, 13}, "Bytes senden", 11, "MS Sans Serif"},
+             Expected{"Label9", {112, 4, 82, 13}, "Bytes empfangen", 11, "MS Sans Serif"},
+             Expected{"Label10", {16, 156, 59, 13}, "Text senden", 11, "MS Sans Serif"},
+             Expected{"Label11", {224, 156, 77, 13}, "Text empfangen", 11, "MS Sans Serif"},
+             Expected{"Label2", {400, 65, 32, 16}, "Baud", 13, "FreeSans"},
          }) {
       auto* label = child<QLabel>(e.name);
-      QCOMPARE(label->pos(), e.geometry.topLeft());
-      QCOMPARE(label->height(), e.geometry.height());
-      // Where the stand-in font is wider than the original, the label grows
-      // to the right rather than cut its text off.
-      QVERIFY(label->width() >= e.geometry.width());
-      QVERIFY(label->width() >= label->sizeHint().width());
+      QCOMPARE(label->geometry(), e.geometry);
       QCOMPARE(label->text(), e.text);
       QCOMPARE(label->font().pixelSize(), e.pixelSize);
+      QCOMPARE(QFontInfo(label->font()).family(), QString::fromLatin1(e.family));
+      // The text is whole in the label's own width.
+      QVERIFY2(label->fontMetrics().horizontalAdvance(e.text) <= e.geometry.width(), e.name);
     }
     struct Field {
       const char* name;
@@ -137,21 +141,22 @@ class TerminalPanelTest : public QObject {
                            Field{"MemoTextIn", {216, 176, 169, 121}, true}}) {
       QCOMPARE(field(f.name)->geometry(), f.geometry);
       QCOMPARE(field(f.name)->isReadOnly(), f.readOnly);
+      QCOMPARE(QFontInfo(field(f.name)->font()).family(), QStringLiteral("MS Sans Serif"));
       QVERIFY(field(f.name)->toPlainText().isEmpty());
     }
-    // Like the labels, the box grows to the right where the stand-in font
-    // needs it to show the longest rate, but never past the panel's edge.
-    QCOMPARE(baudSel()->pos(), QPoint(400, 36));
-    QCOMPARE(baudSel()->height(), 21);
-    QVERIFY(baudSel()->width() >= 57);
-    QVERIFY(baudSel()->width() >= std::min(baudSel()->sizeHint().width(), 473 - 400));
-    QVERIFY(baudSel()->geometry().right() < 473);
+    QCOMPARE(baudSel()->geometry(), QRect(400, 36, 57, 21));
+    QCOMPARE(QFontInfo(baudSel()->font()).family(), QStringLiteral("MS Sans Serif"));
     QVERIFY(baudSel()->isEditable());
     QStringList rates;
     for (int i = 0; i < baudSel()->count(); ++i) rates << baudSel()->itemText(i);
     QCOMPARE(rates, QStringList({"300", "600", "1200", "2400", "4800", "9600", "19200", "38400",
                                  "115200"}));
     QCOMPARE(baudSel()->currentText(), QStringLiteral("9600"));
+    // The longest rate shows whole in the box's text part.
+    QLineEdit* rateText = baudSel()->lineEdit();
+    // The box's text part keeps two pixels of margin on either side of the text.
+    QVERIFY(rateText->fontMetrics().horizontalAdvance(QStringLiteral("115200")) + 2 * 2 <=
+            rateText->contentsRect().width());
     auto* clear = child<QPushButton>("Clear");
     QCOMPARE(clear->geometry(), QRect(392, 240, 73, 25));
     QCOMPARE(clear->text(), QStringLiteral("Clear"));
@@ -176,20 +181,78 @@ class TerminalPanelTest : public QObject {
     QCOMPARE(binOut->toPlainText(), QStringLiteral("65\n300\n\n1x2\n1\n254\n"));
   }
 
-  void textEntrySendsKeyByKeyButNotWhatIsPasted() {
+  void textEntrySendsEveryCharacterButNotWhatIsPasted() {
     QPlainTextEdit* textOut = field("MemoTextOut");
     textOut->setFocus();
     QApplication::clipboard()->setText(QStringLiteral("xyz"));
-    type(textOut, QStringLiteral("A"));
-    QTest::keyClick(textOut, Qt::Key_Return);
-    QTest::keyClick(textOut, Qt::Key_Backspace);
-    type(textOut, QStringLiteral("\u00E4\u20AC"));  // Latin-1 has a code for one of them only
-    QTest::keyClick(textOut, Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(textOut, Qt::Key_Insert, Qt::ShiftModifier);
-    type(textOut, QStringLiteral("Z"));
-    QCOMPARE(peer->receiveUntil('Z'), (Bytes{'A', 13, 8, 0xE4, 'Z'}));
-    // The pasted text did go into the field; it only was not sent.
-    QCOMPARE(textOut->toPlainText(), QStringLiteral("A\u00E4\u20ACxyzxyzZ"));
+    const auto key = [textOut](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+      return [=] { QTest::keyClick(textOut, k, mods); };
+    };
+    const auto typed = [this, textOut](const QString& text) {
+      return [this, textOut, text] { type(textOut, text); };
+    };
+    // What an input method hands over: a dead key being composed shows in
+    // the field without a character yet; the composed character comes as
+    // committed text, without a key press.
+    const auto imeEvent = [textOut](const QString& preedit, const QString& commit) {
+      QInputMethodEvent event(preedit, {});
+      event.setCommitString(commit);
+      QApplication::sendEvent(textOut, &event);
+    };
+    const auto composed = [=](const QString& preedit, const QString& commit) {
+      return [=] {
+        imeEvent(preedit, QString());
+        if (!commit.isEmpty()) imeEvent(QString(), commit);
+      };
+    };
+    struct Case {
+      const char* name;
+      std::function<void()> act;
+      Bytes sent;
+      QString shown;  // what the field shows afterwards
+    };
+    const Case cases[] = {
+        {"letter", typed("A"), {'A'}, "A"},
+        {"Enter", key(Qt::Key_Return), {13}, "\n"},
+        {"Backspace", key(Qt::Key_Backspace), {8}, ""},
+        {"Ctrl+A", key(Qt::Key_A, Qt::ControlModifier), {1}, ""},
+        {"Ctrl+C", key(Qt::Key_C, Qt::ControlModifier), {3}, ""},
+        {"Ctrl+V sends 22, not the pasted text", key(Qt::Key_V, Qt::ControlModifier), {22}, "xyz"},
+        {"Shift+Insert pastes and types nothing",
+         key(Qt::Key_Insert, Qt::ShiftModifier),
+         {},
+         "xyz"},
+        {"Ctrl+X", key(Qt::Key_X, Qt::ControlModifier), {24}, ""},
+        {"Ctrl+Y", key(Qt::Key_Y, Qt::ControlModifier), {25}, ""},
+        {"Ctrl+Z", key(Qt::Key_Z, Qt::ControlModifier), {26}, ""},
+        {"Delete types nothing", key(Qt::Key_Delete), {}, ""},
+        {"euro sign", typed(QStringLiteral("\u20AC")), {0x80}, QStringLiteral("\u20AC")},
+        {"a umlaut", typed(QStringLiteral("\u00E4")), {0xE4}, QStringLiteral("\u00E4")},
+        {"German quote and ellipsis",
+         typed(QStringLiteral("\u201E\u2026")),
+         {0x84, 0x85},
+         QStringLiteral("\u201E\u2026")},
+        {"outside the code page", typed(QStringLiteral("\u03A9")), {}, QStringLiteral("\u03A9")},
+        {"dead key pending", composed(QStringLiteral("^"), QString()), {}, ""},
+        {"compose sequence",
+         composed(QStringLiteral("^"), QStringLiteral("\u00EA")),
+         {0xEA},
+         QStringLiteral("\u00EA")},
+        {"committed euro",
+         composed(QString(), QStringLiteral("\u20AC")),
+         {0x80},
+         QStringLiteral("\u20AC")},
+    };
+    for (const Case& c : cases) {
+      textOut->clear();
+      c.act();
+      QVERIFY2(textOut->toPlainText() == c.shown, c.name);
+      // A tilde marks the end of what the case sent.
+      type(textOut, QStringLiteral("~"));
+      Bytes expected = c.sent;
+      expected.push_back('~');
+      QVERIFY2(peer->receiveUntil('~') == expected, c.name);
+    }
   }
 
   void receivedBytesShowAsNumbersAndCharacters() {
@@ -209,6 +272,46 @@ class TerminalPanelTest : public QObject {
     QVERIFY(tickUntil([&] { return textIn->toPlainText().endsWith('b'); }));
     QCOMPARE(textIn->toPlainText(), QStringLiteral("Hi\u240D\n\u00E4\u2401") + QString(24, 'a') +
                                         "\n" + QString(2, 'a') + "b");
+  }
+
+  void receivedHighBytesShowInTheWindowsCodePage() {
+    QPlainTextEdit* textIn = field("MemoTextIn");
+    Bytes high;
+    for (int b = 0x80; b <= 0x9F; ++b) high.push_back(static_cast<std::uint8_t>(b));
+    peer->send(high);
+    QVERIFY(tickUntil([&] { return textIn->toPlainText().size() == 33; }));
+    // 26 characters fill a line; the five codes the code page leaves
+    // undefined keep the C1 characters of their numbers.
+    QCOMPARE(textIn->toPlainText(),
+             QStringLiteral("\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021"
+                            "\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
+                            "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014"
+                            "\u02DC\u2122\n\u0161\u203A\u0153\u009D\u017E\u0178"));
+  }
+
+  void widestReceivedLinesFitTheirFields() {
+    QPlainTextEdit* binIn = field("MemoBinIn");
+    QPlainTextEdit* textIn = field("MemoTextIn");
+    // Twelve full byte lines of "255 " eleven times, enough for the field's
+    // vertical scroll bar to take its share of the width too.
+    peer->send(Bytes(12 * 11, 255));
+    QVERIFY(tickUntil([&] { return binIn->document()->blockCount() == 13; }));
+    QCOMPARE(binIn->document()->firstBlock().text(), QString("255 ").repeated(11));
+    QVERIFY(binIn->verticalScrollBar()->isVisible());
+    QCOMPARE(binIn->horizontalScrollBar()->maximum(), 0);
+
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    Bytes letters;
+    for (int line = 0; line < 12; ++line) {
+      for (QChar ch : alphabet) letters.push_back(static_cast<std::uint8_t>(ch.unicode()));
+    }
+    QTest::mouseClick(child<QPushButton>("Clear"), Qt::LeftButton);
+    peer->send(letters);
+    QVERIFY(tickUntil([&] { return textIn->document()->blockCount() == 13; }));
+    QCOMPARE(textIn->document()->firstBlock().text(), alphabet);
+    QVERIFY(textIn->verticalScrollBar()->isVisible());
+    QCOMPARE(textIn->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(binIn->horizontalScrollBar()->maximum(), 0);
   }
 
   void clearEmptiesTheFieldsButKeepsTypedDigits() {
