@@ -56,6 +56,14 @@ class FtdiDriver {
   // In synchronous bit-bang mode: one sampled pin byte per byte written, in order.
   virtual FtStatus read(FtHandle handle, std::uint8_t* data, std::uint32_t count,
                         std::uint32_t* got) = 0;
+
+  // A programming command opens and closes the chip for every transfer, and
+  // holds it from its first transfer to its last: between beginHold and
+  // endHold a close ends the transfer but keeps the chip claimed by this
+  // program, so that no other program can take it in between. A driver
+  // whose chip nobody else can reach ignores both.
+  virtual void beginHold() {}
+  virtual void endHold() {}
 };
 
 }  // namespace ftdi

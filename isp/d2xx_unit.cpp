@@ -24,11 +24,18 @@ D2xxUnit::D2xxUnit(ftdi::FtdiDriver& driver, CommandUi& ui)
     : driver_(driver), ui_(ui), writeBuffer_(kD2xxBufferSize), readBuffer_(kD2xxBufferSize) {}
 
 void D2xxUnit::beginCommand() {
+  // Nobody else may take the chip between two of the command's transfers.
+  driver_.beginHold();
   inCommand_ = true;
   commandFailed_ = false;
   openedInCommand_ = false;
   releasing_ = false;
   transferFailed_ = false;
+}
+
+void D2xxUnit::endCommand() {
+  inCommand_ = false;
+  driver_.endHold();
 }
 
 bool D2xxUnit::beginRelease() {

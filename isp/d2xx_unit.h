@@ -48,7 +48,7 @@ class D2xxUnit {
   // unknown state is not driven on. An open handle is still closed, quietly,
   // so that the chip is not left claimed.
   void beginCommand();
-  void endCommand() { inCommand_ = false; }
+  void endCommand();
   bool commandFailed() const { return inCommand_ && commandFailed_; }
   // The steps that let the target go, inside a command: tried once even
   // after a failure, but only when an open succeeded earlier in the command;

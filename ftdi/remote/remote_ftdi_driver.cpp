@@ -107,11 +107,17 @@ FtStatus RemoteFtdiDriver::open(int index, FtHandle* handle) {
     return FT_DEVICE_NOT_FOUND;
   }
 
-  auto session = std::make_unique<Session>();
-  FtStatus status = Connect(path, &session->fd);
-  if (status != FT_OK) return status;
-  if (!SetSocketTimeouts(session->fd, timeoutMs_) || !PeerIsOurUser(session->fd)) {
-    return FT_DEVICE_NOT_FOUND;
+  std::unique_ptr<Session> session;
+  if (held_ && !held_->broken) {
+    session = std::move(held_);  // the command's own connection, still claiming the board
+  } else {
+    held_.reset();
+    session = std::make_unique<Session>();
+    FtStatus status = Connect(path, &session->fd);
+    if (status != FT_OK) return status;
+    if (!SetSocketTimeouts(session->fd, timeoutMs_) || !PeerIsOurUser(session->fd)) {
+      return FT_DEVICE_NOT_FOUND;
+    }
   }
 
   ResponseHeader response;
@@ -129,11 +135,24 @@ FtStatus RemoteFtdiDriver::close(FtHandle handle) {
   Session* session = find(handle);
   if (session == nullptr) return FT_INVALID_HANDLE;
   ResponseHeader response;
-  FtStatus status = session->exchange({Op::Close, 0, 0, 0}, nullptr, &response, nullptr, 0)
+  const std::uint32_t keep = holding_ ? kKeepConnection : 0;
+  FtStatus status = session->exchange({Op::Close, keep, 0, 0}, nullptr, &response, nullptr, 0)
                         ? static_cast<FtStatus>(response.status)
                         : FT_IO_ERROR;
+  if (holding_ && status == FT_OK) {
+    auto it = std::find_if(sessions_.begin(), sessions_.end(),
+                           [session](const auto& s) { return s.get() == session; });
+    held_ = std::move(*it);
+    sessions_.erase(it);
+    return status;
+  }
   drop(session);
   return status;
+}
+
+void RemoteFtdiDriver::endHold() {
+  holding_ = false;
+  held_.reset();  // hanging up lets the device serve the next program
 }
 
 FtStatus RemoteFtdiDriver::setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) {

@@ -30,6 +30,8 @@ class RemoteFtdiDriver : public FtdiDriver {
                  std::uint32_t* written) override;
   FtStatus read(FtHandle handle, std::uint8_t* data, std::uint32_t count,
                 std::uint32_t* got) override;
+  void beginHold() override { holding_ = true; }
+  void endHold() override;
 
  private:
   struct Session;
@@ -40,6 +42,9 @@ class RemoteFtdiDriver : public FtdiDriver {
   int timeoutMs_;
   bool warned_ = false;
   std::vector<std::unique_ptr<Session>> sessions_;
+  // While a command holds the board: its connection between two transfers.
+  bool holding_ = false;
+  std::unique_ptr<Session> held_;
 };
 
 }  // namespace ftdi::remote

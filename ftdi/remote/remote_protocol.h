@@ -18,13 +18,17 @@
 namespace ftdi::remote {
 
 enum class Op : std::uint8_t {
-  Open = 1,  // arg1 = device index
-  Close = 2,
+  Open = 1,         // arg1 = device index
+  Close = 2,        // arg1 = kKeepConnection: the next Open comes on this connection
   SetBitMode = 3,   // arg1 = mask, arg2 = mode
   SetBaudRate = 4,  // arg1 = rate
   Write = 5,        // payload = the bytes; response value = bytes written
   Read = 6,         // arg1 = count; response payload = the bytes, value = count read
 };
+
+// A Close that keeps the client connected, and so the board claimed, for the
+// command's next transfer.
+inline constexpr std::uint32_t kKeepConnection = 1;
 
 // The link's largest transfer is one flash page, 12,384 pin states; its
 // buffers hold 65,536. Anything beyond this limit is a broken peer.

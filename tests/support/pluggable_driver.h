@@ -31,6 +31,8 @@ class PluggableDriver final : public ftdi::FtdiDriver {
                       std::uint32_t* got) override {
     return active().read(handle, data, count, got);
   }
+  void beginHold() override { active().beginHold(); }
+  void endHold() override { active().endHold(); }
 
  private:
   ftdi::FtdiDriver& active() { return board_ != nullptr ? *board_ : unplugged_; }

@@ -27,7 +27,9 @@ Reply DriverSession::handle(const ftdi::remote::RequestHeader& request,
       reply.status = driver_.close(boardHandle_);
       boardOpen_ = false;
       boardHandle_ = nullptr;
-      reply.endSession = true;
+      // A command holding the board keeps its connection, so the board
+      // stays its own until it hangs up.
+      reply.endSession = request.arg1 != ftdi::remote::kKeepConnection;
       break;
     case Op::SetBitMode:
       reply.status = driver_.setBitMode(boardHandle_, static_cast<std::uint8_t>(request.arg1),
