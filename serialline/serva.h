@@ -56,8 +56,9 @@ extern "C" {
  * (~/.config/serva/ports.conf), else the n-th serial device present: real
  * UARTs among /dev/ttyS* (not the kernel's console), then /dev/ttyUSB*, then
  * /dev/ttyACM*, each by number. Only a terminal device is opened, never a
- * plain file or a pipe, and only when no other program holds it: the port is
- * taken exclusively until it is closed.
+ * plain file or a pipe. The port is taken exclusively (an advisory lock and
+ * the terminal's exclusive mode) until it is closed, so a port that another
+ * program holds the same way is refused.
  *
  * First closes the port this process holds, whether or not the new one then
  * opens. Returns 1 when the device opened and took all of its settings: the
