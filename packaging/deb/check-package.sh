@@ -4,7 +4,9 @@
 # - it holds exactly the files the install rules install, no more, no less;
 # - Depends names the runtime libraries and the maintainer scripts are there;
 # - unpacked into a scratch root, its programs find their libraries there
-#   (libSERVA.so included) and run.
+#   (libSERVA.so included) and run;
+# - dpkg installs it into a scratch root, runs its scripts, and removes it
+#   without leaving a file.
 set -euo pipefail
 tree=$1
 deb=$2
@@ -72,3 +74,22 @@ case $status in
   *) fail "torvik --help ended with status $status: $(head -c 400 "$scratch/torvik.out")" ;;
 esac
 echo "serva-ports, virtual-board and torvik run from the unpacked package"
+
+echo "== install and removal with dpkg, into a scratch root"
+# The maintainer scripts run on this system (chrootless) with DPKG_ROOT set,
+# which makes them leave its udev alone. The scratch root has no packages,
+# hence --force-depends.
+target="$scratch/target"
+mkdir -p "$target/var/lib/dpkg/info" "$target/var/lib/dpkg/updates" "$target/var/lib/dpkg/triggers"
+touch "$target/var/lib/dpkg/status"
+dpkg_root() {
+  dpkg --root="$target" --force-depends --force-script-chrootless --force-not-root "$@"
+}
+dpkg_root -i "$deb" >"$scratch/dpkg.out" 2>&1 || fail "dpkg -i failed: $(tail -n 5 "$scratch/dpkg.out")"
+[ "$(dpkg-query --root="$target" -W -f='${Status}' keldra-board-tools)" = "install ok installed" ] ||
+  fail "the package is not installed after dpkg -i"
+[ -x "$target/usr/bin/torvik" ] || fail "dpkg -i did not install torvik"
+dpkg_root -r keldra-board-tools >"$scratch/dpkg.out" 2>&1 || fail "dpkg -r failed: $(tail -n 5 "$scratch/dpkg.out")"
+left=$(find "$target" -path "$target/var/lib/dpkg" -prune -o -type f -print)
+[ -z "$left" ] || fail "dpkg -r left files behind: $left"
+echo "installed, configured and removed again without a file left"
