@@ -42,11 +42,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is computed from the programs' and the library's ELF files, not
-# written by hand. Only the Qt platform plugins, which Qt loads at run time
-# and no ELF file names, are added: without them the windows cannot open,
-# and Qt only recommends them.
+# written by hand. Only what the programs load at run time by file, which no
+# ELF file names, is added: Qt's platform plugins (without them no window
+# opens, and Qt only recommends them), Qt's German translations, and the
+# fonts the windows are laid out in (MS Sans Serif from fonts-wine, FreeSans
+# for the sizes it lacks).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-wine, fonts-freefont-ttf")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_LIST_DIR}/postinst
     ${CMAKE_CURRENT_LIST_DIR}/postrm
