@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the two programs and their tests need.
+# Installs the Debian packages the two programs and their tests need; with
+# --packaging also what scripts/build-deb.sh needs to build and check the
+# Debian package.
 # Idempotent: a package that is already there is left alone, and apt-get is
 # not touched at all when nothing is missing.
 set -euo pipefail
@@ -13,7 +15,11 @@ packages=(
   xvfb xauth socat fonts-freefont-ttf locales
   fonts-wine qt6-translations-l10n
   libsimavr-dev gcc-avr avr-libc binutils-avr srecord
+  groff-base man-db
 )
+if [ "${1:-}" = "--packaging" ]; then
+  packages+=(dpkg-dev lintian)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
