@@ -83,6 +83,7 @@ struct AvrRunner::Core {
   avr_irq_t* input = nullptr;
   PtyPort* port = nullptr;
   std::atomic<std::uint32_t>* rateOut = nullptr;
+  std::atomic<std::uint64_t>* droppedOut = nullptr;
   std::uint32_t clockHz = 0;
   bool inputFull = false;
   std::deque<std::uint8_t> fromTerminal;
@@ -155,6 +156,18 @@ struct AvrRunner::Core {
     return input != nullptr;
   }
 
+  // Bytes the terminal wrote wait here for their turn on the line. A real
+  // line holds no queue beyond the chip's own buffer: the sender's driver
+  // holds the rest back. So no more than one second of the line's bytes
+  // waits; what the terminal writes beyond that is dropped and counted, and
+  // the device's memory stays the same however much is written.
+  void takeInput(const std::uint8_t* data, std::size_t count, std::size_t room) {
+    const std::size_t taken =
+        fromTerminal.size() >= room ? 0 : std::min(count, room - fromTerminal.size());
+    fromTerminal.insert(fromTerminal.end(), data, data + taken);
+    if (taken < count) *droppedOut += count - taken;
+  }
+
   // Bytes from the terminal arrive at the terminal's line rate, ten bit
   // times each, whether or not the program keeps up: one that finds the
   // UART's buffer full is lost (an overrun), as on the real line.
@@ -206,6 +219,12 @@ struct AvrRunner::Core {
   }
 };
 
+std::size_t WaitingLimit(std::uint32_t terminalRate) {
+  // One second of 8N1 frames, ten bits each, and never less than the few
+  // bytes a slow line may hold in the UART and its shift register.
+  return std::max<std::size_t>(terminalRate / 10, 16);
+}
+
 AvrRunner::AvrRunner(PtyPort& port) : port_(port) {
   static std::once_flag loggerSet;
   std::call_once(loggerSet, [] { avr_global_logger_set(QuietLogger); });
@@ -219,6 +238,12 @@ AvrRunner::~AvrRunner() {
   }
   changed_.notify_all();
   thread_.join();
+  if (const std::uint64_t dropped = droppedInput_) {
+    std::fprintf(stderr,
+                 "virtual board: %llu bytes from the terminal were dropped: they came faster "
+                 "than the line carries them, more than one second ahead\n",
+                 static_cast<unsigned long long>(dropped));
+  }
 }
 
 void AvrRunner::command(std::unique_ptr<Job> job) {
@@ -244,13 +269,19 @@ void AvrRunner::loop() {
   std::unique_ptr<Core> core;
   std::uint8_t buffer[256];
 
+  // Waits up to `timeoutNs` for bytes, then takes what the port holds, up
+  // to a bound per call so the chip's next slice comes in time.
   auto readPort = [&](int timeoutNs) {
     pollfd fd{port_.masterFd(), POLLIN, 0};
     timespec wait{0, timeoutNs};
     if (::ppoll(&fd, 1, &wait, nullptr) <= 0 || !(fd.revents & POLLIN)) return;
-    ssize_t n = ::read(port_.masterFd(), buffer, sizeof buffer);
-    if (n <= 0 || !core) return;  // nothing runs: the bytes fall on a chip in reset
-    core->fromTerminal.insert(core->fromTerminal.end(), buffer, buffer + n);
+    const std::size_t room = WaitingLimit(port_.terminalRate());
+    for (int round = 0; round < 256; ++round) {
+      ssize_t n = ::read(port_.masterFd(), buffer, sizeof buffer);
+      if (n <= 0) return;
+      // Nothing runs: the bytes fall on a chip in reset.
+      if (core) core->takeInput(buffer, static_cast<std::size_t>(n), room);
+    }
   };
 
   for (;;) {
@@ -268,6 +299,7 @@ void AvrRunner::loop() {
           auto fresh = std::make_unique<Core>();
           fresh->port = &port_;
           fresh->rateOut = &programRate_;
+          fresh->droppedOut = &droppedInput_;
           if (fresh->create(job->flash, job->clockHz)) {
             core = std::move(fresh);
           } else {
