@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <optional>
 
 extern "C" {
 #include <simavr/avr_uart.h>
@@ -22,6 +22,7 @@ extern "C" {
 }
 
 #include "virtualboard/device/line_mismatch.h"
+#include "virtualboard/device/terminal_input.h"
 
 namespace vboard::device {
 namespace {
@@ -83,11 +84,9 @@ struct AvrRunner::Core {
   avr_irq_t* input = nullptr;
   PtyPort* port = nullptr;
   std::atomic<std::uint32_t>* rateOut = nullptr;
-  std::atomic<std::uint64_t>* droppedOut = nullptr;
   std::uint32_t clockHz = 0;
   bool inputFull = false;
-  std::deque<std::uint8_t> fromTerminal;
-  avr_cycle_count_t nextInputCycle = 0;
+  TerminalInput fromTerminal;
   avr_cycle_count_t startCycle = 0;
   Clock::time_point startWall;
 
@@ -156,32 +155,12 @@ struct AvrRunner::Core {
     return input != nullptr;
   }
 
-  // Bytes the terminal wrote wait here for their turn on the line. A real
-  // line holds no queue beyond the chip's own buffer: the sender's driver
-  // holds the rest back. So no more than one second of the line's bytes
-  // waits; what the terminal writes beyond that is dropped and counted, and
-  // the device's memory stays the same however much is written.
-  void takeInput(const std::uint8_t* data, std::size_t count, std::size_t room) {
-    const std::size_t taken =
-        fromTerminal.size() >= room ? 0 : std::min(count, room - fromTerminal.size());
-    fromTerminal.insert(fromTerminal.end(), data, data + taken);
-    if (taken < count) *droppedOut += count - taken;
-  }
-
-  // Bytes from the terminal arrive at the terminal's line rate, ten bit
-  // times each, whether or not the program keeps up: one that finds the
-  // UART's buffer full is lost (an overrun), as on the real line.
+  // One that finds the UART's buffer full is lost (an overrun), as on the
+  // real line.
   void feedInput() {
-    if (fromTerminal.empty() || avr->cycle < nextInputCycle) return;
-    const std::uint32_t terminalRate = port->terminalRate();
-    if (terminalRate == 0) {
-      fromTerminal.clear();
-      return;
-    }
-    std::uint8_t byte = ToProgram(fromTerminal.front(), programRate(), terminalRate);
-    fromTerminal.pop_front();
-    if (!inputFull) avr_raise_irq(input, byte);
-    nextInputCycle = avr->cycle + static_cast<avr_cycle_count_t>(clockHz) * 10 / terminalRate;
+    const std::optional<std::uint8_t> byte =
+        fromTerminal.next(avr->cycle, clockHz, port->terminalRate(), programRate());
+    if (byte && !inputFull) avr_raise_irq(input, *byte);
   }
 
   // One millisecond of the chip's time. False once the program has ended
@@ -218,12 +197,6 @@ struct AvrRunner::Core {
     return lead;
   }
 };
-
-std::size_t WaitingLimit(std::uint32_t terminalRate) {
-  // One second of 8N1 frames, ten bits each, and never less than the few
-  // bytes a slow line may hold in the UART and its shift register.
-  return std::max<std::size_t>(terminalRate / 10, 16);
-}
 
 AvrRunner::AvrRunner(PtyPort& port) : port_(port) {
   static std::once_flag loggerSet;
@@ -275,12 +248,14 @@ void AvrRunner::loop() {
     pollfd fd{port_.masterFd(), POLLIN, 0};
     timespec wait{0, timeoutNs};
     if (::ppoll(&fd, 1, &wait, nullptr) <= 0 || !(fd.revents & POLLIN)) return;
-    const std::size_t room = WaitingLimit(port_.terminalRate());
+    const std::uint32_t terminalRate = port_.terminalRate();
     for (int round = 0; round < 256; ++round) {
       ssize_t n = ::read(port_.masterFd(), buffer, sizeof buffer);
       if (n <= 0) return;
-      // Nothing runs: the bytes fall on a chip in reset.
-      if (core) core->takeInput(buffer, static_cast<std::size_t>(n), room);
+      if (!core) continue;  // nothing runs: the bytes fall on a chip in reset
+      const std::uint64_t before = core->fromTerminal.dropped();
+      core->fromTerminal.take(buffer, static_cast<std::size_t>(n), terminalRate);
+      droppedInput_ += core->fromTerminal.dropped() - before;
     }
   };
 
@@ -299,7 +274,6 @@ void AvrRunner::loop() {
           auto fresh = std::make_unique<Core>();
           fresh->port = &port_;
           fresh->rateOut = &programRate_;
-          fresh->droppedOut = &droppedInput_;
           if (fresh->create(job->flash, job->clockHz)) {
             core = std::move(fresh);
           } else {

@@ -16,10 +16,6 @@
 
 namespace vboard::device {
 
-// How many bytes from the terminal may wait for the chip: one second at the
-// line's rate.
-std::size_t WaitingLimit(std::uint32_t terminalRate);
-
 class AvrRunner {
  public:
   // The runner thread starts here and owns reading the port from now on:
