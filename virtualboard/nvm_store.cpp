@@ -21,9 +21,14 @@ constexpr std::size_t kFuseFileLimit = 4096;
 
 }  // namespace
 
-NvmStore::NvmStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
+NvmStore::NvmStore(std::filesystem::path folder, Say say)
+    : folder_(std::move(folder)), say_(std::move(say)) {}
 
 void NvmStore::complain(const std::string& text) {
+  if (say_) {
+    say_(text);
+    return;
+  }
   std::fprintf(stderr, "virtual board: %s\n", text.c_str());
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "virtualboard/target_memory.h"
@@ -25,7 +26,10 @@ namespace vboard {
 
 class NvmStore {
  public:
-  explicit NvmStore(std::filesystem::path folder);
+  // What the store says about its files goes to `say`; without one, to
+  // stderr as "virtual board: ...".
+  using Say = std::function<void(const std::string&)>;
+  explicit NvmStore(std::filesystem::path folder, Say say = {});
 
   const std::filesystem::path& folder() const { return folder_; }
   void load(TargetMemory& memory);
@@ -42,6 +46,7 @@ class NvmStore {
   void complain(const std::string& text);
 
   std::filesystem::path folder_;
+  Say say_;
   bool folderReady_ = false;
   bool complainedAboutWrite_ = false;
 };
