@@ -36,10 +36,15 @@ void Put(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// One private folder for the whole run, removed when it ends.
+// One private folder for the whole run, removed when it ends. On tmpfs
+// where there is one: the writes sync every file, which on a disk would
+// slow each run to the disk's pace.
 struct OwnFolder {
   OwnFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-board-state-XXXXXX").string();
+    std::error_code ignored;
+    const fs::path base =
+        fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "fuzz-board-state-XXXXXX").string();
     Check(::mkdtemp(pattern.data()) != nullptr);
     path = pattern;
   }
