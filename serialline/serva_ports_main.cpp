@@ -2,9 +2,9 @@
 // where that comes from.
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "serialline/com_port_table.h"
 #include "serialline/system_port_sources.h"
@@ -16,8 +16,14 @@ int main() {
   if (conf.empty()) {
     std::printf("ports.conf: -\n");
   } else {
-    std::printf("ports.conf: %s%s\n", conf.c_str(),
-                std::filesystem::exists(conf, error) ? "" : " (not present)");
+    const std::filesystem::file_status status = std::filesystem::status(conf, error);
+    const char* note = "";
+    if (!std::filesystem::exists(status)) {
+      note = " (not present)";
+    } else if (!std::filesystem::is_regular_file(status)) {
+      note = " (not a file: not read)";
+    }
+    std::printf("ports.conf: %s%s\n", conf.c_str(), note);
   }
   for (int number = 1; number <= 9; ++number) {
     std::optional<serva::ResolvedPort> port = serva::ResolveComPort(number, sources);

@@ -1,9 +1,14 @@
 #include "serialline/system_port_sources.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace serva {
@@ -15,13 +20,37 @@ std::optional<std::string> Variable(const std::string& name) {
   return std::string(value);
 }
 
+// ports.conf maps nine COM numbers to paths; no real one comes near this.
+constexpr std::size_t kPortsConfLimit = 64 * 1024;
+
+// The text of a regular file of at most kPortsConfLimit bytes. Anything else
+// at the name counts as no file: it is looked at before it is opened, since
+// opening a FIFO waits for a writer and opening a device may act on it.
 std::optional<std::string> FileText(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uintmax_t>(info.st_size) <= kPortsConfLimit) {
+    text.emplace();
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      // Grown since fstat: no more than the limit is ever read.
+      if (text->size() + static_cast<std::size_t>(n) > kPortsConfLimit) {
+        text.reset();
+        break;
+      }
+      text->append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return text;
 }
 
 // The kernel creates ttyS0..ttyS31 whether or not a UART is fitted; those

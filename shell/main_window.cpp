@@ -127,6 +127,7 @@ void Form1::buildPanels() {
 }
 
 void Form1::FormCreate() {
+  RemoveInterruptedWrites(kSettingsFileName);
   const SettingsRead settings = ReadSettingsFile(kSettingsFileName);
   PortNumber = settings.portNumber;
   if (settings.ioError) {

@@ -1,19 +1,14 @@
 // The board's non-volatile memory on disk; see nvm_store.h.
 #include "virtualboard/nvm_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
-#include <vector>
+
+#include "virtualboard/state_file.h"
 
 namespace vboard {
 namespace {
@@ -21,50 +16,27 @@ namespace {
 constexpr const char* kFlashFile = "flash.bin";
 constexpr const char* kFuseFile = "fuses.txt";
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string* contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  contents->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+// fuses.txt holds two short lines; anything longer than this is not one.
+constexpr std::size_t kFuseFileLimit = 4096;
 
 }  // namespace
 
-NvmStore::NvmStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
+NvmStore::NvmStore(std::filesystem::path folder, Say say)
+    : folder_(std::move(folder)), say_(std::move(say)) {}
 
 void NvmStore::complain(const std::string& text) {
+  if (say_) {
+    say_(text);
+    return;
+  }
   std::fprintf(stderr, "virtual board: %s\n", text.c_str());
 }
 
 bool NvmStore::ensureFolder() {
   if (folderReady_) return true;
-  // Made one level at a time so that every folder this creates gets 0700;
-  // folders that already exist keep the mode their owner gave them.
-  std::filesystem::path partial;
-  for (const auto& part : folder_) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      complain("cannot create " + partial.string() + ": " + std::strerror(errno));
-      return false;
-    }
-  }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder_, ec)) {
-    complain(folder_.string() + " is not a folder");
+  std::string error;
+  if (!MakePrivateFolder(folder_, &error)) {
+    complain(error);
     return false;
   }
   folderReady_ = true;
@@ -73,27 +45,11 @@ bool NvmStore::ensureFolder() {
 
 bool NvmStore::replaceFile(const std::string& name, const void* data, std::size_t size) {
   if (!ensureFolder()) return false;
-  const std::filesystem::path target = folder_ / name;
-  std::string temp = (folder_ / ("." + name + ".XXXXXX")).string();
-  std::vector<char> templ(temp.begin(), temp.end());
-  templ.push_back('\0');
-  const int fd = ::mkstemp(templ.data());
-  if (fd < 0) {
-    if (!complainedAboutWrite_)
-      complain("cannot write in " + folder_.string() + ": " + std::strerror(errno));
-    complainedAboutWrite_ = true;
-    return false;
-  }
-  const bool wrote = WriteAll(fd, data, size);
-  const bool closed = ::close(fd) == 0;
-  if (!wrote || !closed || ::rename(templ.data(), target.c_str()) != 0) {
-    if (!complainedAboutWrite_)
-      complain("cannot write " + target.string() + ": " + std::strerror(errno));
-    complainedAboutWrite_ = true;
-    ::unlink(templ.data());
-    return false;
-  }
-  return true;
+  std::string error;
+  if (ReplaceStateFile(folder_, name, data, size, &error)) return true;
+  if (!complainedAboutWrite_) complain(error);
+  complainedAboutWrite_ = true;
+  return false;
 }
 
 std::string NvmStore::FuseText(std::uint8_t low, std::uint8_t high) {
@@ -131,40 +87,39 @@ bool NvmStore::ParseFuseText(const std::string& text, std::uint8_t* low, std::ui
 }
 
 void NvmStore::load(TargetMemory& memory) {
+  using Outcome = StateFileRead::Outcome;
   memory = TargetMemory{};
   const std::filesystem::path flashPath = folder_ / kFlashFile;
   const std::filesystem::path fusePath = folder_ / kFuseFile;
-  std::error_code ec;
+  // A device killed between writing a temp file and renaming it left it here.
+  RemoveInterruptedWrites(folder_, {kFlashFile, kFuseFile});
 
-  if (!std::filesystem::exists(flashPath, ec)) {
+  const StateFileRead flash = ReadStateFile(flashPath, memory.flash.size());
+  if (flash.outcome == Outcome::kMissing) {
     saveFlash(memory);
+  } else if (flash.outcome == Outcome::kNotAFile || flash.outcome == Outcome::kUnreadable) {
+    complain(flashPath.string() + " " + flash.problem + "; the flash reads as erased");
+  } else if (flash.size != memory.flash.size()) {
+    complain(flashPath.string() + " holds " + std::to_string(flash.size) + " bytes, not " +
+             std::to_string(memory.flash.size()) +
+             "; the flash reads as erased until it is written");
   } else {
-    std::string contents;
-    if (!ReadWholeFile(flashPath, &contents)) {
-      complain("cannot read " + flashPath.string() + "; the flash reads as erased");
-    } else if (contents.size() != memory.flash.size()) {
-      complain(flashPath.string() + " holds " + std::to_string(contents.size()) + " bytes, not " +
-               std::to_string(memory.flash.size()) +
-               "; the flash reads as erased until it is written");
-    } else {
-      std::memcpy(memory.flash.data(), contents.data(), memory.flash.size());
-    }
+    std::memcpy(memory.flash.data(), flash.bytes.data(), memory.flash.size());
   }
 
-  if (!std::filesystem::exists(fusePath, ec)) {
+  const StateFileRead fuses = ReadStateFile(fusePath, kFuseFileLimit);
+  std::uint8_t low = kFactoryFuseLow;
+  std::uint8_t high = kFactoryFuseHigh;
+  const char* factory = "; the fuses read as factory (low 0xE1, high 0x99) until they are written";
+  if (fuses.outcome == Outcome::kMissing) {
     saveFuses(memory);
+  } else if (fuses.outcome == Outcome::kNotAFile || fuses.outcome == Outcome::kUnreadable) {
+    complain(fusePath.string() + " " + fuses.problem + factory);
+  } else if (fuses.outcome == Outcome::kTooLarge || !ParseFuseText(fuses.bytes, &low, &high)) {
+    complain(fusePath.string() + " is not a fuse file" + factory);
   } else {
-    std::string contents;
-    std::uint8_t low = kFactoryFuseLow;
-    std::uint8_t high = kFactoryFuseHigh;
-    if (!ReadWholeFile(fusePath, &contents) || !ParseFuseText(contents, &low, &high)) {
-      complain(fusePath.string() +
-               " is not a fuse file; the fuses read as factory (low 0xE1, high 0x99) until "
-               "they are written");
-    } else {
-      memory.fuseLow = low;
-      memory.fuseHigh = high;
-    }
+    memory.fuseLow = low;
+    memory.fuseHigh = high;
   }
 }
 

@@ -3,17 +3,21 @@
 // "fuses.txt" holds two lines, "low=0xE1" and "high=0x99".
 //
 // Missing files are created with factory contents. A file that is corrupt or
-// of the wrong size is read as factory contents, with a word on stderr; it is
-// left as it is until the target next writes that memory. Every save writes a
-// temporary file beside the real one and renames it over, so a crash leaves
-// either the old image or the new one, never half of one. The folder is made
-// with mode 0700 (it is the user's state, nobody else's).
+// of the wrong size, or a name that stands for a folder, FIFO or device, is
+// read as factory contents, with a word on stderr; it is left as it is until
+// the target next writes that memory. Nothing larger than the format holds is
+// read. Every save writes a temporary file beside the real one, syncs it and
+// renames it over, so a crash leaves either the old image or the new one,
+// never half of one; a symlink at the name is replaced, not followed. Temp
+// files a killed device left are removed at load. The folder is made with
+// mode 0700 (it is the user's state, nobody else's).
 //
 // When the folder cannot be made or written the board goes on from memory and
 // says so on stderr once; a board without a disk is still a board.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "virtualboard/target_memory.h"
@@ -22,7 +26,10 @@ namespace vboard {
 
 class NvmStore {
  public:
-  explicit NvmStore(std::filesystem::path folder);
+  // What the store says about its files goes to `say`; without one, to
+  // stderr as "virtual board: ...".
+  using Say = std::function<void(const std::string&)>;
+  explicit NvmStore(std::filesystem::path folder, Say say = {});
 
   const std::filesystem::path& folder() const { return folder_; }
   void load(TargetMemory& memory);
@@ -39,6 +46,7 @@ class NvmStore {
   void complain(const std::string& text);
 
   std::filesystem::path folder_;
+  Say say_;
   bool folderReady_ = false;
   bool complainedAboutWrite_ = false;
 };

@@ -17,11 +17,16 @@ void Require(bool condition) {
 
 const char* ParityLetter(serva::Parity parity) {
   switch (parity) {
-    case serva::Parity::kNone: return "N";
-    case serva::Parity::kEven: return "E";
-    case serva::Parity::kOdd: return "O";
-    case serva::Parity::kMark: return "M";
-    case serva::Parity::kSpace: return "S";
+    case serva::Parity::kNone:
+      return "N";
+    case serva::Parity::kEven:
+      return "E";
+    case serva::Parity::kOdd:
+      return "O";
+    case serva::Parity::kMark:
+      return "M";
+    case serva::Parity::kSpace:
+      return "S";
   }
   return "?";
 }
@@ -48,14 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(settings->dataBits >= 5 && settings->dataBits <= 8);
     Require(settings->stopBits == 1 || settings->stopBits == 2);
     // What was read reads back the same from its plain form.
-    std::string plain = std::to_string(settings->baudRate) + "," + ParityLetter(settings->parity) + "," +
-                        std::to_string(settings->dataBits) + "," + std::to_string(settings->stopBits);
+    std::string plain = std::to_string(settings->baudRate) + "," + ParityLetter(settings->parity) +
+                        "," + std::to_string(settings->dataBits) + "," +
+                        std::to_string(settings->stopBits);
     Require(serva::ParseLineSettings(plain) == settings);
   }
 
   // The same bytes as a ports.conf.
   for (int number : {1, 9, 12, 999}) {
-    if (std::optional<std::string> path = serva::PortsConfEntry(input, number)) Require(!path->empty());
+    if (std::optional<std::string> path = serva::PortsConfEntry(input, number))
+      Require(!path->empty());
   }
   return 0;
 }

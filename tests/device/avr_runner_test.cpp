@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,21 @@ using namespace std::chrono_literals;
 using device_test::PtyPeer;
 
 const std::string kGreeting = "Hallo von TORVIK! Echo bereit.\r\n";
+
+// This process's resident memory (VmRSS), in kB.
+long ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      long kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
 
 class DemoFirmwareRun : public ::testing::Test {
  protected:
@@ -60,6 +77,36 @@ TEST_F(DemoFirmwareRun, ALongPasteComesBackWhole) {
   terminal.send(paste);
   std::string echoed = terminal.readCount(paste.size(), 8s);
   EXPECT_EQ(echoed, paste);
+}
+
+// A real line holds nothing beyond the chip's own buffer, so a flood from
+// the terminal must not pile up in the device: what comes more than one
+// second ahead of the line is dropped, counted, and said when it stops.
+TEST_F(DemoFirmwareRun, AFloodFromTheTerminalLeavesTheDevicesMemoryBounded) {
+  PtyPeer terminal(port_.slavePath(), 9600);
+  auto runner = std::make_unique<vboard::device::AvrRunner>(port_);
+  runner->start(image_, 8000000);
+  ASSERT_NE(terminal.readUntil(kGreeting, 8s).find(kGreeting), std::string::npos);
+
+  const std::string flood(16 << 20, 'x');  // made before the first measure
+  const long before = ResidentKilobytes();
+  terminal.send(flood);
+  // The last second of it still waits for the line, and the chip echoes
+  // it; once that has gone by, a line sent behind the flood arrives whole.
+  for (int second = 0; second < 30 && !terminal.readFor(1000ms).empty(); ++second) {
+  }
+  terminal.send("\rEnde\r");
+  ASSERT_NE(terminal.readUntil("Ende", 10s).find("Ende"), std::string::npos);
+  EXPECT_LT(ResidentKilobytes() - before, 4 * 1024) << "kB more after 16 MB written";
+  const std::uint64_t dropped = runner->droppedInput();
+  // Only what the line carried while the flood lasted got through.
+  EXPECT_GT(dropped, flood.size() - 64 * 1024);
+
+  testing::internal::CaptureStderr();
+  runner.reset();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(std::to_string(dropped) + " bytes"), std::string::npos) << said;
+  EXPECT_NE(said.find("bytes from the terminal were dropped"), std::string::npos) << said;
 }
 
 // A rate pair the table of standard rates offers next to 9600 in either

@@ -58,6 +58,8 @@ TEST_F(DeviceLifecycle, ServesOnAPrivateSocketUntilStoppedAndLeavesNothingBehind
 TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameSocketRefusesToStart) {
   device_test::DeviceProcess first(VIRTUAL_BOARD_EXE);
   ASSERT_TRUE(first.started());
+  device_test::TempFolder otherBoard;  // so that only the socket is shared
+  ::setenv("TORVIK_VIRTUAL_BOARD", otherBoard.path().c_str(), 1);
   testing::internal::CaptureStderr();
   device_test::DeviceProcess second(VIRTUAL_BOARD_EXE);
   EXPECT_FALSE(second.started());
@@ -69,6 +71,30 @@ TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameSocketRefusesToStart) {
   ftdi::FtHandle handle = nullptr;
   ASSERT_EQ(driver.open(0, &handle), ftdi::FT_OK);
   EXPECT_EQ(driver.close(handle), ftdi::FT_OK);
+}
+
+// Two devices on one board folder would each keep their own copy of the
+// flash, and the last to save would undo the other's upload.
+TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameBoardFolderRefusesToStart) {
+  device_test::DeviceProcess first(VIRTUAL_BOARD_EXE);
+  ASSERT_TRUE(first.started());
+  device_test::TempFolder otherRuntime;  // so that only the board is shared
+  ::setenv("XDG_RUNTIME_DIR", otherRuntime.path().c_str(), 1);
+  testing::internal::CaptureStderr();
+  device_test::DeviceProcess second(VIRTUAL_BOARD_EXE);
+  EXPECT_FALSE(second.started());
+  EXPECT_NE(WEXITSTATUS(second.stop()), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("another virtual-board already runs on the board in " + nvm_.path().string()),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(std::filesystem::exists(otherRuntime.path() / "torvik" / "virtual-board.sock"));
+
+  // The lock goes with the process, however it ends: a killed device's
+  // folder is free for the next.
+  first.kill();
+  device_test::DeviceProcess next(VIRTUAL_BOARD_EXE);
+  EXPECT_TRUE(next.started());
 }
 
 TEST_F(DeviceLifecycle, ASocketLeftByAKilledDeviceIsTakenOverByTheNext) {

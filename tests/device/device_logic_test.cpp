@@ -1,5 +1,6 @@
 // The device's rules that need no process: what a rate mismatch does to a
-// byte, the wire format, and the socket's folder.
+// byte, how many of the terminal's bytes may wait for the chip, the wire
+// format, and the socket's folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ftdi/remote/remote_protocol.h"
 #include "ftdi/remote/remote_socket_path.h"
 #include "virtualboard/device/line_mismatch.h"
+#include "virtualboard/device/terminal_input.h"
 
 namespace {
 
@@ -43,6 +46,37 @@ TEST(LineMismatch, TheReceiverSamplesTheSendersLineAtItsOwnBitCentres) {
   EXPECT_EQ(ToProgram('H', 19200, 9600), 0x80);
   // A line that never got a rate reads as idle.
   EXPECT_EQ(SampledByte('H', 0, 9600), 0xFF);
+}
+
+TEST(TerminalInput, HoldsOneSecondOfTheLineAndCountsTheRestAsDropped) {
+  struct Case {
+    std::uint32_t rate;
+    std::size_t held;
+  };
+  for (const Case& c : {Case{9600, 960}, Case{115200, 11520}, Case{300, 30}, Case{50, 16}}) {
+    SCOPED_TRACE(c.rate);
+    TerminalInput input;
+    const std::vector<std::uint8_t> burst(100000, 'a');
+    input.take(burst.data(), 10, c.rate);
+    input.take(burst.data(), burst.size(), c.rate);
+    EXPECT_EQ(input.waiting(), c.held);
+    EXPECT_EQ(input.dropped(), burst.size() + 10 - c.held);
+  }
+}
+
+TEST(TerminalInput, BytesLeaveInOrderTenBitTimesApart) {
+  TerminalInput input;
+  const std::uint8_t sent[] = {'a', 'b'};
+  input.take(sent, 2, 9600);
+  // 8 MHz at 9600 baud: 8333 cycles to a byte.
+  EXPECT_EQ(input.next(0, 8000000, 9600, 9615), 'a');
+  EXPECT_EQ(input.next(8332, 8000000, 9600, 9615), std::nullopt);
+  EXPECT_EQ(input.next(8333, 8000000, 9600, 9615), 'b');
+  EXPECT_EQ(input.next(20000, 8000000, 9600, 9615), std::nullopt);
+  // A line with no rate carries nothing; what waited is gone.
+  input.take(sent, 2, 9600);
+  EXPECT_EQ(input.next(30000, 8000000, 0, 9615), std::nullopt);
+  EXPECT_EQ(input.waiting(), 0u);
 }
 
 TEST(RemoteProtocol, HeadersSurviveTheWire) {

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/odd_files.h"
+
 namespace shell {
 namespace {
 
@@ -95,12 +97,34 @@ TEST_F(SettingsFileTest, AFileThatCannotBeCreatedIsNotAnError) {
             SettingsWriteOutcome::NotCreated);
 }
 
-TEST_F(SettingsFileTest, AWriteErrorAfterCreatingIsAnIoError) {
-  // /dev/full opens for writing and then refuses every byte: a full disk.
-  fs::create_symlink("/dev/full", file_);
-  const SettingsWrite written = WriteSettingsFile(file_, 4);
-  EXPECT_EQ(written.outcome, SettingsWriteOutcome::IoError);
-  EXPECT_NE(written.errorText.find("E/A-Fehler"), std::string::npos) << written.errorText;
+TEST_F(SettingsFileTest, AWriteErrorIsAnIoErrorAndLeavesTheOldLine) {
+  put("COM7\r\n");
+  {
+    test_support::FileSizeLimit fullDisk(0);  // every byte refused, as on a full disk
+    const SettingsWrite written = WriteSettingsFile(file_, 4);
+    EXPECT_EQ(written.outcome, SettingsWriteOutcome::IoError);
+    EXPECT_NE(written.errorText.find("E/A-Fehler"), std::string::npos) << written.errorText;
+    EXPECT_NE(written.errorText.find(kSettingsFileName), std::string::npos) << written.errorText;
+  }
+  EXPECT_EQ(content(), "COM7\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+      << "the temp file is gone";
+}
+
+TEST_F(SettingsFileTest, OnlyTheTempFilesOfAnInterruptedWriteAreRemoved) {
+  const char* leftovers[] = {".TORVIK.ini.Ab3xYz", ".TORVIK.ini.000000"};
+  const char* others[] = {".TORVIK.ini.short", ".TORVIK.ini.toolong1", "TORVIK.ini.abcdef",
+                          ".other.ini.abcdef"};
+  for (const char* name : leftovers) std::ofstream(dir_ / name) << "COM";
+  for (const char* name : others) std::ofstream(dir_ / name) << "COM";
+  fs::create_directory(dir_ / ".TORVIK.ini.folder");  // six letters, but not a file
+  put("COM5\r\n");
+
+  RemoveInterruptedWrites(file_);
+  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  for (const char* name : others) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / ".TORVIK.ini.folder"));
+  EXPECT_EQ(content(), "COM5\r\n");
 }
 
 }  // namespace

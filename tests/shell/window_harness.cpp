@@ -55,10 +55,13 @@ void ModalAnswerer::poll() {
 
 SettingsWriteCounter::SettingsWriteCounter(const QString& folder) {
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  // Opens are watched too: inotify merges identical events that follow one
-  // another unread, and an open between two writes keeps them apart.
+  // A write ends in a temp file renamed to TORVIK.ini (or, in a folder the
+  // user may not write, in the file itself being closed). Opens are watched
+  // too: inotify merges identical events that follow one another unread,
+  // and an open between two writes keeps them apart.
   if (fd_ >= 0)
-    ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE_WRITE);
+    ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(),
+                        IN_OPEN | IN_CLOSE_WRITE | IN_MOVED_TO);
 }
 
 SettingsWriteCounter::~SettingsWriteCounter() {
@@ -72,7 +75,7 @@ int SettingsWriteCounter::writes() {
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & IN_CLOSE_WRITE) && event->len > 0 &&
+      if ((event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && event->len > 0 &&
           std::strcmp(event->name, "TORVIK.ini") == 0)
         ++writes_;
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);

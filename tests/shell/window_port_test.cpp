@@ -2,13 +2,16 @@
 // pseudo-terminal behind each COM port, and what lands in TORVIK.ini.
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "tests/shell/com_peer.h"
 #include "tests/shell/window_harness.h"
+#include "tests/support/odd_files.h"
 
 using namespace shell;
 using namespace shell::testing;
@@ -219,25 +222,70 @@ class WindowPortTest : public QObject {
 
   void ioErrorWritingTheFileAtCloseKeepsTheWindowOpen() {
     TempCwd cwd;
-    QVERIFY(QFile::link("/dev/full", cwd.file("TORVIK.ini")));
+    cwd.put("TORVIK.ini", "COM6\r\n");
     QStringList shown;
     ModalAnswerer answerer([&](QWidget* w) {
       if (auto* box = qobject_cast<QMessageBox*>(w)) shown << box->text();
     });
     auto window = ShowNewWindow();
     QVERIFY(shown.isEmpty());
-    QVERIFY(!window->close());
-    QVERIFY(window->isVisible());
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().contains("E/A-Fehler"), qPrintable(shown.first()));
+    {
+      test_support::FileSizeLimit fullDisk(0);
+      QVERIFY(!window->close());
+      QVERIFY(window->isVisible());
+      QCOMPARE(shown.size(), 1);
+      QVERIFY2(shown.first().contains("E/A-Fehler"), qPrintable(shown.first()));
 
-    window->findChild<QAction*>("beenden1")->trigger();  // the same, by the menu
-    QVERIFY(window->isVisible());
-    QCOMPARE(shown.size(), 2);
+      window->findChild<QAction*>("beenden1")->trigger();  // the same, by the menu
+      QVERIFY(window->isVisible());
+      QCOMPARE(shown.size(), 2);
+    }
+    // The failed writes left the old line, and no temp file, behind.
+    QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM6\r\n"));
+    QCOMPARE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"TORVIK.ini"});
 
-    QVERIFY(QFile::remove(cwd.file("TORVIK.ini")));
+    window->findChild<QAction*>("COM21")->trigger();  // no device: port 0
     QVERIFY(window->close());
     QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM0\r\n"));
+  }
+
+  // A name that is not a file: the start says what it is; the close puts a
+  // file in its place and leaves whatever it pointed to alone.
+  void oddSettingsFileIsNamedAtStartAndReplacedAtClose() {
+    for (test_support::OddFile kind :
+         {test_support::OddFile::kFifo, test_support::OddFile::kSymlinkToFile,
+          test_support::OddFile::kDevice}) {
+      TempCwd cwd;
+      const std::filesystem::path file = QFile::encodeName(cwd.file("TORVIK.ini")).toStdString();
+      test_support::MakeOddFile(file, kind);
+      QStringList shown;
+      ModalAnswerer answerer([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) shown << box->text();
+      });
+      auto window = ShowNewWindow();
+      if (kind == test_support::OddFile::kSymlinkToFile) {
+        QVERIFY(shown.isEmpty());  // read through: it holds no digit, port 0
+      } else {
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains("TORVIK.ini ist ein"), qPrintable(shown.first()));
+      }
+      QVERIFY(window->close());
+      QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM0\r\n"));
+      if (kind == test_support::OddFile::kSymlinkToFile)
+        QCOMPARE(test_support::FileBytes(test_support::LinkTarget(file)),
+                 std::string(test_support::kLinkTargetBytes));
+    }
+  }
+
+  void tempFilesOfAnInterruptedWriteAreRemovedAtStart() {
+    TempCwd cwd;
+    cwd.put(".TORVIK.ini.a1B2c3", "COM");
+    cwd.put(".TORVIK.ini.keep", "not one of ours");
+    auto window = ShowNewWindow();
+    QCOMPARE(QDir(cwd.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{".TORVIK.ini.keep"});
+    window->close();
   }
 };
 

@@ -37,6 +37,19 @@ TEST(Nvm, AbsentFilesAreCreatedWithFactoryContentsInAPrivateFolder) {
   }
 }
 
+// A device killed between writing a temp file and renaming it leaves the
+// temp file; the next board on the folder removes it, and nothing else.
+TEST(Nvm, TempFilesOfAKilledSaveAreRemovedAtTheNextStart) {
+  TempFolder folder;
+  const char* leftovers[] = {".flash.bin.Ab3xYz", ".fuses.txt.000000"};
+  const char* others[] = {".flash.bin.short", "flash.bin.abcdef", ".fuses.txt.toolong"};
+  for (const char* name : leftovers) std::ofstream(folder.path() / name) << "half";
+  for (const char* name : others) std::ofstream(folder.path() / name) << "mine";
+  VirtualBoard board(folder.path());
+  for (const char* name : leftovers) EXPECT_FALSE(std::filesystem::exists(folder.path() / name));
+  for (const char* name : others) EXPECT_EQ(ReadFile(folder.path() / name), "mine") << name;
+}
+
 TEST(Nvm, FlashAndFusesSurviveANewBoardOnTheSameFolder) {
   TempFolder folder;
   std::array<std::uint8_t, 128> page{};

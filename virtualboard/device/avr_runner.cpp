@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <optional>
 
 extern "C" {
 #include <simavr/avr_uart.h>
@@ -22,6 +22,7 @@ extern "C" {
 }
 
 #include "virtualboard/device/line_mismatch.h"
+#include "virtualboard/device/terminal_input.h"
 
 namespace vboard::device {
 namespace {
@@ -85,8 +86,7 @@ struct AvrRunner::Core {
   std::atomic<std::uint32_t>* rateOut = nullptr;
   std::uint32_t clockHz = 0;
   bool inputFull = false;
-  std::deque<std::uint8_t> fromTerminal;
-  avr_cycle_count_t nextInputCycle = 0;
+  TerminalInput fromTerminal;
   avr_cycle_count_t startCycle = 0;
   Clock::time_point startWall;
 
@@ -155,20 +155,12 @@ struct AvrRunner::Core {
     return input != nullptr;
   }
 
-  // Bytes from the terminal arrive at the terminal's line rate, ten bit
-  // times each, whether or not the program keeps up: one that finds the
-  // UART's buffer full is lost (an overrun), as on the real line.
+  // One that finds the UART's buffer full is lost (an overrun), as on the
+  // real line.
   void feedInput() {
-    if (fromTerminal.empty() || avr->cycle < nextInputCycle) return;
-    const std::uint32_t terminalRate = port->terminalRate();
-    if (terminalRate == 0) {
-      fromTerminal.clear();
-      return;
-    }
-    std::uint8_t byte = ToProgram(fromTerminal.front(), programRate(), terminalRate);
-    fromTerminal.pop_front();
-    if (!inputFull) avr_raise_irq(input, byte);
-    nextInputCycle = avr->cycle + static_cast<avr_cycle_count_t>(clockHz) * 10 / terminalRate;
+    const std::optional<std::uint8_t> byte =
+        fromTerminal.next(avr->cycle, clockHz, port->terminalRate(), programRate());
+    if (byte && !inputFull) avr_raise_irq(input, *byte);
   }
 
   // One millisecond of the chip's time. False once the program has ended
@@ -219,6 +211,12 @@ AvrRunner::~AvrRunner() {
   }
   changed_.notify_all();
   thread_.join();
+  if (const std::uint64_t dropped = droppedInput_) {
+    std::fprintf(stderr,
+                 "virtual board: %llu bytes from the terminal were dropped: they came faster "
+                 "than the line carries them, more than one second ahead\n",
+                 static_cast<unsigned long long>(dropped));
+  }
 }
 
 void AvrRunner::command(std::unique_ptr<Job> job) {
@@ -244,13 +242,21 @@ void AvrRunner::loop() {
   std::unique_ptr<Core> core;
   std::uint8_t buffer[256];
 
+  // Waits up to `timeoutNs` for bytes, then takes what the port holds, up
+  // to a bound per call so the chip's next slice comes in time.
   auto readPort = [&](int timeoutNs) {
     pollfd fd{port_.masterFd(), POLLIN, 0};
     timespec wait{0, timeoutNs};
     if (::ppoll(&fd, 1, &wait, nullptr) <= 0 || !(fd.revents & POLLIN)) return;
-    ssize_t n = ::read(port_.masterFd(), buffer, sizeof buffer);
-    if (n <= 0 || !core) return;  // nothing runs: the bytes fall on a chip in reset
-    core->fromTerminal.insert(core->fromTerminal.end(), buffer, buffer + n);
+    const std::uint32_t terminalRate = port_.terminalRate();
+    for (int round = 0; round < 256; ++round) {
+      ssize_t n = ::read(port_.masterFd(), buffer, sizeof buffer);
+      if (n <= 0) return;
+      if (!core) continue;  // nothing runs: the bytes fall on a chip in reset
+      const std::uint64_t before = core->fromTerminal.dropped();
+      core->fromTerminal.take(buffer, static_cast<std::size_t>(n), terminalRate);
+      droppedInput_ += core->fromTerminal.dropped() - before;
+    }
   };
 
   for (;;) {

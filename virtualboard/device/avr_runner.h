@@ -34,6 +34,9 @@ class AvrRunner {
   void stop();
 
   bool running() const { return running_; }
+  // Bytes the terminal wrote that found one second of the line's bytes
+  // already waiting, and were dropped. Said on stderr when the runner ends.
+  std::uint64_t droppedInput() const { return droppedInput_; }
   // The rate the program set on its UART (UBRR, U2X and the clock); 0 before
   // it has set one or while nothing runs.
   std::uint32_t programRate() const { return programRate_; }
@@ -57,6 +60,7 @@ class AvrRunner {
   bool quit_ = false;
   std::atomic<bool> running_{false};
   std::atomic<std::uint32_t> programRate_{0};
+  std::atomic<std::uint64_t> droppedInput_{0};
   std::thread thread_;
 };
 

@@ -3,7 +3,8 @@
 // serves the board tool's `virtual` FTDI driver on a socket in the user's
 // runtime folder, runs the flashed program on simavr whenever the link lets
 // go of RESET, and offers the chip's serial port as a pseudo-terminal, whose
-// path is the first line on stdout. It serves until SIGINT or SIGTERM.
+// path is the first line on stdout. It serves until SIGINT, SIGTERM or
+// SIGHUP, and refuses to start on a board folder another device holds.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -18,6 +19,7 @@
 #include "virtualboard/clock_fuses.h"
 #include "virtualboard/device/avr_runner.h"
 #include "virtualboard/device/driver_server.h"
+#include "virtualboard/device/folder_lock.h"
 #include "virtualboard/device/pty_port.h"
 #include "virtualboard/virtual_board.h"
 
@@ -26,6 +28,14 @@ namespace {
 int Fail(const std::string& what) {
   std::fprintf(stderr, "virtual-board: %s\n", what.c_str());
   return 1;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void StopWhileStarting(int) {
+  static constexpr char kSaid[] = "virtual-board: stopped while starting\n";
+  (void)!::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+  ::_exit(0);
 }
 
 }  // namespace
@@ -40,24 +50,38 @@ int main(int argc, char** argv) {
     return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
   }
 
-  // Signals arrive as readable data on one descriptor, so the serving loop
-  // can end cleanly and remove its socket.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before any thread starts
-  int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-  if (signalFd < 0) return Fail(std::string("signalfd: ") + std::strerror(errno));
+  // Until the serving loop can take them, a stop signal ends the process at
+  // once: loading the board or opening the port must never leave a device
+  // that only kill -9 stops. Nothing is half done before the loop: the socket
+  // does not exist yet, and a save cut short leaves only a temp file that
+  // the next start removes.
+  struct sigaction atStart {};
+  atStart.sa_handler = StopWhileStarting;
+  sigemptyset(&atStart.sa_mask);
+  for (int signo : kStopSignals) sigaction(signo, &atStart, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  vboard::device::PtyPort port;
+  const auto nvmFolder = vboard::DefaultNvmFolder();
+  vboard::device::FolderLock folderLock;
   std::string error;
+  if (!folderLock.take(nvmFolder, &error)) return Fail(error);
+
+  vboard::device::PtyPort port;
   if (!port.open(&error)) return Fail(error);
 
-  vboard::VirtualBoard board(vboard::DefaultNvmFolder());
+  vboard::VirtualBoard board(nvmFolder);
   board.setRecording(false);  // a device runs for hours; nobody reads the records
+
+  // From here signals arrive as readable data on one descriptor, so the
+  // serving loop can end cleanly and remove its socket. Blocked before the
+  // runner's thread starts, so that every thread leaves them to the loop.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  for (int signo : kStopSignals) sigaddset(&stopSignals, signo);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  if (signalFd < 0) return Fail(std::string("signalfd: ") + std::strerror(errno));
+
   vboard::device::AvrRunner runner(port);
   auto follow = [&](bool running) {
     if (!running) {
@@ -79,8 +103,8 @@ int main(int argc, char** argv) {
 
   std::printf("COM port: %s\n", port.slavePath().c_str());
   std::fflush(stdout);
-  std::fprintf(stderr, "virtual-board: board in %s, serving on %s\n",
-               vboard::DefaultNvmFolder().c_str(), socketPath.c_str());
+  std::fprintf(stderr, "virtual-board: board in %s, serving on %s\n", nvmFolder.c_str(),
+               socketPath.c_str());
 
   for (;;) {
     pollfd fds[3] = {

@@ -1,0 +1,165 @@
+// TORVIK.ini, the board's flash.bin and fuses.txt, and SERVA's ports.conf,
+// each met by a folder, a FIFO, a symlink to a file, a symlink to /dev/zero,
+// an empty file, a 2 GB sparse file and a device node at its name. Every
+// row must end (a FIFO or /dev/zero read would not), say what stands there
+// the way the program says it for that file, and leave the thing a symlink
+// points to as it was.
+#include "tests/support/odd_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "serialline/com_port_table.h"
+#include "serialline/system_port_sources.h"
+#include "shell/settings_file.h"
+#include "tests/support/temp_folder.h"
+#include "virtualboard/nvm_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::OddFile;
+
+// What the program says about each kind, for each file; "" is no message.
+struct Said {
+  OddFile kind;
+  const char* settings;  // the error box's text at start
+  const char* flash;     // the device's word on stderr
+  const char* fuses;
+};
+
+constexpr Said kSaid[] = {
+    {OddFile::kFolder, "TORVIK.ini ist ein Ordner", "flash.bin is a folder",
+     "fuses.txt is a folder"},
+    {OddFile::kFifo, "TORVIK.ini ist eine FIFO", "flash.bin is a FIFO", "fuses.txt is a FIFO"},
+    {OddFile::kSymlinkToFile, "", "flash.bin holds 20 bytes", "fuses.txt is not a fuse file"},
+    {OddFile::kSymlinkToZero, "TORVIK.ini ist ein Gerät", "flash.bin is a device",
+     "fuses.txt is a device"},
+    {OddFile::kEmpty, "", "flash.bin holds 0 bytes", "fuses.txt is not a fuse file"},
+    {OddFile::kSparse2G, "", "flash.bin holds 2147483648 bytes", "fuses.txt is not a fuse file"},
+    {OddFile::kDevice, "TORVIK.ini ist ein Gerät", "flash.bin is a device",
+     "fuses.txt is a device"},
+};
+
+bool IsRegularFile(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void ExpectTargetUntouched(const fs::path& path, OddFile kind) {
+  if (kind != OddFile::kSymlinkToFile) return;
+  EXPECT_EQ(test_support::FileBytes(test_support::LinkTarget(path)),
+            test_support::kLinkTargetBytes);
+}
+
+TEST(OddFiles, SettingsFileIsReadWithoutBlockingAndReplacedNotWrittenThrough) {
+  for (const Said& row : kSaid) {
+    SCOPED_TRACE(test_support::OddFileName(row.kind));
+    test_support::TempFolder folder;
+    const fs::path file = folder.path() / shell::kSettingsFileName;
+    test_support::MakeOddFile(file, row.kind);
+
+    const shell::SettingsRead read = shell::ReadSettingsFile(file);
+    EXPECT_EQ(read.portNumber, 0);
+    EXPECT_EQ(read.ioError, *row.settings != '\0');
+    if (*row.settings) {
+      EXPECT_NE(read.errorText.find(row.settings), std::string::npos) << read.errorText;
+      EXPECT_NE(read.errorText.find(file.string()), std::string::npos) << read.errorText;
+    }
+
+    const shell::SettingsWrite written = shell::WriteSettingsFile(file, 3);
+    if (row.kind == OddFile::kFolder) {
+      // A folder cannot become a file: the file cannot be created, as always.
+      EXPECT_EQ(written.outcome, shell::SettingsWriteOutcome::NotCreated);
+      EXPECT_TRUE(fs::is_directory(file));
+    } else {
+      EXPECT_EQ(written.outcome, shell::SettingsWriteOutcome::Written) << written.errorText;
+      EXPECT_TRUE(IsRegularFile(file));
+      EXPECT_EQ(test_support::FileBytes(file), "COM3\r\n");
+    }
+    ExpectTargetUntouched(file, row.kind);
+  }
+}
+
+TEST(OddFiles, BoardStateFilesReadAsFactoryWithAWordAndAreReplacedAtTheNextSave) {
+  for (const char* name : {"flash.bin", "fuses.txt"}) {
+    for (const Said& row : kSaid) {
+      SCOPED_TRACE(std::string(name) + ", " + test_support::OddFileName(row.kind));
+      test_support::TempFolder folder;
+      const fs::path file = folder.path() / name;
+      test_support::MakeOddFile(file, row.kind);
+      const bool flash = std::string(name) == "flash.bin";
+
+      vboard::NvmStore store(folder.path());
+      vboard::TargetMemory memory;
+      memory.flash[0] = 0x12;
+      testing::internal::CaptureStderr();
+      store.load(memory);
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_NE(said.find(flash ? row.flash : row.fuses), std::string::npos) << said;
+      EXPECT_EQ(memory.flash[0], 0xFF);  // erased, as a fresh chip
+      EXPECT_EQ(memory.fuseLow, vboard::kFactoryFuseLow);
+      EXPECT_EQ(memory.fuseHigh, vboard::kFactoryFuseHigh);
+      ExpectTargetUntouched(file, row.kind);
+
+      // The target writes that memory: the name now holds the board's state.
+      memory.flash[0] = 0x34;
+      memory.fuseLow = 0xFF;
+      testing::internal::CaptureStderr();
+      if (flash) {
+        store.saveFlash(memory);
+      } else {
+        store.saveFuses(memory);
+      }
+      const std::string saidAtSave = testing::internal::GetCapturedStderr();
+      ExpectTargetUntouched(file, row.kind);
+      if (row.kind == OddFile::kFolder) {
+        EXPECT_TRUE(fs::is_directory(file));
+        EXPECT_NE(saidAtSave.find("cannot write " + file.string()), std::string::npos)
+            << saidAtSave;
+        continue;
+      }
+      EXPECT_TRUE(IsRegularFile(file));
+      vboard::TargetMemory reloaded;
+      testing::internal::CaptureStderr();
+      vboard::NvmStore(folder.path()).load(reloaded);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      if (flash) {
+        EXPECT_EQ(reloaded.flash[0], 0x34);
+      } else {
+        EXPECT_EQ(reloaded.fuseLow, 0xFF);
+      }
+    }
+  }
+}
+
+TEST(OddFiles, PortsConfThatIsNoFileCountsAsNoneAndTheAutomaticOrderHolds) {
+  for (const Said& row : kSaid) {
+    SCOPED_TRACE(test_support::OddFileName(row.kind));
+    test_support::TempFolder folder;
+    ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    const fs::path file = folder.path() / "serva" / "ports.conf";
+    fs::create_directory(file.parent_path());
+    test_support::MakeOddFile(file, row.kind);
+
+    const std::optional<std::string> text = serva::SystemPortSources().portsConfText();
+    switch (row.kind) {
+      case OddFile::kEmpty:
+        EXPECT_EQ(text, std::string());
+        break;
+      case OddFile::kSymlinkToFile:
+        EXPECT_EQ(text, test_support::kLinkTargetBytes);
+        break;
+      default:
+        EXPECT_EQ(text, std::nullopt);  // not a file, or more than a mapping holds
+    }
+    ExpectTargetUntouched(file, row.kind);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "virtualboard/device/folder_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "virtualboard/state_file.h"
+
+namespace vboard::device {
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FolderLock::take(const std::filesystem::path& folder, std::string* error) {
+  if (!MakePrivateFolder(folder, error)) return false;
+  const std::filesystem::path path = folder / "board.lock";
+  struct stat info {};
+  // Looked at first: opening a device node someone put there could act on it.
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    *error = path.string() + " is not a regular file; remove it";
+    return false;
+  }
+  // Not through a symlink, and not blocking on a FIFO someone put there.
+  const int fd =
+      ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = "cannot open " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    *error = path.string() + " is not a regular file; remove it";
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    *error = failure == EWOULDBLOCK
+                 ? "another virtual-board already runs on the board in " + folder.string() +
+                       " (it holds " + path.string() + "); stop that one first"
+                 : "cannot lock " + path.string() + ": " + std::strerror(failure);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+}  // namespace vboard::device

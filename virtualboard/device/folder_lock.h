@@ -1,0 +1,28 @@
+// One device per board folder: two devices on one folder would each keep
+// their own copy of the flash and fuses, and the last one to save would
+// silently undo the other's programming.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vboard::device {
+
+class FolderLock {
+ public:
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // Makes the folder if need be and takes an exclusive flock on its lock
+  // file "board.lock", held until this object ends (or the process does, so
+  // a killed device leaves no stale lock). False with `error` set when
+  // another process holds it or the file cannot be used.
+  bool take(const std::filesystem::path& folder, std::string* error);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace vboard::device
