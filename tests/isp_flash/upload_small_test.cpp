@@ -218,4 +218,22 @@ TEST(Upload, BoardUnpluggedWhileTheTargetIsReleasedEndsInFehler) {
   EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{"FT_Open - Device not found..."});
 }
 
+TEST(Upload, BoardUnpluggedDuringTheReadBackEndsInFehlerWithOnlyTheFailedCallsBox) {
+  TempFolder folder;
+  // Pages 0 and 2 are written (page 1 is blank); the board is gone when the
+  // read-back of page 0 opens the chip.
+  vboard::VirtualBoard board(
+      folder.path(), vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 2});
+  UploadSession session(board);
+  session.loadHexText(
+      Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0100, Bytes(16, 3)), kEndRecord}));
+
+  UploadRecorder view;
+  isp::ProgramFlash(session.programmer(), view);
+
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " prüfen ", " Fehler"}));
+  // No "Prüfen: ..." box for bytes that were never read.
+  EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{"FT_Open - Device not found..."});
+}
+
 }  // namespace
