@@ -1,5 +1,7 @@
 #include "isp/flash_page.h"
 
+#include <algorithm>
+
 #include "isp/flash_upload.h"
 
 namespace isp {
@@ -7,6 +9,11 @@ namespace isp {
 std::array<std::uint8_t, 4> WritePageInstruction(int page) {
   return {kWritePage, static_cast<std::uint8_t>(page / 4),
           static_cast<std::uint8_t>((page % 4) * 64), 0x00};
+}
+
+bool PageIsBlank(const FlashImage& image, int page) {
+  const auto first = image.bytes.begin() + 2 * PageWords * page;
+  return std::all_of(first, first + 2 * PageWords, [](std::uint8_t b) { return b == 0xFF; });
 }
 
 void QueuePage(IspLink& link, const FlashImage& image, int page) {

@@ -22,6 +22,10 @@ inline constexpr std::uint8_t kWritePage = 0x4C;
 // p * 64 as high and low byte. Always for 64-word pages, the ATmega32's.
 std::array<std::uint8_t, 4> WritePageInstruction(int page);
 
+// True when all 128 bytes of the page in `image` are 0xFF: after Chip Erase
+// the target's page already reads so, and the upload leaves it out.
+bool PageIsBlank(const FlashImage& image, int page);
+
 // clearQueue, then the page's 516 instruction bytes from `image` into the
 // link's queue. Nothing is transferred.
 void QueuePage(IspLink& link, const FlashImage& image, int page);

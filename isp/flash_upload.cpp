@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "isp/flash_page.h"
+#include "isp/flash_verify.h"
 #include "isp/fuse_presets.h"
+#include "isp/target_signature.h"
 #include "serialline/serva.h"
 
 namespace isp {
@@ -18,18 +20,23 @@ void Sleep(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The fourth byte of Programming Enable, then Chip Erase. The erase needs
+// The fourth byte of Programming Enable, the signature check, then Chip
+// Erase; a target that is not an ATmega32 is not erased. The erase needs
 // tWD_ERASE (9 ms) before the first page may be loaded; the 10 ms after it
 // covers that.
-void FinishProgrammingMode(IspLink& link) {
+bool FinishProgrammingMode(Programmer& programmer) {
+  IspLink& link = programmer.link();
   link.exchangeByte(0x00);
-  if (link.unit().commandFailed()) return;
+  if (link.unit().commandFailed()) return false;
   DELAY(10);
+  if (!CheckTargetSignature(programmer)) return false;
   link.exchangeByte(0xAC);
   link.exchangeByte(0x80);
   link.exchangeByte(0x00);
   link.exchangeByte(0x00);
-  if (!link.unit().commandFailed()) DELAY(10);
+  if (link.unit().commandFailed()) return false;
+  DELAY(10);
+  return true;
 }
 
 void ReleaseTarget(IspLink& link, FlashUploadView& view) {
@@ -68,7 +75,11 @@ void ProgramFlash(Programmer& programmer, FlashUploadView& view) {
   } else {
     view.setStatusText(kUploadRunning);
     programmer.ui().pumpMessages();
-    FinishProgrammingMode(link);
+    if (!FinishProgrammingMode(programmer)) {
+      view.setStatusText(kUploadFailed);
+      ReleaseTarget(link, view);
+      return;
+    }
 
     const int pages = PageCount(programmer.image());
     if (!unit.commandFailed()) {
@@ -76,6 +87,10 @@ void ProgramFlash(Programmer& programmer, FlashUploadView& view) {
       view.setProgressMaximum(pages);
     }
     for (int p = 0; p < pages && !unit.commandFailed(); ++p) {
+      if (PageIsBlank(programmer.image(), p)) {  // erased already: nothing to send or wait for
+        view.setProgressPosition(p + 1);
+        continue;
+      }
       QueuePage(link, programmer.image(), p);
       link.sendQueued(kPageRate);  // 38400: one write for the whole page
       if (unit.commandFailed()) break;
@@ -86,7 +101,8 @@ void ProgramFlash(Programmer& programmer, FlashUploadView& view) {
       programmer.ui().pumpMessages();
       CLEARBUFFER();
     }
-    succeeded = !unit.anyCallFailed();
+    succeeded =
+        !unit.anyCallFailed() && VerifyFlash(programmer, view, pages) && !unit.anyCallFailed();
     view.setStatusText(succeeded ? kUploadOk : kUploadFailed);
   }
   ReleaseTarget(link, view);

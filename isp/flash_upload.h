@@ -20,6 +20,7 @@ class FlashUploadView {
 // What Edit6 shows: while the upload runs, after it, and after a failure
 // (a failed upload or a refused file).
 inline constexpr char kUploadRunning[] = " ........";
+inline constexpr char kUploadVerifying[] = " prüfen ";  // reading the flash back
 inline constexpr char kUploadOk[] = "  ok  ";
 inline constexpr char kUploadFailed[] = " Fehler";
 

@@ -59,6 +59,7 @@ bool LoadHexLines(HexLineReader& reader, FlashImage& image, HexLoaderView& view)
       if (record.type == kRecordData) {
         const auto at = static_cast<std::uint16_t>(address + i);
         image.bytes[at] = value;
+        image.loaded.set(at);
         if (at > image.highestAddress) image.highestAddress = at;
       }
       listing.addByte(value);

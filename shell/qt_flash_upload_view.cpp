@@ -6,7 +6,8 @@
 namespace shell {
 
 void QtFlashUploadView::setStatusText(const std::string& text) {
-  status_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  // The texts are UTF-8 (" prüfen " while the flash is read back).
+  status_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void QtFlashUploadView::setProgressMaximum(int maximum) {

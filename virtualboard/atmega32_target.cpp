@@ -88,6 +88,7 @@ void Atmega32Target::checkPhase(Nanos at, bool wasHigh) {
               std::to_string(at - lastSckEdge_) + " ns; at " + std::to_string(clockHz_ / 1000) +
               " kHz the target needs more than 2 clock cycles (" + std::to_string(twoCycles) +
               " ns)");
+    frameTooFast_ = true;
   }
   lastSckEdge_ = at;
   sckEdgeSeen_ = true;
@@ -95,6 +96,7 @@ void Atmega32Target::checkPhase(Nanos at, bool wasHigh) {
 
 void Atmega32Target::sckRose(Nanos at) {
   if (clockHz_ == 0) return;  // no clock: the interface does not even sample
+  if (inBits_ == 0 && frameBytes_ == 0) frameTooFast_ = false;
   checkPhase(at, false);
   if (!armed_) return;
   if (!listening_) {
@@ -142,7 +144,7 @@ void Atmega32Target::sckFell(Nanos at) {
 }
 
 std::uint8_t Atmega32Target::replyAfterThirdByte() const {
-  if (!programming_ || frameStart_ < busyUntil_) return frame_[2];
+  if (!programming_ || frameStart_ < busyUntil_ || frameTooFast_) return frame_[2];
   switch (frame_[0]) {
     case 0x20:
     case 0x28: {
@@ -150,7 +152,7 @@ std::uint8_t Atmega32Target::replyAfterThirdByte() const {
       return memory_.flash[2 * word + (frame_[0] == 0x28 ? 1 : 0)];
     }
     case 0x30:
-      return (frame_[2] & 0x03) < 3 ? kSignature[frame_[2] & 0x03] : 0xFF;
+      return (frame_[2] & 0x03) < 3 ? signature_[frame_[2] & 0x03] : 0xFF;
     case 0x50:
       return frame_[1] == 0x00 ? memory_.fuseLow : 0xFF;  // 50 08: no extended fuse here
     case 0x58:
@@ -186,6 +188,13 @@ void Atmega32Target::execute(Nanos at) {
     done.ignoredBusy = true;
     violation("instruction " + Hex(frame_) + " began " + Millis(busyUntil_ - frameStart_) +
               " before the target had finished " + busyWith_ + "; the target ignored it");
+    record();
+    return;
+  }
+
+  if (frameTooFast_) {
+    violation("instruction " + Hex(frame_) +
+              " had SCK phases too short for the target's clock; the target ignored it");
     record();
     return;
   }
@@ -229,6 +238,9 @@ void Atmega32Target::execute(Nanos at) {
     const int page = ((((frame_[1] & 0x3F) << 8) | frame_[2]) >> 6) & 0xFF;
     // Programming can only clear bits; the erase set them.
     for (int i = 0; i < kPageBytes; ++i) memory_.flash[page * kPageBytes + i] &= pageBuffer_[i];
+    if (stuckAddress_ >= 0 && stuckAddress_ / kPageBytes == page) {
+      memory_.flash[stuckAddress_] &= static_cast<std::uint8_t>(~stuckMask_);
+    }
     pageBuffer_.fill(0xFF);
     busyFor(at, kBusyPageWrite, "Write Program Memory Page (4.5 ms)");
     if (changed_) changed_(NvmChange::flash);

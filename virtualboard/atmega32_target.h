@@ -18,7 +18,13 @@
 // Timing is judged on the virtual clock: SCK high and low must each last more
 // than 2 CPU cycles; Write Program Memory Page and Write Fuse keep the chip
 // busy 4.5 ms and Chip Erase 9 ms, and an instruction that starts in that
-// window is ignored, as the chip ignores it. Each broken rule is recorded.
+// window is ignored, as the chip ignores it. An instruction during which an
+// SCK phase was too short is ignored too (a read answers no data), so a link
+// too fast for the target's clock fails as it would on the bench. Each broken
+// rule is recorded.
+//
+// Two faults a board can be given: another chip's signature, and one flash
+// cell with a stuck bit that every page write leaves at 0.
 //
 // The clock is the one the fuses selected when RESET last fell (fuses take
 // effect at reset); without a clock the chip hears nothing.
@@ -50,6 +56,14 @@ class Atmega32Target {
   // board can keep its copy on disk.
   Atmega32Target(TargetMemory& memory, BoardRecords& records,
                  std::function<void(NvmChange)> changed = {});
+
+  // Faults: what Read Signature answers, and a bit at one byte address that
+  // programs to 0 whatever the page buffer holds (mask 0: none).
+  void setSignature(const std::array<std::uint8_t, 3>& signature) { signature_ = signature; }
+  void setStuckLowBit(int address, std::uint8_t mask) {
+    stuckAddress_ = address;
+    stuckMask_ = mask;
+  }
 
   // The lines now show these levels, from `at` on.
   void lines(bool reset, bool sck, bool mosi, Nanos at);
@@ -97,6 +111,11 @@ class Atmega32Target {
   std::array<std::uint8_t, 4> frame_{};
   int frameBytes_ = 0;
   Nanos frameStart_ = 0;
+  bool frameTooFast_ = false;  // an SCK phase of this instruction was too short
+
+  std::array<std::uint8_t, 3> signature_ = kSignature;
+  int stuckAddress_ = -1;
+  std::uint8_t stuckMask_ = 0;
 
   Nanos busyUntil_ = 0;
   const char* busyWith_ = "";

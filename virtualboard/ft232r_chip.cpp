@@ -7,9 +7,6 @@
 namespace vboard {
 namespace {
 
-// Bit-bang pace: 4 pin bytes per second per unit of rate, so one pin byte
-// lasts 1e9 / (4 * rate) ns.
-constexpr Nanos kNanosPerPinByteTimesRate = 250'000'000;
 // In the normal UART mode a byte is 10 bit times on TXD (start, 8 data, stop).
 constexpr Nanos kUartBitsPerByte = 10;
 
@@ -104,9 +101,9 @@ ftdi::FtStatus Ft232rChip::write(ftdi::FtHandle handle, const std::uint8_t* data
   }
 
   const Nanos start =
-      clock_.occupy(static_cast<Nanos>(accepted) * kNanosPerPinByteTimesRate / rate_);
+      clock_.occupy(static_cast<Nanos>(accepted) * nanosPerPinByteTimesRate_ / rate_);
   for (std::uint32_t j = 0; j < accepted; ++j) {
-    const Nanos at = start + static_cast<Nanos>(j) * kNanosPerPinByteTimesRate / rate_;
+    const Nanos at = start + static_cast<Nanos>(j) * nanosPerPinByteTimesRate_ / rate_;
     // The chip reads the pins before it drives the new byte.
     if (mode_ == ftdi::kBitModeSyncBang) pushSample(pins());
     latch_ = data[j];

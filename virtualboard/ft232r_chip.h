@@ -38,6 +38,12 @@ class Ft232rChip {
 
   Ft232rChip(PinPeer& peer, VirtualClock& clock, BoardRecords& records);
 
+  // Pin bytes per second per unit of rate in bit-bang mode: 4 as FT232R chips
+  // measure (the default), 16 as the application note states.
+  void setPace(int pinBytesPerRateUnit) {
+    nanosPerPinByteTimesRate_ = 1'000'000'000 / pinBytesPerRateUnit;
+  }
+
   ftdi::FtStatus open(int index, ftdi::FtHandle* handle);
   ftdi::FtStatus close(ftdi::FtHandle handle);
   ftdi::FtStatus setBitMode(ftdi::FtHandle handle, std::uint8_t mask, std::uint8_t mode);
@@ -77,6 +83,7 @@ class Ft232rChip {
   // it at 0xFF, so entering bit-bang does not pull RESET low by itself.
   std::uint8_t latch_ = 0xFF;
   std::uint32_t rate_ = kPowerUpRate;
+  Nanos nanosPerPinByteTimesRate_ = 250'000'000;  // 1e9 / 4: one pin byte lasts this / rate
 
   std::array<std::uint8_t, kReadFifoBytes> fifo_{};
   std::size_t fifoHead_ = 0;

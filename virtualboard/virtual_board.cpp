@@ -25,6 +25,9 @@ struct VirtualBoard::Impl {
         chip(wiring, clock, records),
         usb(chip, records, !faults.noBoard, faults.unplugAfterTransfers,
             [this] { updateRunState(); }) {
+    target.setSignature(faults.signature);
+    target.setStuckLowBit(faults.stuckLowAddress, faults.stuckLowMask);
+    chip.setPace(faults.pinBytesPerRateUnit);
     // Power-up: the chip is in its normal mode, RESET released, the target runs.
     running = computeRunning();
   }

@@ -30,6 +30,14 @@ struct BoardFaults {
   bool silentTarget = false;      // target never drives MISO (reads the pull-up, 1)
   int unplugAfterTransfers = -1;  // after this many opens succeed (and that session closes),
                                   // the board is gone
+  // Another chip on the board: what Read Signature answers.
+  std::array<std::uint8_t, 3> signature{0x1E, 0x95, 0x02};
+  // A flash cell with a stuck bit: page writes leave these bits of the byte
+  // at this address 0 (mask 0: no such cell).
+  int stuckLowAddress = -1;
+  std::uint8_t stuckLowMask = 0;
+  // The FT232R's bit-bang pace, pin bytes per second per unit of rate.
+  int pinBytesPerRateUnit = 4;
 };
 
 class VirtualBoard {

@@ -1,17 +1,26 @@
-// A full 256-page upload onto the in-process virtual board, against the
-// waits ProgramFlash itself imposes: entering programming mode (4 x 50 ms),
-// 10 ms after the enable, 10 ms after the erase, a 100 ms sleep, 20 ms busy
-// wait and 20 ms sleep per page, and the end (50 + 50 + 50 ms). "ratio" is
-// the wall time over that pacing; everything above 1 is the cost of the
-// transfers, of the board model and of our own work.
+// Uploads onto the in-process virtual board, against the waits ProgramFlash
+// itself imposes: entering programming mode (4 x 50 ms), 10 ms after the
+// enable, 10 ms after the erase, a 100 ms sleep, 20 ms busy wait and 20 ms
+// sleep per page written (blank pages are skipped), and the end
+// (50 + 50 + 50 ms). "ratio" is the wall time over that pacing; everything
+// above 1 is the cost of the transfers, the verify, the board model and our
+// own work. Two files: all 32 KB, and 2 KB of boot loader at 0x7800.
+//
+// BM_VerifyOnePage reads one full page back as the verify does. On the
+// virtual board the pin pace costs no wall time, so its figure is our own
+// work; "pin_states" gives the time on a real FT232R: 12,288 states at
+// 4 x 38400 states/s is 80 ms, at 16 x 38400 it is 20 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "isp/flash_read.h"
 #include "isp/flash_upload.h"
+#include "isp/fuse_presets.h"
 #include "isp/hex_loader.h"
 #include "isp/isp_link.h"
 #include "isp/programmer.h"
@@ -43,8 +52,13 @@ void BM_FullFlashUpload(benchmark::State& state) {
   }
   TIMEINIT();
   isp::FlashImage image;
-  for (int a = 0; a < isp::kFlashSize; ++a) image.bytes[a] = static_cast<std::uint8_t>(a * 29 + 3);
+  const int first = state.range(1) != 0 ? 0x7800 : 0;
+  for (int a = first; a < isp::kFlashSize; ++a) {
+    image.bytes[a] = static_cast<std::uint8_t>(a * 29 + 3);
+    image.loaded.set(a);
+  }
   image.highestAddress = isp::kFlashSize - 1;
+  const int written = (isp::kFlashSize - first) / 128;
   double wallMs = 0;
   std::string status;
   for (auto _ : state) {
@@ -64,19 +78,47 @@ void BM_FullFlashUpload(benchmark::State& state) {
     status = view.status;
   }
   if (status != "  ok  ") state.SkipWithError("upload did not end in \"  ok  \"");
-  state.counters["pages"] = isp::PageCount(image);
-  state.counters["pacing_ms"] = PacingMs(isp::PageCount(image));
+  state.counters["pages"] = written;
+  state.counters["pacing_ms"] = PacingMs(written);
   state.counters["wall_ms"] = wallMs;
-  state.counters["ratio"] = wallMs / PacingMs(isp::PageCount(image));
+  state.counters["ratio"] = wallMs / PacingMs(written);
   fs::remove_all(pattern);
 }
 BENCHMARK(BM_FullFlashUpload)
-    ->ArgName("recording")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"recording", "bootonly"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+void BM_VerifyOnePage(benchmark::State& state) {
+  std::string pattern = (fs::temp_directory_path() / "verify-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    state.SkipWithError("no temp folder");
+    return;
+  }
+  TIMEINIT();
+  {
+    vboard::VirtualBoard board(pattern);
+    board.setRecording(false);
+    test_support::CommandRecorder ui;
+    isp::Programmer programmer(board.driver(), ui);
+    if (!isp::EnterProgramming(programmer)) state.SkipWithError("no programming mode");
+    programmer.link().exchangeByte(0x00);
+    std::vector<int> page;
+    for (int a = 0; a < 128; ++a) page.push_back(128 * 7 + a);
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(isp::ReadFlashBytes(programmer.link(), page));
+    }
+    state.counters["pin_states"] = 128 * 4 * 24;
+    state.counters["real_ms_4x"] = 128 * 4 * 24 / (4.0 * isp::kPageRate) * 1000;
+    state.counters["real_ms_16x"] = 128 * 4 * 24 / (16.0 * isp::kPageRate) * 1000;
+  }
+  fs::remove_all(pattern);
+}
+BENCHMARK(BM_VerifyOnePage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -52,8 +52,13 @@ TEST(TwoPrograms, AFuseCommandBetweenTwoPagesIsTurnedAwayAndTheUploadFinishes) {
 
   test_support::UploadRecorder upload;
   bool fuseResult = true;
+  bool tried = false;
+  // Once, after the first page is written (the bar passes 1 again in the
+  // read-back).
   upload.onPosition = [&](int position) {
-    if (position == 1) fuseResult = isp::WriteFuses(fuser.programmer, isp::kPresetInternal8MHz);
+    if (position != 1 || tried) return;
+    tried = true;
+    fuseResult = isp::WriteFuses(fuser.programmer, isp::kPresetInternal8MHz);
   };
   isp::ProgramFlash(uploader.programmer, upload);
 

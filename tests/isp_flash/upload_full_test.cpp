@@ -1,6 +1,6 @@
 // A whole 32 KB upload of the toolchain's HEX file onto the virtual board.
-// It paces about 10.7 s by design, so it is the only test here and runs in
-// an executable of its own, beside the others.
+// It paces several seconds by design, so it is the only test here and runs
+// in an executable of its own, beside the others.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "isp/flash_page.h"
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
 #include "tests/isp_flash/upload_test_support.h"
@@ -40,10 +41,12 @@ TEST(FullUpload, FlashEqualsSrecCatsImageOfTheFileByteForByte) {
   UploadRecorder view;
   isp::ProgramFlash(session.programmer(), view);
 
-  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", "  ok  "}));
-  EXPECT_EQ(view.maxima, std::vector<int>{256});
-  ASSERT_EQ(view.positions.size(), 257u);
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " prüfen ", "  ok  "}));
+  EXPECT_EQ(view.maxima, (std::vector<int>{256, 256}));  // the upload, then the verify
+  ASSERT_EQ(view.positions.size(), 2u * 257u);
   EXPECT_EQ(view.positions[255], 256);
+  EXPECT_EQ(view.positions[256], 0);
+  EXPECT_EQ(view.positions[2 * 257 - 2], 256);
   EXPECT_EQ(view.positions.back(), 0);
   EXPECT_EQ(board.violations(), std::vector<std::string>{});
   EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{});
@@ -53,13 +56,26 @@ TEST(FullUpload, FlashEqualsSrecCatsImageOfTheFileByteForByte) {
     ASSERT_EQ(flash[a], reference[a]) << "address " << a;
   }
 
-  // Enable, erase, then 129 instructions per page, the page write last.
+  // Enable, signature, erase, then 129 instructions per page, the page write
+  // last, for every page the file does not leave blank; then one read per
+  // byte the file set.
+  int blank = 0;
+  for (int p = 0; p < 256; ++p) blank += isp::PageIsBlank(session.image(), p) ? 1 : 0;
   const auto instructions = DecodedInstructions(board);
-  ASSERT_EQ(instructions.size(), 2u + 256u * 129u);
-  auto pageWrite = [&](int p) { return instructions[2 + 129 * p + 128]; };
-  EXPECT_EQ(pageWrite(5), (Instruction{0x4C, 0x01, 0x40, 0x00}));
-  EXPECT_EQ(pageWrite(250), (Instruction{0x4C, 0x3E, 0x80, 0x00}));
-  EXPECT_EQ(pageWrite(255), (Instruction{0x4C, 0x3F, 0xC0, 0x00}));
+  ASSERT_EQ(instructions.size(), 5u + (256u - blank) * 129u + session.image().loaded.count());
+  std::vector<Instruction> pageWrites;
+  for (const auto& i : instructions) {
+    if (i[0] == 0x4C) pageWrites.push_back(i);
+  }
+  ASSERT_EQ(pageWrites.size(), 256u - blank);
+  std::vector<Instruction> expectedWrites;
+  for (int p = 0; p < 256; ++p) {
+    if (isp::PageIsBlank(session.image(), p)) continue;
+    const auto write = isp::WritePageInstruction(p);
+    expectedWrites.emplace_back(write.begin(), write.end());
+  }
+  EXPECT_EQ(pageWrites, expectedWrites);
+  EXPECT_EQ(pageWrites.back(), (Instruction{0x4C, 0x3F, 0xC0, 0x00}));
   EXPECT_TRUE(board.targetRunning());
 }
 

@@ -28,10 +28,24 @@ using Instruction = std::vector<std::uint8_t>;
 
 const Instruction kProgrammingEnable{0xAC, 0x53, 0x00, 0x00};
 const Instruction kChipErase{0xAC, 0x80, 0x00, 0x00};
+const std::vector<Instruction> kReadSignature{
+    {0x30, 0x00, 0x00, 0x00}, {0x30, 0x00, 0x01, 0x00}, {0x30, 0x00, 0x02, 0x00}};
 
 // Transfers before the first page: four drives and three exchanges to enter,
-// the fourth enable byte, four erase bytes.
-constexpr int kTransfersBeforePages = 12;
+// the fourth enable byte, twelve signature bytes, four erase bytes.
+constexpr int kTransfersBeforePages = 24;
+
+// Read Program Memory for every byte the file set, in address order.
+std::vector<Instruction> VerifyInstructions(const isp::FlashImage& image) {
+  std::vector<Instruction> out;
+  for (int a = 0; a < isp::kFlashSize; ++a) {
+    if (!image.loaded.test(a)) continue;
+    out.push_back({static_cast<std::uint8_t>(a % 2 ? 0x28 : 0x20),
+                   static_cast<std::uint8_t>(a / 2 >> 8), static_cast<std::uint8_t>(a / 2 & 0xFF),
+                   0x00});
+  }
+  return out;
+}
 
 std::vector<Instruction> PageInstructions(const isp::FlashImage& image, int page) {
   std::vector<Instruction> out;
@@ -85,25 +99,31 @@ TEST(Upload, TwoPagesReachAFlashThatWasErasedFirst) {
   UploadRecorder view;
   isp::ProgramFlash(session.programmer(), view);
 
-  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", "  ok  "}));
-  EXPECT_EQ(view.maxima, std::vector<int>{2});
-  EXPECT_EQ(view.positions, (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " prüfen ", "  ok  "}));
+  EXPECT_EQ(view.maxima, (std::vector<int>{2, 2}));  // the upload, then the verify
+  EXPECT_EQ(view.positions, (std::vector<int>{1, 2, 0, 1, 2, 0}));
   EXPECT_TRUE(BoardFlashBytes(board) == session.flashImageBytes());
 
-  std::vector<Instruction> expected{kProgrammingEnable, kChipErase};
+  std::vector<Instruction> expected{kProgrammingEnable};
+  expected.insert(expected.end(), kReadSignature.begin(), kReadSignature.end());
+  expected.push_back(kChipErase);
   for (int p = 0; p < 2; ++p) {
     const auto page = PageInstructions(session.image(), p);
     expected.insert(expected.end(), page.begin(), page.end());
   }
+  const auto reads = VerifyInstructions(session.image());
+  ASSERT_EQ(reads.size(), 16u + 3u + 1u);
+  expected.insert(expected.end(), reads.begin(), reads.end());
   EXPECT_EQ(DecodedInstructions(board), expected);
   for (const auto& instruction : board.instructions()) EXPECT_FALSE(instruction.ignoredBusy);
   EXPECT_EQ(board.violations(), std::vector<std::string>{});
   EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{});
-  EXPECT_EQ(session.pumps(), 2 + 1 + 2);  // entering, before the erase, once per page
+  // Entering, before the erase, once per page; the verify's start and pages.
+  EXPECT_EQ(session.pumps(), 2 + 1 + 2 + 1 + 2);
   ExpectEndSequence(board);
 }
 
-TEST(Upload, AFileWithoutDataWritesOnePageOfErasedFlash) {
+TEST(Upload, AFileWithoutDataOnlyErases) {
   TempFolder folder;
   isp_test::PresetBoardFlash(folder.path(), 0x3C);
   vboard::VirtualBoard board(folder.path());
@@ -114,12 +134,13 @@ TEST(Upload, AFileWithoutDataWritesOnePageOfErasedFlash) {
   isp::ProgramFlash(session.programmer(), view);
 
   EXPECT_EQ(view.statusTexts.back(), "  ok  ");
-  EXPECT_EQ(view.maxima, std::vector<int>{1});
+  EXPECT_EQ(view.maxima, (std::vector<int>{1, 1}));
   const auto flash = BoardFlashBytes(board);
   EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0xFF; }));
+  // The one page is blank, so it is left to the erase; nothing to read back.
   const auto instructions = DecodedInstructions(board);
-  ASSERT_EQ(instructions.size(), 2u + 129u);
-  EXPECT_EQ(instructions.back(), (Instruction{0x4C, 0x00, 0x00, 0x00}));
+  ASSERT_EQ(instructions.size(), 1u + 3u + 1u);
+  EXPECT_EQ(instructions.back(), kChipErase);
   EXPECT_EQ(board.violations(), std::vector<std::string>{});
 }
 
@@ -180,9 +201,10 @@ TEST(Upload, BoardUnpluggedBetweenPagesEndsInFehler) {
 
 TEST(Upload, BoardUnpluggedWhileTheTargetIsReleasedEndsInFehler) {
   TempFolder folder;
-  // All three pages go out; the board is gone before DriveSck(0) of the end.
+  // Pages 0 and 2 go out (page 1 is blank) and are read back, one session
+  // each; the board is gone before DriveSck(0) of the end.
   vboard::VirtualBoard board(
-      folder.path(), vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 3});
+      folder.path(), vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 2 + 2});
   UploadSession session(board);
   session.loadHexText(
       Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0100, Bytes(16, 3)), kEndRecord}));
@@ -190,8 +212,27 @@ TEST(Upload, BoardUnpluggedWhileTheTargetIsReleasedEndsInFehler) {
   UploadRecorder view;
   isp::ProgramFlash(session.programmer(), view);
 
-  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", "  ok  ", " Fehler"}));
+  EXPECT_EQ(view.statusTexts,
+            (std::vector<std::string>{" ........", " prüfen ", "  ok  ", " Fehler"}));
   EXPECT_TRUE(BoardFlashBytes(board) == session.flashImageBytes());
+  EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{"FT_Open - Device not found..."});
+}
+
+TEST(Upload, BoardUnpluggedDuringTheReadBackEndsInFehlerWithOnlyTheFailedCallsBox) {
+  TempFolder folder;
+  // Pages 0 and 2 are written (page 1 is blank); the board is gone when the
+  // read-back of page 0 opens the chip.
+  vboard::VirtualBoard board(
+      folder.path(), vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 2});
+  UploadSession session(board);
+  session.loadHexText(
+      Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0100, Bytes(16, 3)), kEndRecord}));
+
+  UploadRecorder view;
+  isp::ProgramFlash(session.programmer(), view);
+
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " prüfen ", " Fehler"}));
+  // No "Prüfen: ..." box for bytes that were never read.
   EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{"FT_Open - Device not found..."});
 }
 

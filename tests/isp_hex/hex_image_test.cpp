@@ -61,6 +61,18 @@ TEST(HexImage, EveryLoadStartsFromErasedFlash) {
   EXPECT_EQ(image.highestAddress, 2);
 }
 
+// The verify reads back exactly what a data record stored, 0xFF bytes of the
+// file too; a start-address record and the bytes between records are not.
+TEST(HexImage, TheLoadRecordsWhichAddressesItStoredFfIncluded) {
+  LoadOrFail(Lines({DataRecord(0x0010, {0xFF, 0x00}), RecordText(0x05, 0x0000, {0, 0, 0, 0}),
+                    DataRecord(0x7FFE, {0xFF, 0xFF}), kEndRecord}));
+  EXPECT_EQ(image.loaded.count(), 4u);
+  for (int a : {0x0010, 0x0011, 0x7FFE, 0x7FFF}) EXPECT_TRUE(image.loaded.test(a)) << a;
+  LoadOrFail(Lines({DataRecord(0x0100, {0x12}), kEndRecord}));  // a new load forgets the old one
+  EXPECT_EQ(image.loaded.count(), 1u);
+  EXPECT_TRUE(image.loaded.test(0x0100));
+}
+
 TEST(HexImage, TheLastByteOfTheFlashIsStored) {
   // The boot section of the "Bootloader 0x3C00" preset ends at byte 0x7FFF.
   LoadOrFail(Lines({DataRecord(0x7FF0, Bytes(16, 0xA0)), kEndRecord}));

@@ -1,6 +1,10 @@
 // A missing board, a target that never answers, a board unplugged after some
-// transfers, and the run state the device process follows.
+// transfers, the run state the device process follows, and the faults the
+// upload's checks must catch: another chip's signature, a stuck flash bit and
+// a link paced too fast for the target's clock.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "tests/virtualboard/board_host.h"
 
@@ -97,6 +101,65 @@ TEST(RunState, RunsInTheNormalModeOnlyAndTellsEveryChange) {
   host.exchange(0x00);  // synchronous mode holds it too
   host.release();
   EXPECT_EQ(runs, (std::vector<bool>{false, true, false, true}));
+}
+
+TEST(Faults, AnotherChipAnswersItsOwnSignature) {
+  TempFolder folder;
+  VirtualBoard board(folder.path(), BoardFaults{.signature = {0x1E, 0x94, 0x03}});
+  BoardHost host(board);
+  ASSERT_TRUE(host.enterProgramming());
+  EXPECT_EQ(host.instruction(0x30, 0x00, 0x00, 0x00)[3], 0x1E);
+  EXPECT_EQ(host.instruction(0x30, 0x00, 0x01, 0x00)[3], 0x94);
+  EXPECT_EQ(host.instruction(0x30, 0x00, 0x02, 0x00)[3], 0x03);
+  EXPECT_TRUE(board.violations().empty());
+}
+
+TEST(Faults, AStuckBitStaysLowInEveryPageWriteAndReadsBackSo) {
+  TempFolder folder;
+  VirtualBoard board(folder.path(),
+                     BoardFaults{.stuckLowAddress = 3 * 128 + 5, .stuckLowMask = 0x10});
+  BoardHost host(board);
+  ASSERT_TRUE(host.enterProgramming());
+  std::array<std::uint8_t, 128> page;
+  page.fill(0xF3);
+  host.writePage(2, page);  // another page: untouched by the fault
+  host.clock.advanceMs(20);
+  host.writePage(3, page);
+  host.clock.advanceMs(20);
+  EXPECT_EQ(board.flash()[2 * 128 + 5], 0xF3);
+  EXPECT_EQ(board.flash()[3 * 128 + 4], 0xF3);
+  EXPECT_EQ(board.flash()[3 * 128 + 5], 0xE3);
+  EXPECT_EQ(host.readFlashByte(3 * 128 + 5), 0xE3);
+  EXPECT_TRUE(board.violations().empty());
+}
+
+// At the FT232R's stated 16 pin bytes per second per unit of rate, the page
+// rate gives SCK phases of 1.6 us: too short for the factory 1 MHz clock, fine
+// for 8 MHz. The target ignores the too-fast instructions instead of taking
+// garbled ones.
+TEST(Faults, APageSentTooFastForTheClockIsIgnored) {
+  struct Case {
+    std::uint8_t lowFuse;
+    int pace;
+    bool written;
+  };
+  for (const Case c : {Case{0xE1, 4, true}, Case{0xE1, 16, false}, Case{0xA4, 16, true}}) {
+    SCOPED_TRACE(testing::Message() << "fuse " << int(c.lowFuse) << " pace " << c.pace);
+    TempFolder folder;
+    {
+      std::ofstream fuses(folder.path() / "fuses.txt");
+      fuses << "low=" << int(c.lowFuse) << "\nhigh=153\n";
+    }
+    VirtualBoard board(folder.path(), BoardFaults{.pinBytesPerRateUnit = c.pace});
+    BoardHost host(board);
+    ASSERT_TRUE(host.enterProgramming());  // at 9600 even 16x is slow enough
+    std::array<std::uint8_t, 128> page;
+    page.fill(0x5A);
+    host.writePage(7, page);
+    host.clock.advanceMs(20);
+    EXPECT_EQ(board.flash()[7 * 128 + 9] == 0x5A, c.written);
+    EXPECT_EQ(board.violations().empty(), c.written);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// The verify after an upload: every byte the file set is read back from the
+// target, page by page, and compared with the image. Only a verified image
+// may be reported as "  ok  ".
+#pragma once
+
+#include <string>
+
+#include "isp/flash_image.h"
+#include "isp/flash_upload.h"
+#include "isp/programmer.h"
+
+namespace isp {
+
+// The box for the first byte that differs.
+std::string VerifyMismatchText(int address, std::uint8_t found, std::uint8_t expected);
+
+// Reads back the loaded bytes of pages 0 .. pages-1; the bar runs a second
+// time over the same pages. At the first difference the box names it and the
+// result is false; the rest is not read.
+bool VerifyFlash(Programmer& programmer, FlashUploadView& view, int pages);
+
+}  // namespace isp
