@@ -1,33 +1,9 @@
-// The virtual-board device process, started for one test with its own
-// runtime and board folders (taken from this process's environment).
+// The journey test's name for the device launcher, until it includes
+// tests/support/device_process.h itself.
 #pragma once
 
-#include <sys/types.h>
-
-#include <string>
+#include "tests/support/device_process.h"
 
 namespace device_test {
-
-class DeviceProcess {
- public:
-  // Starts `executable` and waits for its first line, "COM port: <path>".
-  explicit DeviceProcess(const std::string& executable);
-  ~DeviceProcess();
-  DeviceProcess(const DeviceProcess&) = delete;
-  DeviceProcess& operator=(const DeviceProcess&) = delete;
-
-  bool started() const { return !comPort_.empty(); }
-  const std::string& comPort() const { return comPort_; }
-
-  // SIGTERM, as from the launcher or Ctrl+C; returns the wait status.
-  int stop();
-  // SIGKILL: no chance to clean up.
-  void kill();
-
- private:
-  pid_t pid_ = -1;
-  int stdoutFd_ = -1;
-  std::string comPort_;
-};
-
+using DeviceProcess = test_support::DeviceProcess;
 }  // namespace device_test

@@ -1,4 +1,5 @@
-// The device tests' private folders.
+// The journey test's name for private folders, until it includes
+// tests/support/temp_folder.h itself.
 #pragma once
 
 #include "tests/support/temp_folder.h"
