@@ -27,12 +27,18 @@ std::optional<std::uint32_t> NumberOf(std::string_view field) {
 std::optional<Parity> ParityOf(std::string_view field) {
   if (field.size() != 1) return std::nullopt;
   switch (std::toupper(static_cast<unsigned char>(field.front()))) {
-    case 'N': return Parity::kNone;
-    case 'E': return Parity::kEven;
-    case 'O': return Parity::kOdd;
-    case 'M': return Parity::kMark;
-    case 'S': return Parity::kSpace;
-    default: return std::nullopt;
+    case 'N':
+      return Parity::kNone;
+    case 'E':
+      return Parity::kEven;
+    case 'O':
+      return Parity::kOdd;
+    case 'M':
+      return Parity::kMark;
+    case 'S':
+      return Parity::kSpace;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -26,20 +26,29 @@ std::int64_t MonotonicNs() {
 
 tcflag_t CharacterSize(int dataBits) {
   switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
   }
 }
 
 tcflag_t ParityFlags(Parity parity) {
   switch (parity) {
-    case Parity::kEven: return PARENB;
-    case Parity::kOdd: return PARENB | PARODD;
-    case Parity::kMark: return PARENB | CMSPAR | PARODD;
-    case Parity::kSpace: return PARENB | CMSPAR;
-    case Parity::kNone: break;
+    case Parity::kEven:
+      return PARENB;
+    case Parity::kOdd:
+      return PARENB | PARODD;
+    case Parity::kMark:
+      return PARENB | CMSPAR | PARODD;
+    case Parity::kSpace:
+      return PARENB | CMSPAR;
+    case Parity::kNone:
+      break;
   }
   return 0;
 }
@@ -71,7 +80,8 @@ class TermiosDevice final : public SerialDevice {
     line.c_oflag &= ~OPOST;
     line.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE | ICANON | ISIG | IEXTEN);
     line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    line.c_cflag |= CREAD | CLOCAL | CharacterSize(settings.dataBits) | ParityFlags(settings.parity);
+    line.c_cflag |=
+        CREAD | CLOCAL | CharacterSize(settings.dataBits) | ParityFlags(settings.parity);
     if (settings.stopBits == 2) line.c_cflag |= CSTOPB;
     // One byte satisfies a read; with O_NONBLOCK an empty buffer then gives
     // EAGAIN, so a read of 0 bytes can only mean a hang-up.
@@ -87,7 +97,8 @@ class TermiosDevice final : public SerialDevice {
     termios taken{};
     constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
     bool tookAll = tcgetattr(fd_, &taken) == 0 && cfgetospeed(&taken) == *speed &&
-                   cfgetispeed(&taken) == *speed && (taken.c_cflag & kFraming) == (line.c_cflag & kFraming);
+                   cfgetispeed(&taken) == *speed &&
+                   (taken.c_cflag & kFraming) == (line.c_cflag & kFraming);
     if (!tookAll) tcsetattr(fd_, TCSANOW, &original);
     return tookAll;
   }
@@ -149,7 +160,8 @@ class TermiosDevice final : public SerialDevice {
     for (;;) {
       std::int64_t left = RemainingNs(deadline, MonotonicNs());
       if (left == 0) return Transfer::kTimedOut;
-      timespec wait{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+      timespec wait{static_cast<time_t>(left / 1'000'000'000),
+                    static_cast<long>(left % 1'000'000'000)};
       pollfd entry{fd_, events, 0};
       int ready = ppoll(&entry, 1, &wait, nullptr);
       if (ready < 0) {

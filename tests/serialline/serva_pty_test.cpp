@@ -1,13 +1,12 @@
 // The library as the programs load it, against a pseudo-terminal peer.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -41,9 +40,7 @@ std::uint32_t InBufferOnceSettled(std::uint32_t expected) {
 
 class ServaPty : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(peer.ok());
-  }
+  void SetUp() override { ASSERT_TRUE(peer.ok()); }
   void TearDown() override { CLOSECOM(); }
 
   // True when this process could lock the slave itself, i.e. nobody holds it.
@@ -63,22 +60,25 @@ TEST_F(ServaPty, BytesTravelBothWaysUnchanged) {
 
   // Only the low 8 bits of the value go out.
   for (std::int32_t value : {321, -1, 0, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 256 + 0x80}) SENDBYTE(value);
-  EXPECT_EQ(peer.readUntilQuiet(200ms), (std::vector<std::uint8_t>{65, 255, 0, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0x80}));
+  EXPECT_EQ(peer.readUntilQuiet(200ms),
+            (std::vector<std::uint8_t>{65, 255, 0, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0x80}));
 
   // Line ends, XON/XOFF, interrupt and erase characters and NUL arrive as bytes.
-  const std::vector<std::uint8_t> sent = {0x0D, 0x0A, 0x00, 0x11, 0x13, 0x03, 0x1A, 0x04, 0x7F, 0xFF, 0x0D};
+  const std::vector<std::uint8_t> sent = {0x0D, 0x0A, 0x00, 0x11, 0x13, 0x03,
+                                          0x1A, 0x04, 0x7F, 0xFF, 0x0D};
   peer.send(sent);
   std::vector<std::uint8_t> received;
-  for (std::size_t i = 0; i < sent.size(); ++i) received.push_back(static_cast<std::uint8_t>(READBYTE()));
+  for (std::size_t i = 0; i < sent.size(); ++i)
+    received.push_back(static_cast<std::uint8_t>(READBYTE()));
   EXPECT_EQ(received, sent);
   EXPECT_TRUE(peer.readUntilQuiet(50ms).empty()) << "nothing echoed";
 }
 
 TEST_F(ServaPty, TheDescriptionSetsRateAndFraming) {
   const std::pair<const char*, speed_t> rates[] = {
-      {"COM1:300,N,8,1", B300},     {"COM1:600,N,8,1", B600},       {"COM1:1200,N,8,1", B1200},
-      {"COM1:2400,N,8,1", B2400},   {"COM1:4800,N,8,1", B4800},     {"COM1:9600,N,8,1", B9600},
-      {"COM1:19200,N,8,1", B19200}, {"COM1:38400,N,8,1", B38400},   {"COM1:115200,N,8,1", B115200},
+      {"COM1:300,N,8,1", B300},     {"COM1:600,N,8,1", B600},     {"COM1:1200,N,8,1", B1200},
+      {"COM1:2400,N,8,1", B2400},   {"COM1:4800,N,8,1", B4800},   {"COM1:9600,N,8,1", B9600},
+      {"COM1:19200,N,8,1", B19200}, {"COM1:38400,N,8,1", B38400}, {"COM1:115200,N,8,1", B115200},
   };
   for (auto [description, speed] : rates) {
     ASSERT_EQ(OPENCOM(description), 1) << description;
@@ -88,7 +88,8 @@ TEST_F(ServaPty, TheDescriptionSetsRateAndFraming) {
     EXPECT_EQ(cfgetispeed(&*line), speed) << description;
     EXPECT_EQ(line->c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), CS8) << description;
     EXPECT_EQ(line->c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD)) << description;
-    EXPECT_EQ(line->c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK), 0u) << description;
+    EXPECT_EQ(line->c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK), 0u)
+        << description;
     EXPECT_EQ(line->c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u) << description;
     EXPECT_EQ(line->c_oflag & OPOST, 0u) << description;
   }

@@ -152,9 +152,10 @@ std::optional<std::uint8_t> PtyPeer::readByte(Duration deadline) {
 Bytes PtyPeer::readUntil(std::string_view text, Duration deadline) {
   // One byte at a time, so that nothing after the text is taken.
   return readWhile(Clock::now() + deadline, std::nullopt, [text](const Bytes& got) {
-    const bool seen = got.size() >= text.size() &&
-                      std::equal(text.rbegin(), text.rend(), got.rbegin(),
-                                 [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    const bool seen =
+        got.size() >= text.size() &&
+        std::equal(text.rbegin(), text.rend(), got.rbegin(),
+                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
     return seen ? std::size_t{0} : std::size_t{1};
   });
 }
@@ -165,7 +166,8 @@ Bytes PtyPeer::readUntil(std::uint8_t last, Duration deadline) {
 }
 
 Bytes PtyPeer::readFor(Duration period) {
-  return readWhile(Clock::now() + period, std::nullopt, [](const Bytes&) { return std::size_t{256}; });
+  return readWhile(Clock::now() + period, std::nullopt,
+                   [](const Bytes&) { return std::size_t{256}; });
 }
 
 Bytes PtyPeer::readUntilQuiet(Duration gap, Duration deadline) {
