@@ -1,5 +1,6 @@
 // The device's rules that need no process: what a rate mismatch does to a
-// byte, the wire format, and the socket's folder.
+// byte, the rate the port reads from its terminal, the wire format, and the
+// socket's folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 
 #include "ftdi/remote/remote_protocol.h"
 #include "ftdi/remote/remote_socket_path.h"
+#include "tests/support/pty_peer.h"
 #include "virtualboard/device/line_mismatch.h"
+#include "virtualboard/device/pty_port.h"
 
 namespace {
 
@@ -43,6 +46,25 @@ TEST(LineMismatch, TheReceiverSamplesTheSendersLineAtItsOwnBitCentres) {
   EXPECT_EQ(ToProgram('H', 19200, 9600), 0x80);
   // A line that never got a rate reads as idle.
   EXPECT_EQ(SampledByte('H', 0, 9600), 0xFF);
+}
+
+// The port and the terminal read one table of rates: whatever rate the
+// terminal sets, the program's UART is compared against that number, the
+// fastest ones included.
+TEST(PtyPortRate, IsTheRateTheTerminalSet) {
+  PtyPort port;
+  std::string error;
+  ASSERT_TRUE(port.open(&error)) << error;
+  EXPECT_EQ(port.terminalRate(), 9600u) << "the chip's rate after power-up";
+  for (std::uint32_t baud : {50u, 1200u, 19200u, 115200u, 3000000u, 3500000u, 4000000u}) {
+    test_support::PtyPeer terminal(port.slavePath(), baud);
+    ASSERT_TRUE(terminal.ok()) << baud;
+    EXPECT_EQ(port.terminalRate(), baud);
+  }
+  // A rate no line runs at is refused, not set as some other one.
+  test_support::PtyPeer odd(port.slavePath(), 14400);
+  EXPECT_FALSE(odd.ok());
+  EXPECT_EQ(port.terminalRate(), 4000000u);
 }
 
 TEST(RemoteProtocol, HeadersSurviveTheWire) {
