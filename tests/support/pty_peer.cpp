@@ -104,6 +104,7 @@ bool PtyPeer::send(std::string_view text) {
 }
 
 bool PtyPeer::waitForInput(Clock::time_point until) const {
+  if (fd_ < 0) return false;  // hung up by this side
   for (;;) {
     const int left = MillisecondsUntil(until);
     if (left <= 0) return false;
