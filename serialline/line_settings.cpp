@@ -1,18 +1,13 @@
 #include "serialline/line_settings.h"
 
-#include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <vector>
 
+#include "serialline/baud_rates.h"
+
 namespace serva {
 namespace {
-
-constexpr std::array<std::uint32_t, 30> kBaudRates = {
-    50,     75,     110,    134,     150,     200,     300,     600,     1200,    1800,
-    2400,   4800,   9600,   19200,   38400,   57600,   115200,  230400,  460800,  500000,
-    576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
 
 std::string_view Trimmed(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -32,18 +27,22 @@ std::optional<std::uint32_t> NumberOf(std::string_view field) {
 std::optional<Parity> ParityOf(std::string_view field) {
   if (field.size() != 1) return std::nullopt;
   switch (std::toupper(static_cast<unsigned char>(field.front()))) {
-    case 'N': return Parity::kNone;
-    case 'E': return Parity::kEven;
-    case 'O': return Parity::kOdd;
-    case 'M': return Parity::kMark;
-    case 'S': return Parity::kSpace;
-    default: return std::nullopt;
+    case 'N':
+      return Parity::kNone;
+    case 'E':
+      return Parity::kEven;
+    case 'O':
+      return Parity::kOdd;
+    case 'M':
+      return Parity::kMark;
+    case 'S':
+      return Parity::kSpace;
+    default:
+      return std::nullopt;
   }
 }
 
 }  // namespace
-
-std::span<const std::uint32_t> SupportedBaudRates() { return kBaudRates; }
 
 std::optional<LineSettings> ParseLineSettings(std::string_view settingsPart) {
   std::vector<std::string_view> fields;
@@ -59,7 +58,7 @@ std::optional<LineSettings> ParseLineSettings(std::string_view settingsPart) {
   auto parity = ParityOf(fields[1]);
   auto dataBits = NumberOf(fields[2]);
   auto stopBits = NumberOf(fields[3]);
-  if (!baud || std::find(kBaudRates.begin(), kBaudRates.end(), *baud) == kBaudRates.end()) {
+  if (!baud || !SpeedCodeOf(*baud)) {
     return std::nullopt;
   }
   if (!parity || !dataBits || *dataBits < 5 || *dataBits > 8) return std::nullopt;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace serva {
@@ -20,12 +19,10 @@ struct LineSettings {
   friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
-// The rates a Linux serial device takes by name; others are refused rather
-// than rounded, so a line never runs at a rate the caller did not ask for.
-std::span<const std::uint32_t> SupportedBaudRates();
-
-// Reads "baud,parity,data,stop": a supported rate, one of N E O M S (either
-// case), 5 to 8 data bits, 1 or 2 stop bits, blanks allowed around each field.
+// Reads "baud,parity,data,stop": a rate of the line's table (baud_rates.h),
+// one of N E O M S (either case), 5 to 8 data bits, 1 or 2 stop bits, blanks
+// allowed around each field. Other rates are refused rather than rounded, so
+// a line never runs at a rate the caller did not ask for.
 // Anything else, an empty part included, cannot be read: nullopt, and none of
 // it is taken over.
 std::optional<LineSettings> ParseLineSettings(std::string_view settingsPart);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "serialline/baud_rates.h"
 #include "serialline/port_timeouts.h"
 
 namespace serva {
@@ -23,58 +24,31 @@ std::int64_t MonotonicNs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-std::optional<speed_t> SpeedOf(std::uint32_t baudRate) {
-  switch (baudRate) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 500000: return B500000;
-    case 576000: return B576000;
-    case 921600: return B921600;
-    case 1000000: return B1000000;
-    case 1152000: return B1152000;
-    case 1500000: return B1500000;
-    case 2000000: return B2000000;
-    case 2500000: return B2500000;
-    case 3000000: return B3000000;
-    case 3500000: return B3500000;
-    case 4000000: return B4000000;
-    default: return std::nullopt;
-  }
-}
-
 tcflag_t CharacterSize(int dataBits) {
   switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
   }
 }
 
 tcflag_t ParityFlags(Parity parity) {
   switch (parity) {
-    case Parity::kEven: return PARENB;
-    case Parity::kOdd: return PARENB | PARODD;
-    case Parity::kMark: return PARENB | CMSPAR | PARODD;
-    case Parity::kSpace: return PARENB | CMSPAR;
-    case Parity::kNone: break;
+    case Parity::kEven:
+      return PARENB;
+    case Parity::kOdd:
+      return PARENB | PARODD;
+    case Parity::kMark:
+      return PARENB | CMSPAR | PARODD;
+    case Parity::kSpace:
+      return PARENB | CMSPAR;
+    case Parity::kNone:
+      break;
   }
   return 0;
 }
@@ -92,7 +66,7 @@ class TermiosDevice final : public SerialDevice {
   TermiosDevice& operator=(const TermiosDevice&) = delete;
 
   bool ApplyLineSettings(const LineSettings& settings) override {
-    std::optional<speed_t> speed = SpeedOf(settings.baudRate);
+    std::optional<speed_t> speed = SpeedCodeOf(settings.baudRate);
     termios original{};
     if (!speed || tcgetattr(fd_, &original) != 0) return false;
     termios line = original;
@@ -106,7 +80,8 @@ class TermiosDevice final : public SerialDevice {
     line.c_oflag &= ~OPOST;
     line.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE | ICANON | ISIG | IEXTEN);
     line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    line.c_cflag |= CREAD | CLOCAL | CharacterSize(settings.dataBits) | ParityFlags(settings.parity);
+    line.c_cflag |=
+        CREAD | CLOCAL | CharacterSize(settings.dataBits) | ParityFlags(settings.parity);
     if (settings.stopBits == 2) line.c_cflag |= CSTOPB;
     // One byte satisfies a read; with O_NONBLOCK an empty buffer then gives
     // EAGAIN, so a read of 0 bytes can only mean a hang-up.
@@ -122,7 +97,8 @@ class TermiosDevice final : public SerialDevice {
     termios taken{};
     constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
     bool tookAll = tcgetattr(fd_, &taken) == 0 && cfgetospeed(&taken) == *speed &&
-                   cfgetispeed(&taken) == *speed && (taken.c_cflag & kFraming) == (line.c_cflag & kFraming);
+                   cfgetispeed(&taken) == *speed &&
+                   (taken.c_cflag & kFraming) == (line.c_cflag & kFraming);
     if (!tookAll) tcsetattr(fd_, TCSANOW, &original);
     return tookAll;
   }
@@ -184,7 +160,8 @@ class TermiosDevice final : public SerialDevice {
     for (;;) {
       std::int64_t left = RemainingNs(deadline, MonotonicNs());
       if (left == 0) return Transfer::kTimedOut;
-      timespec wait{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+      timespec wait{static_cast<time_t>(left / 1'000'000'000),
+                    static_cast<long>(left % 1'000'000'000)};
       pollfd entry{fd_, events, 0};
       int ready = ppoll(&entry, 1, &wait, nullptr);
       if (ready < 0) {

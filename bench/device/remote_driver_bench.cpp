@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ftdi/remote/remote_ftdi_driver.h"
-#include "tests/device/served_board.h"
+#include "tests/support/served_board.h"
 #include "virtualboard/device/line_mismatch.h"
 
 namespace {
@@ -54,7 +54,7 @@ void Transfer(ftdi::FtdiDriver& driver, const std::vector<std::uint8_t>& stream,
 void BM_ExchangeOverSocket(benchmark::State& state) {
   Folders folders;
   const auto socket = folders.runtime / "torvik" / "virtual-board.sock";
-  device_test::ServedBoard device(socket, folders.board);
+  test_support::ServedBoard device(socket, folders.board);
   device.board().setRecording(false);
   ftdi::remote::RemoteFtdiDriver driver(socket);
   const auto stream = PinStream(25);
@@ -74,7 +74,7 @@ BENCHMARK(BM_ExchangeInProcess)->Unit(benchmark::kMicrosecond);
 void BM_PageBatchOverSocket(benchmark::State& state) {
   Folders folders;
   const auto socket = folders.runtime / "torvik" / "virtual-board.sock";
-  device_test::ServedBoard device(socket, folders.board);
+  test_support::ServedBoard device(socket, folders.board);
   device.board().setRecording(false);
   ftdi::remote::RemoteFtdiDriver driver(socket);
   const auto stream = PinStream(12384);

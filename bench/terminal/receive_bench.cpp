@@ -21,7 +21,7 @@
 #include "shell/terminal/plain_text_memo.h"
 #include "shell/terminal/receive_poll.h"
 #include "shell/terminal/terminal_panel.h"
-#include "tests/terminal/pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ BENCHMARK(BM_ReceivePerByte)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecon
 void BM_BurstTick(benchmark::State& state) {
   constexpr int kCom = 7;
   constexpr std::uint32_t kBurst = 500;
-  shell::testing::PtyPeer peer(kCom);
+  test_support::PtyPeer peer(kCom);
   if (!peer.ok()) {
     state.SkipWithError("no pseudo-terminal");
     return;

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "tests/device/hex_image.h"
-#include "tests/device/pty_peer.h"
+#include "tests/support/pty_peer.h"
 #include "virtualboard/device/pty_port.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using device_test::PtyPeer;
+using test_support::PtyPeer;
+using test_support::Text;
 
 const std::string kGreeting = "Hallo von TORVIK! Echo bereit.\r\n";
 
@@ -52,16 +53,16 @@ class DemoFirmwareRun : public ::testing::Test {
 
 TEST_F(DemoFirmwareRun, GreetsAtNineThousandSixHundredAndEchoes) {
   PtyPeer terminal(port_.slavePath(), 9600);
-  ASSERT_TRUE(terminal.isOpen());
+  ASSERT_TRUE(terminal.ok());
   vboard::device::AvrRunner runner(port_);
   runner.start(image_, 8000000);
 
-  EXPECT_NE(terminal.readUntil(kGreeting, 8s).find(kGreeting), std::string::npos);
+  EXPECT_NE(Text(terminal.readUntil(kGreeting, 8s)).find(kGreeting), std::string::npos);
   EXPECT_EQ(runner.programRate(), 9615u);  // 8 MHz / (16 * (51 + 1))
 
   // The first byte ends the repeated greeting; what follows is the echo.
   terminal.send("Moin 123\r");
-  EXPECT_NE(terminal.readUntil("Moin 123\r", 5s).find("Moin 123\r"), std::string::npos);
+  EXPECT_NE(Text(terminal.readUntil("Moin 123\r", 5s)).find("Moin 123\r"), std::string::npos);
 }
 
 // Typed (or pasted) text reaches the program at the line's pace, so a
@@ -70,12 +71,12 @@ TEST_F(DemoFirmwareRun, ALongPasteComesBackWhole) {
   PtyPeer terminal(port_.slavePath(), 9600);
   vboard::device::AvrRunner runner(port_);
   runner.start(image_, 8000000);
-  ASSERT_NE(terminal.readUntil(kGreeting, 8s).find(kGreeting), std::string::npos);
+  ASSERT_NE(Text(terminal.readUntil(kGreeting, 8s)).find(kGreeting), std::string::npos);
 
   std::string paste;
   for (int i = 0; i < 300; ++i) paste.push_back(static_cast<char>('A' + i % 26));
   terminal.send(paste);
-  std::string echoed = terminal.readCount(paste.size(), 8s);
+  std::string echoed = Text(terminal.readCount(paste.size(), 8s));
   EXPECT_EQ(echoed, paste);
 }
 
@@ -86,7 +87,7 @@ TEST_F(DemoFirmwareRun, AFloodFromTheTerminalLeavesTheDevicesMemoryBounded) {
   PtyPeer terminal(port_.slavePath(), 9600);
   auto runner = std::make_unique<vboard::device::AvrRunner>(port_);
   runner->start(image_, 8000000);
-  ASSERT_NE(terminal.readUntil(kGreeting, 8s).find(kGreeting), std::string::npos);
+  ASSERT_NE(Text(terminal.readUntil(kGreeting, 8s)).find(kGreeting), std::string::npos);
 
   const std::string flood(16 << 20, 'x');  // made before the first measure
   const long before = ResidentKilobytes();
@@ -96,7 +97,7 @@ TEST_F(DemoFirmwareRun, AFloodFromTheTerminalLeavesTheDevicesMemoryBounded) {
   for (int second = 0; second < 30 && !terminal.readFor(1000ms).empty(); ++second) {
   }
   terminal.send("\rEnde\r");
-  ASSERT_NE(terminal.readUntil("Ende", 10s).find("Ende"), std::string::npos);
+  ASSERT_NE(Text(terminal.readUntil("Ende", 10s)).find("Ende"), std::string::npos);
   EXPECT_LT(ResidentKilobytes() - before, 4 * 1024) << "kB more after 16 MB written";
   const std::uint64_t dropped = runner->droppedInput();
   // Only what the line carried while the flood lasted got through.
@@ -117,7 +118,7 @@ TEST_F(DemoFirmwareRun, AMismatchedTerminalRateGarblesTheGreeting) {
     PtyPeer terminal(port_.slavePath(), baud);
     vboard::device::AvrRunner runner(port_);
     runner.start(image_, 8000000);
-    std::string got = terminal.readCount(kGreeting.size(), 5s);
+    std::string got = Text(terminal.readCount(kGreeting.size(), 5s));
     EXPECT_EQ(got.size(), kGreeting.size());
     EXPECT_EQ(got.find("Hallo"), std::string::npos) << got;
   }
@@ -127,7 +128,7 @@ TEST_F(DemoFirmwareRun, OnTheFactoryClockTheProgramRunsAtAnEighthOfItsRate) {
   PtyPeer terminal(port_.slavePath(), 9600);
   vboard::device::AvrRunner runner(port_);
   runner.start(image_, 1000000);
-  std::string got = terminal.readCount(kGreeting.size(), 5s);
+  std::string got = Text(terminal.readCount(kGreeting.size(), 5s));
   EXPECT_EQ(runner.programRate(), 1201u);
   EXPECT_EQ(got.size(), kGreeting.size());
   EXPECT_EQ(got.find("Hallo"), std::string::npos) << got;
@@ -137,17 +138,17 @@ TEST_F(DemoFirmwareRun, AChipHeldInResetSaysNothingAndHearsNothing) {
   PtyPeer terminal(port_.slavePath(), 9600);
   vboard::device::AvrRunner runner(port_);
   runner.start(image_, 8000000);
-  ASSERT_NE(terminal.readUntil(kGreeting, 8s).find(kGreeting), std::string::npos);
+  ASSERT_NE(Text(terminal.readUntil(kGreeting, 8s)).find(kGreeting), std::string::npos);
   runner.stop();
   EXPECT_FALSE(runner.running());
   terminal.discardInput();
 
   // Typed while in reset: lost, so the next run greets again like a fresh chip.
   terminal.send("x");
-  EXPECT_EQ(terminal.readFor(3500ms), "");
+  EXPECT_EQ(Text(terminal.readFor(3500ms)), "");
 
   runner.start(image_, 8000000);
-  std::string got = terminal.readUntil(kGreeting, 8s);
+  std::string got = Text(terminal.readUntil(kGreeting, 8s));
   EXPECT_EQ(got.rfind(kGreeting, 0), 0u) << got;
 }
 
@@ -176,23 +177,23 @@ TEST_F(DemoFirmwareRun, StrayPointersOfAProgramLeaveTheDeviceRunning) {
     terminal.readFor(200ms);  // each loop has run its course well before
   }
   runner.start(image_, 8000000);
-  EXPECT_NE(terminal.readUntil(kGreeting, 8s).find(kGreeting), std::string::npos);
+  EXPECT_NE(Text(terminal.readUntil(kGreeting, 8s)).find(kGreeting), std::string::npos);
 }
 
 TEST_F(DemoFirmwareRun, NoClockSourceMeansNoProgram) {
   PtyPeer terminal(port_.slavePath(), 9600);
   vboard::device::AvrRunner runner(port_);
   runner.start(image_, 0);
-  EXPECT_EQ(terminal.readFor(500ms), "");
+  EXPECT_EQ(Text(terminal.readFor(500ms)), "");
 }
 
 TEST_F(DemoFirmwareRun, AnErasedChipRunsNothing) {
   PtyPeer terminal(port_.slavePath(), 9600);
   vboard::device::AvrRunner runner(port_);
   runner.start(std::vector<std::uint8_t>(32768, 0xFF), 8000000);
-  EXPECT_EQ(terminal.readFor(500ms), "");
+  EXPECT_EQ(Text(terminal.readFor(500ms)), "");
   terminal.send("abc");
-  EXPECT_EQ(terminal.readFor(300ms), "");
+  EXPECT_EQ(Text(terminal.readFor(300ms)), "");
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 #include "ftdi/ftdi_driver.h"
 #include "ftdi/remote/remote_ftdi_driver.h"
-#include "tests/device/device_process.h"
-#include "tests/device/temp_folder.h"
+#include "tests/support/device_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -24,12 +24,12 @@ class DeviceLifecycle : public ::testing::Test {
     ::setenv("TORVIK_VIRTUAL_BOARD", nvm_.path().c_str(), 1);
   }
   std::filesystem::path socket() const { return runtime_.path() / "torvik" / "virtual-board.sock"; }
-  device_test::TempFolder runtime_;
-  device_test::TempFolder nvm_;
+  test_support::TempFolder runtime_;
+  test_support::TempFolder nvm_;
 };
 
 TEST_F(DeviceLifecycle, ServesOnAPrivateSocketUntilStoppedAndLeavesNothingBehind) {
-  device_test::DeviceProcess device(VIRTUAL_BOARD_EXE);
+  test_support::DeviceProcess device(VIRTUAL_BOARD_EXE);
   ASSERT_TRUE(device.started());
   EXPECT_EQ(device.comPort().rfind("/dev/pts/", 0), 0u) << device.comPort();
   EXPECT_TRUE(std::filesystem::exists(device.comPort()));
@@ -56,12 +56,12 @@ TEST_F(DeviceLifecycle, ServesOnAPrivateSocketUntilStoppedAndLeavesNothingBehind
 }
 
 TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameSocketRefusesToStart) {
-  device_test::DeviceProcess first(VIRTUAL_BOARD_EXE);
+  test_support::DeviceProcess first(VIRTUAL_BOARD_EXE);
   ASSERT_TRUE(first.started());
-  device_test::TempFolder otherBoard;  // so that only the socket is shared
+  test_support::TempFolder otherBoard;  // so that only the socket is shared
   ::setenv("TORVIK_VIRTUAL_BOARD", otherBoard.path().c_str(), 1);
   testing::internal::CaptureStderr();
-  device_test::DeviceProcess second(VIRTUAL_BOARD_EXE);
+  test_support::DeviceProcess second(VIRTUAL_BOARD_EXE);
   EXPECT_FALSE(second.started());
   EXPECT_NE(WEXITSTATUS(second.stop()), 0);
   testing::internal::GetCapturedStderr();
@@ -76,12 +76,12 @@ TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameSocketRefusesToStart) {
 // Two devices on one board folder would each keep their own copy of the
 // flash, and the last to save would undo the other's upload.
 TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameBoardFolderRefusesToStart) {
-  device_test::DeviceProcess first(VIRTUAL_BOARD_EXE);
+  test_support::DeviceProcess first(VIRTUAL_BOARD_EXE);
   ASSERT_TRUE(first.started());
-  device_test::TempFolder otherRuntime;  // so that only the board is shared
+  test_support::TempFolder otherRuntime;  // so that only the board is shared
   ::setenv("XDG_RUNTIME_DIR", otherRuntime.path().c_str(), 1);
   testing::internal::CaptureStderr();
-  device_test::DeviceProcess second(VIRTUAL_BOARD_EXE);
+  test_support::DeviceProcess second(VIRTUAL_BOARD_EXE);
   EXPECT_FALSE(second.started());
   EXPECT_NE(WEXITSTATUS(second.stop()), 0);
   const std::string said = testing::internal::GetCapturedStderr();
@@ -93,13 +93,13 @@ TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameBoardFolderRefusesToStart) {
   // The lock goes with the process, however it ends: a killed device's
   // folder is free for the next.
   first.kill();
-  device_test::DeviceProcess next(VIRTUAL_BOARD_EXE);
+  test_support::DeviceProcess next(VIRTUAL_BOARD_EXE);
   EXPECT_TRUE(next.started());
 }
 
 TEST_F(DeviceLifecycle, ASocketLeftByAKilledDeviceIsTakenOverByTheNext) {
   {
-    device_test::DeviceProcess killed(VIRTUAL_BOARD_EXE);
+    test_support::DeviceProcess killed(VIRTUAL_BOARD_EXE);
     ASSERT_TRUE(killed.started());
     killed.kill();
   }
@@ -108,7 +108,7 @@ TEST_F(DeviceLifecycle, ASocketLeftByAKilledDeviceIsTakenOverByTheNext) {
   ftdi::FtHandle handle = nullptr;
   EXPECT_EQ(driver.open(0, &handle), ftdi::FT_DEVICE_NOT_FOUND);
 
-  device_test::DeviceProcess next(VIRTUAL_BOARD_EXE);
+  test_support::DeviceProcess next(VIRTUAL_BOARD_EXE);
   ASSERT_TRUE(next.started());
   ASSERT_EQ(driver.open(0, &handle), ftdi::FT_OK);
   EXPECT_EQ(driver.close(handle), ftdi::FT_OK);
@@ -118,7 +118,7 @@ TEST_F(DeviceLifecycle, RefusesARuntimeFolderOthersCanEnter) {
   std::filesystem::create_directory(runtime_.path() / "torvik");
   ::chmod((runtime_.path() / "torvik").c_str(), 0755);
   testing::internal::CaptureStderr();
-  device_test::DeviceProcess device(VIRTUAL_BOARD_EXE);
+  test_support::DeviceProcess device(VIRTUAL_BOARD_EXE);
   EXPECT_FALSE(device.started());
   EXPECT_NE(WEXITSTATUS(device.stop()), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("0700"), std::string::npos);

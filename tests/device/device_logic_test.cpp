@@ -1,6 +1,6 @@
 // The device's rules that need no process: what a rate mismatch does to a
-// byte, how many of the terminal's bytes may wait for the chip, the wire
-// format, and the socket's folder.
+// byte, how many of the terminal's bytes may wait for the chip, the rate
+// the port reads from its terminal, the wire format, and the socket's folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +12,10 @@
 
 #include "ftdi/remote/remote_protocol.h"
 #include "ftdi/remote/remote_socket_path.h"
+#include "tests/support/pty_peer.h"
 #include "virtualboard/device/line_mismatch.h"
 #include "virtualboard/device/terminal_input.h"
+#include "virtualboard/device/pty_port.h"
 
 namespace {
 
@@ -77,6 +79,25 @@ TEST(TerminalInput, BytesLeaveInOrderTenBitTimesApart) {
   input.take(sent, 2, 9600);
   EXPECT_EQ(input.next(30000, 8000000, 0, 9615), std::nullopt);
   EXPECT_EQ(input.waiting(), 0u);
+}
+
+// The port and the terminal read one table of rates: whatever rate the
+// terminal sets, the program's UART is compared against that number, the
+// fastest ones included.
+TEST(PtyPortRate, IsTheRateTheTerminalSet) {
+  PtyPort port;
+  std::string error;
+  ASSERT_TRUE(port.open(&error)) << error;
+  EXPECT_EQ(port.terminalRate(), 9600u) << "the chip's rate after power-up";
+  for (std::uint32_t baud : {50u, 1200u, 19200u, 115200u, 3000000u, 3500000u, 4000000u}) {
+    test_support::PtyPeer terminal(port.slavePath(), baud);
+    ASSERT_TRUE(terminal.ok()) << baud;
+    EXPECT_EQ(port.terminalRate(), baud);
+  }
+  // A rate no line runs at is refused, not set as some other one.
+  test_support::PtyPeer odd(port.slavePath(), 14400);
+  EXPECT_FALSE(odd.ok());
+  EXPECT_EQ(port.terminalRate(), 4000000u);
 }
 
 TEST(RemoteProtocol, HeadersSurviveTheWire) {

@@ -17,9 +17,9 @@
 #include "isp/hex_loader.h"
 #include "isp/isp_link.h"
 #include "serialline/serva.h"
-#include "tests/device/device_process.h"
+#include "tests/support/device_process.h"
 #include "tests/device/hex_image.h"
-#include "tests/device/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/programmer_session.h"
 #include "tests/support/view_fakes.h"
 
@@ -74,9 +74,9 @@ class Journey : public ::testing::Test {
     ASSERT_EQ(upload.status(), "  ok  ");
   }
 
-  device_test::TempFolder runtime_;
-  device_test::TempFolder nvm_;
-  std::optional<device_test::DeviceProcess> device_;
+  test_support::TempFolder runtime_;
+  test_support::TempFolder nvm_;
+  std::optional<test_support::DeviceProcess> device_;
   isp::Programmer& programmer() { return session_->programmer(); }
   std::vector<std::string>& errorBoxes() { return session_->window().errorBoxes; }
 

@@ -12,14 +12,14 @@
 
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "ftdi/remote/remote_protocol.h"
-#include "tests/device/served_board.h"
-#include "tests/device/temp_folder.h"
+#include "tests/support/served_board.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace ftdi;
-using device_test::ServedBoard;
-using device_test::TempFolder;
+using test_support::ServedBoard;
+using test_support::TempFolder;
 
 class RemoteDriverTest : public ::testing::Test {
  protected:

@@ -13,9 +13,9 @@
 #include "isp/hex_load_lines.h"
 #include "isp/programmer.h"
 #include "serialline/serva.h"
-#include "tests/device/served_board.h"
-#include "tests/device/temp_folder.h"
 #include "tests/support/command_recorder.h"
+#include "tests/support/served_board.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/view_fakes.h"
 
 namespace {
@@ -37,10 +37,10 @@ const char kThreePages[] =
 
 TEST(TwoPrograms, AFuseCommandBetweenTwoPagesIsTurnedAwayAndTheUploadFinishes) {
   TIMEINIT();
-  device_test::TempFolder runtime;
-  device_test::TempFolder nvm;
+  test_support::TempFolder runtime;
+  test_support::TempFolder nvm;
   const auto socket = runtime.path() / "torvik" / "board.sock";
-  device_test::ServedBoard device(socket, nvm.path());
+  test_support::ServedBoard device(socket, nvm.path());
   ASSERT_TRUE(device.listening()) << device.error();
   const std::uint8_t lowBefore = device.board().fuseLow();
 

@@ -21,8 +21,8 @@
 #include <optional>
 
 #include "shell/main_window.h"
-#include "tests/device/device_process.h"
-#include "tests/device/temp_folder.h"
+#include "tests/support/device_process.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/torvik_window.h"
 
 namespace {
@@ -44,10 +44,10 @@ class WindowJourney : public QObject {
   void shoot(const QString& name, QWidget* widget = nullptr);
   QPushButton* button(const QString& text);
 
-  device_test::TempFolder runtime_;
-  device_test::TempFolder nvm_;
-  device_test::TempFolder work_;
-  std::optional<device_test::DeviceProcess> device_;
+  test_support::TempFolder runtime_;
+  test_support::TempFolder nvm_;
+  test_support::TempFolder work_;
+  std::optional<test_support::DeviceProcess> device_;
   std::unique_ptr<shell::Form1> window_;
   QStringList boxes_;
   QTimer boxWatch_;

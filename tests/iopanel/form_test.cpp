@@ -2,6 +2,9 @@
 // controls and texts, start-up with and without its ports, the scroll bars,
 // one poll end to end and the close; and the program's end when the library
 // is missing.
+#include <poll.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -30,7 +33,11 @@
 #include "iopanel/serva_library.h"
 #include "iopanel/serva_port.h"
 #include "iopanel/telma_panel.h"
-#include "tests/iopanel/pty_peer.h"
+#include "tests/support/pty_peer.h"
+
+using test_support::Bytes;
+using test_support::PtyPeer;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -265,9 +272,9 @@ void TelmaFormTest::barsFollowTheirWidthAndAreClippedByTheBox() {
 }
 
 void TelmaFormTest::startUpFallsBackToCom2WithoutAMessage() {
-  PtyPeer com2;
+  PtyPeer com2(0, {.raw = true});
   QVERIFY(com2.ok());
-  Panel p(Absent(), com2.slave_path());
+  Panel p(Absent(), com2.slavePath());
   BoxCloser closer;
 
   p.panel.FormLoad();
@@ -280,7 +287,7 @@ void TelmaFormTest::startUpFallsBackToCom2WithoutAMessage() {
   QCOMPARE(timer1->interval(), 500);
   // The port held is COM2's.
   p.Control<QScrollBar>("HScroll1")->setValue(7);
-  QCOMPARE(com2.Read(2), (std::vector<int>{0x40, 7}));
+  QCOMPARE(com2.readCount(2, 1s), (Bytes{0x40, 7}));
 }
 
 void TelmaFormTest::bothPortsAbsentShowBothMessagesThenPollOnNoPort() {
@@ -313,9 +320,9 @@ void TelmaFormTest::bothPortsAbsentShowBothMessagesThenPollOnNoPort() {
 }
 
 void TelmaFormTest::scrollBarsSendTheAnalogOutputs() {
-  PtyPeer com1;
+  PtyPeer com1(0, {.raw = true});
   QVERIFY(com1.ok());
-  Panel p(com1.slave_path(), Absent());
+  Panel p(com1.slavePath(), Absent());
   BoxCloser closer;
   p.panel.FormLoad();
   QVERIFY(closer.boxes.isEmpty());
@@ -324,44 +331,44 @@ void TelmaFormTest::scrollBarsSendTheAnalogOutputs() {
 
   hscroll1->setValue(255);
   QCOMPARE(p.Text(6), QStringLiteral(" 5.1 V"));
-  QCOMPARE(com1.Read(2), (std::vector<int>{0x40, 0xFF}));
+  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x40, 0xFF}));
 
   hscroll2->setValue(1);
   QCOMPARE(p.Text(7), QStringLiteral(" .02 V"));
-  QCOMPARE(com1.Read(2), (std::vector<int>{0x41, 0x01}));
+  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x41, 0x01}));
 
   hscroll2->triggerAction(QAbstractSlider::SliderPageStepAdd);
   QCOMPARE(p.Text(7), QStringLiteral(" .22 V"));
-  QCOMPARE(com1.Read(2), (std::vector<int>{0x41, 11}));
+  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x41, 11}));
 
   // While the thumb is dragged nothing goes out; its release sends the value.
   hscroll1->setSliderDown(true);
   hscroll1->setSliderPosition(100);
   hscroll1->setSliderPosition(90);
-  QCOMPARE(com1.Read(1, 100), std::vector<int>{});
+  QCOMPARE(com1.readCount(1, 100ms), Bytes{});
   hscroll1->setSliderDown(false);
-  QCOMPARE(com1.Read(2), (std::vector<int>{0x40, 90}));
+  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x40, 90}));
 
   hscroll2->setFocus();
   QTest::keyClick(hscroll2, Qt::Key_Right);
   QCOMPARE(p.Text(7), QStringLiteral(" .24 V"));
-  QCOMPARE(com1.Read(2), (std::vector<int>{0x41, 12}));
+  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x41, 12}));
 
   // Typing into a text box reaches nothing; the next change overwrites it.
   QTest::keyClicks(p.Control<QLineEdit>("Text6"), "9");
   QCOMPARE(p.Text(6), QStringLiteral(" 1.8 V9"));
-  QCOMPARE(com1.Read(1, 100), std::vector<int>{});
+  QCOMPARE(com1.readCount(1, 100ms), Bytes{});
   hscroll1->setValue(0);
   QCOMPARE(p.Text(6), QStringLiteral(" 0 V"));
-  QCOMPARE(com1.Read(2), (std::vector<int>{0x40, 0x00}));
+  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x40, 0x00}));
 }
 
 void TelmaFormTest::onePollReachesTheDeviceAndShowsItsReplies() {
-  PtyPeer com1;
+  PtyPeer com1(0, {.raw = true});
   QVERIFY(com1.ok());
-  Panel p(com1.slave_path(), Absent());
+  Panel p(com1.slavePath(), Absent());
   p.panel.FormLoad();
-  DeviceThread device(com1.master());
+  DeviceThread device(com1.fd());
   p.Control<QCheckBox>("Check1")->setChecked(true);
   p.Control<QCheckBox>("Check8")->setChecked(true);
 
@@ -382,16 +389,16 @@ void TelmaFormTest::onePollReachesTheDeviceAndShowsItsReplies() {
 }
 
 void TelmaFormTest::closingTheWindowClosesThePort() {
-  PtyPeer com1;
+  PtyPeer com1(0, {.raw = true});
   QVERIFY(com1.ok());
-  Panel p(com1.slave_path(), Absent());
+  Panel p(com1.slavePath(), Absent());
   p.panel.FormLoad();
   p.form.show();
-  QVERIFY(!com1.HungUp(50));
+  QVERIFY(!com1.waitForHangUp(50ms));
 
   p.form.close();
 
-  QVERIFY(com1.HungUp());
+  QVERIFY(com1.waitForHangUp(1s));
 }
 
 void TelmaFormTest::missingLibraryEndsTheProgramAfterItsErrorBox() {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/iopanel/pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 extern char** environ;
 
@@ -43,7 +43,7 @@ class Program : public testing::Test {
   // Starts the program in `folder` with only COM1 mapped, from `start_in`.
   void Start(const fs::path& program, const fs::path& start_in) {
     std::vector<std::string> environment = {
-        "QT_QPA_PLATFORM=offscreen", "SERVA_COM1=" + com1_.slave_path(),
+        "QT_QPA_PLATFORM=offscreen", "SERVA_COM1=" + com1_.slavePath(),
         "SERVA_COM2=" + (scratch_ / "absent").string(), "HOME=" + scratch_.string()};
     for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
       if (const char* value = getenv(keep)) environment.push_back(std::string(keep) + "=" + value);
@@ -62,11 +62,14 @@ class Program : public testing::Test {
   }
 
   // The first bytes of the first poll: outputs, then the first analog command.
-  std::vector<int> FirstPollBytes(int wait_ms) { return com1_.Read(3, wait_ms); }
+  std::vector<int> FirstPollBytes(int wait_ms) {
+    const test_support::Bytes got = com1_.readCount(3, std::chrono::milliseconds(wait_ms));
+    return std::vector<int>(got.begin(), got.end());
+  }
 
   const std::vector<int> poll_start_{0x10, 0x00, 0x38};
   fs::path scratch_;
-  PtyPeer com1_;
+  test_support::PtyPeer com1_{0, {.raw = true}};
   pid_t pid_ = -1;
 };
 

@@ -1,5 +1,6 @@
 // The library as the programs load it, against a pseudo-terminal peer.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -7,19 +8,18 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "serialline/serva.h"
-#include "tests/serialline/pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 namespace {
 
-using serva::testing::PtyPeer;
+using test_support::PtyPeer;
+using namespace std::chrono_literals;
 
 double MonotonicMs() {
   timespec now{};
@@ -40,22 +40,19 @@ std::uint32_t InBufferOnceSettled(std::uint32_t expected) {
 
 class ServaPty : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(peer.Ready());
-    peer.MapAs(1);
-  }
+  void SetUp() override { ASSERT_TRUE(peer.ok()); }
   void TearDown() override { CLOSECOM(); }
 
   // True when this process could lock the slave itself, i.e. nobody holds it.
   bool SlaveIsFree() const {
-    int fd = open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
     close(fd);
     return locked;
   }
 
-  PtyPeer peer;
+  PtyPeer peer{1};
 };
 
 TEST_F(ServaPty, BytesTravelBothWaysUnchanged) {
@@ -63,38 +60,42 @@ TEST_F(ServaPty, BytesTravelBothWaysUnchanged) {
 
   // Only the low 8 bits of the value go out.
   for (std::int32_t value : {321, -1, 0, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 256 + 0x80}) SENDBYTE(value);
-  EXPECT_EQ(peer.ReceiveAll(), (std::vector<std::uint8_t>{65, 255, 0, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0x80}));
+  EXPECT_EQ(peer.readUntilQuiet(200ms),
+            (std::vector<std::uint8_t>{65, 255, 0, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0x80}));
 
   // Line ends, XON/XOFF, interrupt and erase characters and NUL arrive as bytes.
-  const std::vector<std::uint8_t> sent = {0x0D, 0x0A, 0x00, 0x11, 0x13, 0x03, 0x1A, 0x04, 0x7F, 0xFF, 0x0D};
-  peer.Send(sent);
+  const std::vector<std::uint8_t> sent = {0x0D, 0x0A, 0x00, 0x11, 0x13, 0x03,
+                                          0x1A, 0x04, 0x7F, 0xFF, 0x0D};
+  peer.send(sent);
   std::vector<std::uint8_t> received;
-  for (std::size_t i = 0; i < sent.size(); ++i) received.push_back(static_cast<std::uint8_t>(READBYTE()));
+  for (std::size_t i = 0; i < sent.size(); ++i)
+    received.push_back(static_cast<std::uint8_t>(READBYTE()));
   EXPECT_EQ(received, sent);
-  EXPECT_TRUE(peer.ReceiveAll(50).empty()) << "nothing echoed";
+  EXPECT_TRUE(peer.readUntilQuiet(50ms).empty()) << "nothing echoed";
 }
 
 TEST_F(ServaPty, TheDescriptionSetsRateAndFraming) {
   const std::pair<const char*, speed_t> rates[] = {
-      {"COM1:300,N,8,1", B300},     {"COM1:600,N,8,1", B600},       {"COM1:1200,N,8,1", B1200},
-      {"COM1:2400,N,8,1", B2400},   {"COM1:4800,N,8,1", B4800},     {"COM1:9600,N,8,1", B9600},
-      {"COM1:19200,N,8,1", B19200}, {"COM1:38400,N,8,1", B38400},   {"COM1:115200,N,8,1", B115200},
+      {"COM1:300,N,8,1", B300},     {"COM1:600,N,8,1", B600},     {"COM1:1200,N,8,1", B1200},
+      {"COM1:2400,N,8,1", B2400},   {"COM1:4800,N,8,1", B4800},   {"COM1:9600,N,8,1", B9600},
+      {"COM1:19200,N,8,1", B19200}, {"COM1:38400,N,8,1", B38400}, {"COM1:115200,N,8,1", B115200},
   };
   for (auto [description, speed] : rates) {
     ASSERT_EQ(OPENCOM(description), 1) << description;
-    std::optional<termios> line = peer.LineSettings();
+    std::optional<termios> line = peer.lineSettings();
     ASSERT_TRUE(line);
     EXPECT_EQ(cfgetospeed(&*line), speed) << description;
     EXPECT_EQ(cfgetispeed(&*line), speed) << description;
     EXPECT_EQ(line->c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), CS8) << description;
     EXPECT_EQ(line->c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD)) << description;
-    EXPECT_EQ(line->c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK), 0u) << description;
+    EXPECT_EQ(line->c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK), 0u)
+        << description;
     EXPECT_EQ(line->c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u) << description;
     EXPECT_EQ(line->c_oflag & OPOST, 0u) << description;
   }
 
   ASSERT_EQ(OPENCOM("COM1:19200,N,8,2"), 1);
-  std::optional<termios> line = peer.LineSettings();
+  std::optional<termios> line = peer.lineSettings();
   ASSERT_TRUE(line);
   EXPECT_EQ(cfgetospeed(&*line), B19200);
   EXPECT_EQ(line->c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8 | CSTOPB));
@@ -104,35 +105,33 @@ TEST_F(ServaPty, FramingTheDeviceDoesNotTakeIsRefusedNotChanged) {
   // A pseudo-terminal always carries 8 data bits and no parity, as some USB
   // adapters ignore mark and space parity: the caller learns of it, and the
   // device keeps the settings it had rather than half of the new ones.
-  std::optional<termios> before = peer.LineSettings();
+  std::optional<termios> before = peer.lineSettings();
   ASSERT_TRUE(before);
   EXPECT_EQ(OPENCOM("COM1:115200,E,7,1"), 0);
-  std::optional<termios> line = peer.LineSettings();
+  std::optional<termios> line = peer.lineSettings();
   ASSERT_TRUE(line);
   EXPECT_EQ(line->c_cflag & (CSIZE | PARENB), tcflag_t(CS8));
   EXPECT_EQ(cfgetospeed(&*line), cfgetospeed(&*before));
   EXPECT_EQ(line->c_lflag, before->c_lflag);
   SENDBYTE('E');
-  EXPECT_EQ(peer.Receive(), 'E') << "the device stays held";
+  EXPECT_EQ(peer.readByte(1s), 'E') << "the device stays held";
 }
 
 TEST_F(ServaPty, LongerComNamesOpenTheDevicesTheyAreMappedTo) {
-  PtyPeer com12;
-  PtyPeer com123;
-  ASSERT_TRUE(com12.Ready() && com123.Ready());
-  com12.MapAs(12);
-  com123.MapAs(123);
+  PtyPeer com12(12);
+  PtyPeer com123(123);
+  ASSERT_TRUE(com12.ok() && com123.ok());
 
   ASSERT_EQ(OPENCOM("COM12:19200,N,8,1"), 1);
   SENDBYTE('C');
-  EXPECT_EQ(com12.Receive(), 'C');
+  EXPECT_EQ(com12.readByte(1s), 'C');
   ASSERT_EQ(OPENCOM("COM123:300,N,8,1"), 1);
   SENDBYTE('D');
-  EXPECT_EQ(com123.Receive(), 'D');
-  std::optional<termios> line = com123.LineSettings();
+  EXPECT_EQ(com123.readByte(1s), 'D');
+  std::optional<termios> line = com123.lineSettings();
   ASSERT_TRUE(line);
   EXPECT_EQ(cfgetospeed(&*line), B300);
-  EXPECT_TRUE(com12.ReceiveAll(50).empty());
+  EXPECT_TRUE(com12.readUntilQuiet(50ms).empty());
 }
 
 TEST_F(ServaPty, ReadGivesUpAfterItsTimeOut) {
@@ -148,7 +147,7 @@ TEST_F(ServaPty, ReadGivesUpAfterItsTimeOut) {
 
   // A byte that arrives during the wait ends it.
   TIMEOUTS(5000);
-  peer.Send({0x5A});
+  peer.send({0x5A});
   double start = MonotonicMs();
   EXPECT_EQ(READBYTE(), 0x5A);
   EXPECT_LT(MonotonicMs() - start, 2500);
@@ -157,7 +156,7 @@ TEST_F(ServaPty, ReadGivesUpAfterItsTimeOut) {
 TEST_F(ServaPty, InBufferCountsAndClearBufferDiscards) {
   ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
   EXPECT_EQ(INBUFFER(), 0u);
-  peer.Send({1, 2, 3, 4, 5});
+  peer.send({1, 2, 3, 4, 5});
   EXPECT_EQ(InBufferOnceSettled(5), 5u);
   EXPECT_EQ(READBYTE(), 1);
   EXPECT_EQ(INBUFFER(), 4u);
@@ -168,7 +167,7 @@ TEST_F(ServaPty, InBufferCountsAndClearBufferDiscards) {
   EXPECT_EQ(READBYTE(), -1);
 
   // The port still works after the purge.
-  peer.Send({9});
+  peer.send({9});
   EXPECT_EQ(InBufferOnceSettled(1), 1u);
   EXPECT_EQ(READBYTE(), 9);
 }
@@ -190,7 +189,7 @@ TEST_F(ServaPty, APortHeldElsewhereIsRefused) {
   // And the other way round: a port another program locked opens nothing,
   // and the port held before is let go.
   CLOSECOM();
-  int other = open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int other = open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(OPENCOM("COM1:9600,N,8,1"), 0);
@@ -200,27 +199,27 @@ TEST_F(ServaPty, APortHeldElsewhereIsRefused) {
 }
 
 TEST_F(ServaPty, RefusedSettingsKeepTheDeviceHeldAsItWas) {
-  std::optional<termios> before = peer.LineSettings();
+  std::optional<termios> before = peer.lineSettings();
   ASSERT_TRUE(before);
   for (const char* description : {"COM1:12345,N,8,1", "COM1:", "COM1:9600,N,8"}) {
     EXPECT_EQ(OPENCOM(description), 0) << description;
-    std::optional<termios> after = peer.LineSettings();
+    std::optional<termios> after = peer.lineSettings();
     ASSERT_TRUE(after);
     EXPECT_EQ(cfgetospeed(&*after), cfgetospeed(&*before)) << description;
     EXPECT_EQ(after->c_lflag, before->c_lflag) << description;
     EXPECT_FALSE(SlaveIsFree()) << description;
     SENDBYTE('H');
-    EXPECT_EQ(peer.Receive(), 'H') << description;
+    EXPECT_EQ(peer.readByte(1s), 'H') << description;
   }
 }
 
 TEST_F(ServaPty, ADeviceThatKeptItsOwnSettingsStillWaitsForBytes) {
   // Left by another program: raw, and reads that return at once with nothing.
-  ASSERT_TRUE(peer.SetSlaveRawWithoutMinimum());
+  ASSERT_TRUE(peer.setRawWithoutMinimum());
   ASSERT_EQ(OPENCOM("COM1:12345,N,8,1"), 0);
   TIMEOUTS(30);
   EXPECT_EQ(READBYTE(), -1);
-  peer.Send({0x3C});
+  peer.send({0x3C});
   TIMEOUTS(2000);
   EXPECT_EQ(READBYTE(), 0x3C) << "an empty read is no hang-up";
 }
@@ -253,7 +252,7 @@ TEST_F(ServaPty, AMappingToAFileThatIsNoTerminalOpensNothing) {
 TEST_F(ServaPty, AHungUpPeerEndsEveryTransferAtOnce) {
   ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
   TIMEOUTS(10000);
-  peer.HangUp();
+  peer.hangUp();
 
   double start = MonotonicMs();
   EXPECT_EQ(READBYTE(), -1);
@@ -272,9 +271,9 @@ TEST_F(ServaPty, AHungUpPeerEndsEveryTransferAtOnce) {
 
 TEST_F(ServaPty, AHangUpSeenFirstByInBuffer) {
   ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
-  peer.Send({1, 2, 3});
+  peer.send({1, 2, 3});
   ASSERT_EQ(InBufferOnceSettled(3), 3u);
-  peer.HangUp();
+  peer.hangUp();
   EXPECT_EQ(INBUFFER(), 0u);
   TIMEOUTS(10000);
   double start = MonotonicMs();
@@ -315,7 +314,7 @@ TEST_F(ServaPty, WithNoPortEveryOperationIsHarmless) {
   RTS(1);
   TXD(1);
   EXPECT_EQ(OPENCOM(nullptr), 0);
-  EXPECT_TRUE(peer.ReceiveAll(50).empty());
+  EXPECT_TRUE(peer.readUntilQuiet(50ms).empty());
 }
 
 TEST(ServaClock, ReadStartsNearZeroAfterInitAndDelayWaitsItsTime) {

@@ -9,14 +9,21 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "tests/shell/com_peer.h"
+#include "tests/shell/port_probe.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/odd_files.h"
+#include "tests/support/com_mapping.h"
+#include "tests/support/pty_peer.h"
 
 using namespace shell;
 using namespace shell::testing;
+using test_support::PtyPeer;
 
 namespace {
+
+// Each peer holds its slave open, as a device does, so the line keeps the
+// settings the window gave it after the window lets go.
+constexpr PtyPeer::Options kHeld{.holdSlave = true};
 
 QAction* ComItem(Form1& w, int n) {
   return w.findChild<QAction*>(QStringLiteral("COM%1").arg(n) + QLatin1Char('1'));
@@ -59,7 +66,7 @@ class WindowPortTest : public QObject {
     TempCwd cwd;
     if (present) cwd.put("TORVIK.ini", content);
     // A peer on every port the table can name, to see which one opens.
-    ComPeer com1(1), com4(4), com5(5), com7(7);
+    PtyPeer com1(1, kHeld), com4(4, kHeld), com5(5, kHeld), com7(7, kHeld);
     const auto all = {&com1, &com4, &com5, &com7};
 
     auto window = ShowNewWindow();
@@ -71,7 +78,7 @@ class WindowPortTest : public QObject {
     const QList<int> expected = port ? QList<int>{port} : QList<int>{};
     QCOMPARE(TickedItems(*window), expected);
     QCOMPARE(OpenPortAmong(all), port);
-    for (ComPeer* peer : all)
+    for (PtyPeer* peer : all)
       if (peer->comNumber() == port) QCOMPARE(peer->speed(), speed_t(B9600));
     window->close();
     QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM") + QByteArray::number(port) + "\r\n");
@@ -82,7 +89,7 @@ class WindowPortTest : public QObject {
     first.put("TORVIK.ini", "COM3\r\n");
     TempCwd second;  // the run starts here
     second.put("TORVIK.ini", "COM7\r\n");
-    ComPeer com3(3), com7(7);
+    PtyPeer com3(3, kHeld), com7(7, kHeld);
     auto window = ShowNewWindow();
     ClickTab(*window, 3);
     QCOMPARE(OpenPortAmong({&com3, &com7}), 7);
@@ -115,7 +122,7 @@ class WindowPortTest : public QObject {
   void tabChangesOpenAndClosePortAndTimer() {
     TempCwd cwd;
     cwd.put("TORVIK.ini", "COM8\r\n");
-    ComPeer com8(8);
+    PtyPeer com8(8, kHeld);
     auto window = ShowNewWindow();
 
     ClickTab(*window, 3);
@@ -144,7 +151,7 @@ class WindowPortTest : public QObject {
   void enteringTerminalReopensAt9600AndEmptiesTheFields() {
     TempCwd cwd;
     cwd.put("TORVIK.ini", "COM2\r\n");
-    ComPeer com2(2);
+    PtyPeer com2(2, kHeld);
     auto window = ShowNewWindow();
     ClickTab(*window, 3);
     auto* baud = window->findChild<QComboBox*>("BaudSel");
@@ -166,8 +173,8 @@ class WindowPortTest : public QObject {
   void comItemThatCannotOpenLeavesNoTickAndWritesCom0() {
     TempCwd cwd;
     cwd.put("TORVIK.ini", "COM5\r\n");
-    ComPeer com5(5);
-    MapComToNothing(2, cwd.path().toStdString());
+    PtyPeer com5(5, kHeld);
+    test_support::ComMapping nowhere(2, cwd.path().toStdString() + "/no-such-device");
     auto window = ShowNewWindow();
     ComItem(*window, 5)->trigger();
     QCOMPARE(TickedItems(*window), QList<int>{5});
@@ -179,12 +186,11 @@ class WindowPortTest : public QObject {
     QVERIFY(TickedItems(*window).isEmpty());
     window->close();
     QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM0\r\n"));
-    UnmapCom(2);
   }
 
   void com3ThenCom4TicksOnlyCom4() {
     TempCwd cwd;
-    ComPeer com3(3), com4(4);
+    PtyPeer com3(3, kHeld), com4(4, kHeld);
     auto window = ShowNewWindow();
     ComItem(*window, 3)->trigger();
     QCOMPARE(TickedItems(*window), QList<int>{3});

@@ -2,11 +2,12 @@
 // process running, TORVIK_FTDI=virtual, and a fuse button pressed.
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 #include "tests/shell/window_harness.h"
+#include "tests/support/device_process.h"
 
 using namespace shell;
 using namespace shell::testing;
@@ -24,17 +25,12 @@ class WindowVirtualBoardTest : public QObject {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch_.filePath("run")));
     qputenv("TORVIK_VIRTUAL_BOARD", QFile::encodeName(scratch_.filePath("board")));
     qputenv("TORVIK_FTDI", "virtual");
-    device_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    device_.start(QStringLiteral(VIRTUAL_BOARD_PROGRAM), {});
-    QVERIFY(device_.waitForStarted());
     // Its first line, the serial port, says it is listening.
-    QTRY_VERIFY_WITH_TIMEOUT(device_.canReadLine(), 20000);
+    device_.emplace(VIRTUAL_BOARD_PROGRAM);
+    QVERIFY(device_->started());
   }
 
-  void cleanupTestCase() {
-    device_.terminate();
-    device_.waitForFinished();
-  }
+  void cleanupTestCase() { device_.reset(); }
 
   void fuseButtonWorksOnTheVirtualBoard() {
     TempCwd cwd;
@@ -49,8 +45,7 @@ class WindowVirtualBoardTest : public QObject {
     QCOMPARE(window->findChild<QLineEdit*>("Edit7")->text(), QStringLiteral(" "));
     window->close();
 
-    device_.terminate();
-    QVERIFY(device_.waitForFinished());
+    QVERIFY(device_->stop() != -1);  // SIGTERM, and it has finished
     QFile fuses(scratch_.filePath("board/fuses.txt"));
     QVERIFY(fuses.open(QIODevice::ReadOnly));
     const QByteArray text = fuses.readAll();
@@ -59,7 +54,7 @@ class WindowVirtualBoardTest : public QObject {
 
  private:
   QTemporaryDir scratch_;
-  QProcess device_;
+  std::optional<test_support::DeviceProcess> device_;
 };
 
 QTEST_MAIN(WindowVirtualBoardTest)

@@ -20,13 +20,14 @@
 #include <memory>
 #include <thread>
 
-#include "pty_peer.h"
 #include "serialline/serva.h"
 #include "shell/port_number.h"
+#include "tests/support/pty_peer.h"
 
 using shell::TerminalPanel;
-using shell::testing::PtyPeer;
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Bytes;
+using test_support::PtyPeer;
+using namespace std::chrono_literals;
 
 namespace {
 // The mapping lives in this process's environment, so any number would do;
@@ -83,7 +84,7 @@ class TerminalPanelTest : public QObject {
  private slots:
   void init() {
     shell::PortNumber = kCom;
-    peer = std::make_unique<PtyPeer>(kCom);
+    peer = std::make_unique<PtyPeer>(kCom, PtyPeer::Options{.watchOpens = true});
     QVERIFY(peer->ok());
     timer1 = std::make_unique<QTimer>();
     timer1->setInterval(100);
@@ -176,7 +177,7 @@ class TerminalPanelTest : public QObject {
     QTest::keyClick(binOut, Qt::Key_Return);
     QTest::keyClicks(binOut, "254");
     QTest::keyClick(binOut, Qt::Key_Return);
-    QCOMPARE(peer->receiveUntil(254), (Bytes{65, 255, 0, 12, 12, 254}));
+    QCOMPARE(peer->readUntil(254, 5s), (Bytes{65, 255, 0, 12, 12, 254}));
     // The field itself shows what was typed, Backspace deleting.
     QCOMPARE(binOut->toPlainText(), QStringLiteral("65\n300\n\n1x2\n1\n254\n"));
   }
@@ -251,7 +252,7 @@ class TerminalPanelTest : public QObject {
       type(textOut, QStringLiteral("~"));
       Bytes expected = c.sent;
       expected.push_back('~');
-      QVERIFY2(peer->receiveUntil('~') == expected, c.name);
+      QVERIFY2(peer->readUntil('~', 5s) == expected, c.name);
     }
   }
 
@@ -325,7 +326,7 @@ class TerminalPanelTest : public QObject {
     }
     QTest::keyClicks(field("MemoBinOut"), "2");
     QTest::keyClick(field("MemoBinOut"), Qt::Key_Return);
-    QCOMPARE(peer->receiveUntil(42), (Bytes{'x', 42}));
+    QCOMPARE(peer->readUntil(42, 5s), (Bytes{'x', 42}));
     peer->send({7});
     QVERIFY(tickUntil([&] { return field("MemoBinIn")->toPlainText() == "7 "; }));
   }
@@ -342,7 +343,7 @@ class TerminalPanelTest : public QObject {
 
     // Every typed character reopens the port with the text as it stands;
     // only the complete rate is one the line takes.
-    peer->markSpeed(B50);
+    peer->setSpeed(B50);
     sel->lineEdit()->selectAll();
     QTest::keyClicks(sel->lineEdit(), "4800");
     QCOMPARE(sel->currentText(), QStringLiteral("4800"));
@@ -351,7 +352,7 @@ class TerminalPanelTest : public QObject {
 
     // The reopened port carries bytes both ways.
     type(field("MemoTextOut"), "Q");
-    QCOMPARE(peer->receiveUntil('Q'), Bytes{'Q'});
+    QCOMPARE(peer->readUntil('Q', 5s), Bytes{'Q'});
     peer->send({'R'});
     QVERIFY(tickUntil([&] { return field("MemoTextIn")->toPlainText() == "R"; }));
   }
@@ -396,7 +397,7 @@ class TerminalPanelTest : public QObject {
     }
     // The digits typed before the entry are gone.
     QTest::keyClick(field("MemoBinOut"), Qt::Key_Return);
-    QCOMPARE(peer->receiveUntil(0), (Bytes{'t', 0}));
+    QCOMPARE(peer->readUntil(0, 5s), (Bytes{'t', 0}));
   }
 };
 

@@ -1,5 +1,6 @@
 #include "virtualboard/device/driver_server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -85,6 +86,20 @@ bool DriverServer::listen(const std::filesystem::path& socketPath, std::string* 
   listenFd_ = fd;
   socketPath_ = socketPath;
   return true;
+}
+
+bool DriverServer::serveUntil(int stopFd, std::string* error) {
+  for (;;) {
+    pollfd fds[3] = {{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
+    if (::poll(fds, clientFd_ >= 0 ? 3 : 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      *error = std::string("poll: ") + std::strerror(errno);
+      return false;
+    }
+    if (fds[0].revents != 0) return true;
+    if (clientFd_ >= 0 && fds[2].revents != 0) serveClient();
+    if (fds[1].revents & POLLIN) acceptClient();
+  }
 }
 
 void DriverServer::acceptClient() {

@@ -26,6 +26,11 @@ class DriverServer {
   // when that is not possible.
   bool listen(const std::filesystem::path& socketPath, std::string* error);
 
+  // Serves clients one request at a time until `stopFd` becomes readable,
+  // leaving what is there unread: a signal descriptor in the device process,
+  // a pipe in tests. False with `error` set when waiting itself fails.
+  bool serveUntil(int stopFd, std::string* error);
+
   // Descriptors to wait on for readability: the listening socket and, while
   // a client is connected, its socket. -1 when absent.
   int listenFd() const { return listenFd_; }

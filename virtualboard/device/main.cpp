@@ -5,7 +5,6 @@
 // go of RESET, and offers the chip's serial port as a pseudo-terminal, whose
 // path is the first line on stdout. It serves until SIGINT, SIGTERM or
 // SIGHUP, and refuses to start on a board folder another device holds.
-#include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -106,18 +105,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "virtual-board: board in %s, serving on %s\n", nvmFolder.c_str(),
                socketPath.c_str());
 
-  for (;;) {
-    pollfd fds[3] = {
-        {signalFd, POLLIN, 0}, {server.listenFd(), POLLIN, 0}, {server.clientFd(), POLLIN, 0}};
-    int n = ::poll(fds, server.clientFd() >= 0 ? 3 : 2, -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(std::string("poll: ") + std::strerror(errno));
-    }
-    if (fds[0].revents != 0) break;
-    if (server.clientFd() >= 0 && fds[2].revents != 0) server.serveClient();
-    if (fds[1].revents & POLLIN) server.acceptClient();
-  }
+  if (!server.serveUntil(signalFd, &error)) return Fail(error);
   // Leaving: the server removes its socket, the runner stops the chip, the
   // board keeps its flash and fuses in the folder.
   ::close(signalFd);

@@ -8,27 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace vboard::device {
+#include "serialline/baud_rates.h"
 
-std::uint32_t BaudFromSpeed(unsigned speedCode) {
-  struct Entry {
-    speed_t code;
-    std::uint32_t baud;
-  };
-  static constexpr Entry kTable[] = {
-      {B50, 50},           {B75, 75},           {B110, 110},         {B134, 134},
-      {B150, 150},         {B200, 200},         {B300, 300},         {B600, 600},
-      {B1200, 1200},       {B1800, 1800},       {B2400, 2400},       {B4800, 4800},
-      {B9600, 9600},       {B19200, 19200},     {B38400, 38400},     {B57600, 57600},
-      {B115200, 115200},   {B230400, 230400},   {B460800, 460800},   {B500000, 500000},
-      {B576000, 576000},   {B921600, 921600},   {B1000000, 1000000}, {B1152000, 1152000},
-      {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000},
-  };
-  for (const Entry& e : kTable) {
-    if (e.code == speedCode) return e.baud;
-  }
-  return 0;
-}
+namespace vboard::device {
 
 PtyPort::~PtyPort() {
   if (slaveFd_ >= 0) ::close(slaveFd_);
@@ -66,7 +48,7 @@ bool PtyPort::open(std::string* error) {
 std::uint32_t PtyPort::terminalRate() const {
   termios tio{};
   if (slaveFd_ < 0 || ::tcgetattr(slaveFd_, &tio) != 0) return 0;
-  return BaudFromSpeed(::cfgetospeed(&tio));
+  return serva::BaudOf(::cfgetospeed(&tio)).value_or(0);
 }
 
 void PtyPort::send(const std::uint8_t* data, std::size_t count) {

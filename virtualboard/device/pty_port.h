@@ -38,7 +38,4 @@ class PtyPort {
   std::string slavePath_;
 };
 
-// termios speed code -> baud; 0 for codes without a number.
-std::uint32_t BaudFromSpeed(unsigned speedCode);
-
 }  // namespace vboard::device

@@ -2,7 +2,7 @@
 // device process holds them, for tests and benchmarks of the socket driver.
 #pragma once
 
-#include <poll.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,28 +13,31 @@
 #include "virtualboard/device/driver_server.h"
 #include "virtualboard/virtual_board.h"
 
-namespace device_test {
+namespace test_support {
 
-// A board and its server on a thread of their own, as in the device process.
 class ServedBoard {
  public:
-  explicit ServedBoard(const std::filesystem::path& socketPath,
-                       const std::filesystem::path& nvmFolder)
+  // Keeps the board's flash and fuses in `nvmFolder` and serves it on
+  // `socketPath` until shutDown() or the end of the object.
+  ServedBoard(const std::filesystem::path& socketPath, const std::filesystem::path& nvmFolder)
       : board_(nvmFolder),
         server_(std::make_unique<vboard::device::DriverServer>(board_.driver())) {
     listening_ = server_->listen(socketPath, &error_);
-    if (!listening_ || ::pipe(stop_) != 0) {
+    if (!listening_ || ::pipe2(stop_, O_CLOEXEC) != 0) {
       listening_ = false;
       return;
     }
-    thread_ = std::thread([this] { serve(); });
+    thread_ = std::thread([this] { server_->serveUntil(stop_[0], &error_); });
   }
   ~ServedBoard() { shutDown(); }
+  ServedBoard(const ServedBoard&) = delete;
+  ServedBoard& operator=(const ServedBoard&) = delete;
 
-  // The device goes away: its socket closes and disappears.
+  // The device goes away: its socket closes and disappears. The board stays,
+  // to be looked at without a client racing the test.
   void shutDown() {
     if (!thread_.joinable()) return;
-    char byte = 0;
+    const char byte = 0;
     while (::write(stop_[1], &byte, 1) != 1) {
     }
     thread_.join();
@@ -48,18 +51,6 @@ class ServedBoard {
   vboard::VirtualBoard& board() { return board_; }
 
  private:
-  void serve() {
-    for (;;) {
-      pollfd fds[3] = {{stop_[0], POLLIN, 0},
-                       {server_->listenFd(), POLLIN, 0},
-                       {server_->clientFd(), POLLIN, 0}};
-      if (::poll(fds, server_->clientFd() >= 0 ? 3 : 2, -1) < 0) continue;
-      if (fds[0].revents != 0) return;
-      if (server_->clientFd() >= 0 && fds[2].revents != 0) server_->serveClient();
-      if (fds[1].revents & POLLIN) server_->acceptClient();
-    }
-  }
-
   vboard::VirtualBoard board_;
   std::unique_ptr<vboard::device::DriverServer> server_;
   bool listening_ = false;
@@ -68,4 +59,4 @@ class ServedBoard {
   std::thread thread_;
 };
 
-}  // namespace device_test
+}  // namespace test_support

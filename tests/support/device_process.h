@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace device_test {
+namespace test_support {
 
 class DeviceProcess {
  public:
@@ -19,7 +19,8 @@ class DeviceProcess {
   bool started() const { return !comPort_.empty(); }
   const std::string& comPort() const { return comPort_; }
 
-  // SIGTERM, as from the launcher or Ctrl+C; returns the wait status.
+  // SIGTERM, as from the launcher or Ctrl+C; returns the wait status, or -1
+  // when no process was running.
   int stop();
   // SIGKILL: no chance to clean up.
   void kill();
@@ -30,4 +31,4 @@ class DeviceProcess {
   std::string comPort_;
 };
 
-}  // namespace device_test
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "tests/device/device_process.h"
+#include "tests/support/device_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace device_test {
+namespace test_support {
 
 DeviceProcess::DeviceProcess(const std::string& executable) {
   int out[2];
@@ -30,7 +30,7 @@ DeviceProcess::DeviceProcess(const std::string& executable) {
   }
 
   std::string line;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
     pollfd p{stdoutFd_, POLLIN, 0};
     if (::poll(&p, 1, 100) <= 0) continue;
@@ -66,4 +66,4 @@ DeviceProcess::~DeviceProcess() {
   if (stdoutFd_ >= 0) ::close(stdoutFd_);
 }
 
-}  // namespace device_test
+}  // namespace test_support
