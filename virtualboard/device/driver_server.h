@@ -1,7 +1,8 @@
 // Serves an FTDI driver (the virtual board's chip) to one socket client at a
-// time. Each connection is one open device: it starts with an open request
-// and ends with a close or the client going away, and the board's handle
-// never leaves this process. A second client while one is connected is told
+// time. Each connection starts with an open request and ends with a close or
+// the client going away; a programming command that holds the board closes
+// with kKeepConnection and opens again on the same connection. The board's
+// handle never leaves this process. A second client while one is connected is told
 // the device is in use, as FTDI's library says of a chip another program holds.
 #pragma once
 
@@ -31,17 +32,11 @@ class DriverServer {
   // a pipe in tests. False with `error` set when waiting itself fails.
   bool serveUntil(int stopFd, std::string* error);
 
-  // Descriptors to wait on for readability: the listening socket and, while
-  // a client is connected, its socket. -1 when absent.
-  int listenFd() const { return listenFd_; }
-  int clientFd() const { return clientFd_; }
-
+ private:
   // Called when the listening socket is readable.
   void acceptClient();
   // Called when the client socket is readable: serves one request.
   void serveClient();
-
- private:
   void dropClient();
 
   ftdi::FtdiDriver& driver_;
