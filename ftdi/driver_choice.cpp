@@ -43,9 +43,10 @@ class UnknownDriver : public FtdiDriver {
 
 }  // namespace
 
-std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const char* value) {
+std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const char* value, const char* device) {
   const std::string choice = value != nullptr ? value : "";
-  if (choice.empty() || choice == "libftdi") return MakeLibftdiDriver();
+  if (choice.empty() || choice == "libftdi")
+    return MakeLibftdiDriver(device != nullptr ? device : "");
   // The virtual board lives in its own process, like a board on the USB
   // cable: a tool started without it sees no device, one started after it
   // finds the flash and fuses the last session left.
@@ -54,7 +55,7 @@ std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const char* value) {
 }
 
 std::unique_ptr<FtdiDriver> FtdiDriverFromEnvironment() {
-  return ChooseFtdiDriver(std::getenv("TORVIK_FTDI"));
+  return ChooseFtdiDriver(std::getenv("TORVIK_FTDI"), std::getenv("TORVIK_FTDI_DEVICE"));
 }
 
 }  // namespace ftdi

@@ -14,9 +14,11 @@ namespace ftdi {
 // `value` is TORVIK_FTDI's value, nullptr when it is unset. A value we do not
 // know gives a driver whose opens fail and say why on stderr, once, rather
 // than a real chip the user did not ask for.
-std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const char* value);
+// `device`, TORVIK_FTDI_DEVICE's value, names the real chip by its USB serial
+// number when several are attached; nullptr or empty takes the first.
+std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const char* value, const char* device = nullptr);
 
-// ChooseFtdiDriver over this process's TORVIK_FTDI.
+// ChooseFtdiDriver over this process's TORVIK_FTDI and TORVIK_FTDI_DEVICE.
 std::unique_ptr<FtdiDriver> FtdiDriverFromEnvironment();
 
 }  // namespace ftdi

@@ -11,15 +11,22 @@
 //   packet and each chunk's samples are collected before the next; read()
 //   hands out the collected samples.
 // Opening detaches the kernel's ftdi_sio driver and closing re-attaches it, so
-// the board's /dev/ttyUSB* comes back after every transfer for the terminal.
+// the board's /dev/ttyUSB* comes back for the terminal. The link opens and
+// closes the chip for every transfer, hundreds of times per command; the
+// chip stays claimed from a command's first transfer to its last instead
+// (see close), so the serial port does not flicker and no other program can
+// take the chip in the middle of a command.
 //
-// Nothing here can be tested without a chip; change it with care.
+// tests/usb runs all of this through libftdi1 on an emulated FT232R.
 #include "ftdi/libftdi/libftdi_driver.h"
 
 #include <ftdi.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ftdi {
@@ -52,15 +59,37 @@ struct Device {
 
   ftdi_context* context;
   std::uint8_t mode = kBitModeReset;
+  bool failed = false;                // a USB call failed: is the chip still there?
   std::vector<std::uint8_t> samples;  // read-back collected during writes, oldest first
 };
 
+constexpr const char* kNoPermission =
+    "no permission to open the FTDI chip's USB device: install the udev rule "
+    "60-torvik-ftdi.rules, join the group plugdev and log in again (README, \"Using real "
+    "hardware\")";
+constexpr const char* kHeldElsewhere =
+    "the FTDI chip is held by another program (its USB interface cannot be claimed); "
+    "end that program and try again";
+
 class LibftdiDriver : public FtdiDriver {
  public:
+  explicit LibftdiDriver(std::string serial) : serial_(std::move(serial)) {}
+
   FtStatus open(int index, FtHandle* handle) override {
     if (handle == nullptr) return FT_INVALID_PARAMETER;
     *handle = nullptr;
     if (index < 0) return FT_DEVICE_NOT_FOUND;
+    if (held_ != nullptr && heldIndex_ == index) {
+      // The command's next transfer: the chip is still claimed. A fresh
+      // handle, so that one kept past its close does not reach this session.
+      auto device = std::make_unique<Device>(std::exchange(held_->context, nullptr));
+      device->mode = held_->mode;
+      held_.reset();
+      open_.push_back(std::move(device));
+      *handle = open_.back().get();
+      return FT_OK;
+    }
+    release();
 
     ftdi_context* context = ftdi_new();
     // ftdi_new fails when libusb cannot start, i.e. USB is out of reach.
@@ -74,17 +103,40 @@ class LibftdiDriver : public FtdiDriver {
       ftdi_free(context);
       return FT_DEVICE_NOT_OPENED;
     }
+    bool unreadable = false;
     ftdi_device_list* entry = list;
-    for (int k = 0; entry != nullptr && k < index; ++k) entry = entry->next;
+    for (int k = 0; entry != nullptr; entry = entry->next) {
+      if (!serial_.empty()) {
+        char serial[128] = {};
+        int read = ftdi_usb_get_strings2(context, entry->dev, nullptr, 0, nullptr, 0, serial,
+                                         sizeof serial);
+        if (read == -4) unreadable = true;  // libusb_open refused: the same as for opening it
+        if (read < 0 || serial_ != serial) continue;
+      }
+      if (k++ == index) break;
+    }
     if (entry == nullptr) {
       ftdi_list_free(&list);
       ftdi_free(context);
+      if (unreadable) {
+        tell(kNoPermission);
+        return FT_DEVICE_NOT_OPENED;
+      }
+      if (!serial_.empty()) tell("no FTDI chip with the serial number " + serial_);
       return FT_DEVICE_NOT_FOUND;
     }
     int opened = ftdi_usb_open_dev(context, entry->dev);
     ftdi_list_free(&list);
     if (opened < 0) {
-      // Mostly permissions (no udev rule) or a claim the kernel would not give up.
+      // -4: libusb_open refused, which on Linux means no udev rule; -5: the
+      // claim was refused, so another program holds the interface.
+      if (opened == -4 || opened == -8) {
+        tell(kNoPermission);
+      } else if (opened == -5) {
+        tell(kHeldElsewhere);
+      } else {
+        tell(std::string("cannot open the FTDI chip: ") + ftdi_get_error_string(context));
+      }
       ftdi_free(context);
       return FT_DEVICE_NOT_OPENED;
     }
@@ -96,21 +148,36 @@ class LibftdiDriver : public FtdiDriver {
       return FT_IO_ERROR;
     }
 
+    told_.clear();
     open_.push_back(std::make_unique<Device>(context));
+    heldIndex_ = index;
     *handle = open_.back().get();
     return FT_OK;
   }
 
+  // Every command ends by putting the chip back in its UART mode. Until then
+  // a close only parks the claimed chip for the command's next transfer;
+  // back in UART mode it is closed for real and ftdi_sio re-attached, once
+  // per command, also when the command failed. After a failed USB call the
+  // chip is asked for its modem status first: one that no longer answers
+  // (unplugged) is closed at once.
   FtStatus close(FtHandle handle) override {
     auto it = std::find_if(open_.begin(), open_.end(), [handle](const std::unique_ptr<Device>& d) {
       return d.get() == handle;
     });
     if (it == open_.end()) return FT_INVALID_HANDLE;
-    Device* device = it->get();
+    std::unique_ptr<Device> device = std::move(*it);
+    open_.erase(it);
+    unsigned short status = 0;
+    const bool answers = !device->failed || ftdi_poll_modem_status(device->context, &status) == 0;
+    if (device->mode != kBitModeReset && answers) {
+      release();
+      held_ = std::move(device);
+      return FT_OK;
+    }
     bool closed = ftdi_usb_close(device->context) == 0;
     ftdi_free(device->context);
     device->context = nullptr;
-    open_.erase(it);
     return closed ? FT_OK : FT_IO_ERROR;
   }
 
@@ -120,12 +187,12 @@ class LibftdiDriver : public FtdiDriver {
     if (mode != kBitModeReset && mode != kBitModeAsyncBang && mode != kBitModeSyncBang) {
       return FT_INVALID_PARAMETER;
     }
-    if (ftdi_set_bitmode(device->context, mask, mode) < 0) return FT_IO_ERROR;
+    if (ftdi_set_bitmode(device->context, mask, mode) < 0) return Failed(*device);
     device->mode = mode;
     device->samples.clear();
     // Whatever the chip sampled before the switch is not an answer to
     // anything we are about to write.
-    if (mode == kBitModeSyncBang && ftdi_tcioflush(device->context) < 0) return FT_IO_ERROR;
+    if (mode == kBitModeSyncBang && ftdi_tcioflush(device->context) < 0) return Failed(*device);
     return FT_OK;
   }
 
@@ -138,7 +205,7 @@ class LibftdiDriver : public FtdiDriver {
     if (asked == 0 || asked > 12000000) return FT_INVALID_BAUD_RATE;
     int result = ftdi_set_baudrate(device->context, static_cast<int>(asked));
     if (result == -1) return FT_INVALID_BAUD_RATE;
-    return result < 0 ? FT_IO_ERROR : FT_OK;
+    return result < 0 ? Failed(*device) : FT_OK;
   }
 
   FtStatus write(FtHandle handle, const std::uint8_t* data, std::uint32_t count,
@@ -150,7 +217,7 @@ class LibftdiDriver : public FtdiDriver {
 
     if (device->mode != kBitModeSyncBang) {
       int sent = count == 0 ? 0 : ftdi_write_data(device->context, data, static_cast<int>(count));
-      if (sent < 0) return FT_IO_ERROR;
+      if (sent < 0) return Failed(*device);
       *written = static_cast<std::uint32_t>(sent);
       return *written == count ? FT_OK : FT_FAILED_TO_WRITE_DEVICE;
     }
@@ -158,11 +225,11 @@ class LibftdiDriver : public FtdiDriver {
     for (std::uint32_t done = 0; done < count;) {
       std::uint32_t chunk = std::min(kSyncChunk, count - done);
       int sent = ftdi_write_data(device->context, data + done, static_cast<int>(chunk));
-      if (sent < 0) return FT_IO_ERROR;
+      if (sent < 0) return Failed(*device);
       done += static_cast<std::uint32_t>(sent);
       *written = done;
       if (static_cast<std::uint32_t>(sent) != chunk) return FT_FAILED_TO_WRITE_DEVICE;
-      if (!Collect(*device, chunk)) return FT_IO_ERROR;
+      if (!Collect(*device, chunk)) return Failed(*device);
     }
     return FT_OK;
   }
@@ -183,10 +250,26 @@ class LibftdiDriver : public FtdiDriver {
     std::copy_n(device->samples.begin(), n, data);
     device->samples.erase(device->samples.begin(), device->samples.begin() + n);
     *got = n;
-    return complete ? FT_OK : FT_IO_ERROR;
+    return complete ? FT_OK : Failed(*device);
   }
 
  private:
+  static FtStatus Failed(Device& device) {
+    device.failed = true;
+    return FT_IO_ERROR;
+  }
+
+  // Closes the chip a command left parked (the next command opens afresh).
+  void release() { held_.reset(); }
+
+  // libftdi's own texts say what failed, not what to do; say that once per
+  // kind of failure rather than at each of a command's hundreds of opens.
+  void tell(const std::string& text) {
+    if (text == told_) return;
+    told_ = text;
+    std::fprintf(stderr, "libftdi: %s\n", text.c_str());
+  }
+
   // Only handles this driver gave out and has not closed are ever dereferenced.
   Device* Find(FtHandle handle) {
     for (const auto& device : open_) {
@@ -212,13 +295,17 @@ class LibftdiDriver : public FtdiDriver {
     return true;
   }
 
+  std::string serial_;  // empty: the first chip found
   std::vector<std::unique_ptr<Device>> open_;
+  std::unique_ptr<Device> held_;  // claimed between two transfers of a command
+  int heldIndex_ = 0;
+  std::string told_;
 };
 
 }  // namespace
 
-std::unique_ptr<FtdiDriver> MakeLibftdiDriver() {
-  return std::make_unique<LibftdiDriver>();
+std::unique_ptr<FtdiDriver> MakeLibftdiDriver(std::string serial) {
+  return std::make_unique<LibftdiDriver>(std::move(serial));
 }
 
 }  // namespace ftdi
