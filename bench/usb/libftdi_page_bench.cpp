@@ -1,0 +1,113 @@
+// One flash page (a 12,384-byte asynchronous write at 38400) and one
+// programming byte (25 bytes synchronous, read back) through the libftdi
+// driver and Debian's libftdi1 on the emulated FT232R, against the same
+// transfers through the `virtual` driver's socket and through the board
+// model's own driver in-process. The chip model books its pin pace on the
+// board's virtual clock instead of sleeping, so these wall times are the
+// pacing-free cost of each path; the exchange through libftdi includes the
+// chip's 1 ms latency timer, as on the bus.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ftdi/libftdi/libftdi_driver.h"
+#include "ftdi/remote/remote_ftdi_driver.h"
+#include "tests/support/served_board.h"
+#include "virtualboard/usb/emulated_usb_bus.h"
+
+namespace {
+
+struct Folder {
+  Folder() {
+    std::string pattern = "/tmp/libftdi-bench-XXXXXX";
+    path = ::mkdtemp(pattern.data());
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+std::vector<std::uint8_t> PinStream(std::size_t bytes) {
+  std::vector<std::uint8_t> stream(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) stream[i] = (i % 3 == 1) ? 0x48 : 0x08;
+  return stream;
+}
+
+// One transfer as the link makes it: open, mode, rate, write, maybe read, close.
+void Transfer(ftdi::FtdiDriver& driver, const std::vector<std::uint8_t>& stream, bool readBack) {
+  ftdi::FtHandle handle = nullptr;
+  driver.open(0, &handle);
+  driver.setBitMode(handle, 0xC8, readBack ? ftdi::kBitModeSyncBang : ftdi::kBitModeAsyncBang);
+  driver.setBaudRate(handle, readBack ? 9600 : 38400);
+  std::uint32_t count = 0;
+  driver.write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), &count);
+  if (readBack) {
+    std::vector<std::uint8_t> samples(stream.size());
+    driver.read(handle, samples.data(), static_cast<std::uint32_t>(samples.size()), &count);
+  }
+  driver.close(handle);
+}
+
+void Run(benchmark::State& state, ftdi::FtdiDriver& driver, std::size_t bytes, bool readBack) {
+  const auto stream = PinStream(bytes);
+  for (auto _ : state) Transfer(driver, stream, readBack);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// libftdi1 on the emulated chip; the claim lasts the whole run, as it lasts
+// a whole command.
+void ThroughLibftdi(benchmark::State& state, std::size_t bytes, bool readBack) {
+  Folder folder;
+  vboard::EmulatedUsbBus& bus = vboard::TheEmulatedUsbBus();
+  bus.clear();
+  bus.plug(folder.path, "VB000001").board().setRecording(false);
+  auto driver = ftdi::MakeLibftdiDriver();
+  Run(state, *driver, bytes, readBack);
+  driver.reset();
+  bus.clear();
+}
+
+void ThroughVirtualDriver(benchmark::State& state, std::size_t bytes, bool readBack) {
+  Folder runtime;
+  Folder board;
+  const auto socket = runtime.path / "virtual-board.sock";
+  test_support::ServedBoard device(socket, board.path);
+  device.board().setRecording(false);
+  ftdi::remote::RemoteFtdiDriver driver(socket);
+  Run(state, driver, bytes, readBack);
+}
+
+void ThroughBoardModel(benchmark::State& state, std::size_t bytes, bool readBack) {
+  Folder folder;
+  vboard::VirtualBoard board(folder.path);
+  board.setRecording(false);
+  Run(state, board.driver(), bytes, readBack);
+}
+
+void BM_PageThroughLibftdi(benchmark::State& state) {
+  ThroughLibftdi(state, 12384, false);
+}
+void BM_PageThroughVirtualDriver(benchmark::State& state) {
+  ThroughVirtualDriver(state, 12384, false);
+}
+void BM_PageThroughBoardModel(benchmark::State& state) {
+  ThroughBoardModel(state, 12384, false);
+}
+void BM_ExchangeThroughLibftdi(benchmark::State& state) {
+  ThroughLibftdi(state, 25, true);
+}
+void BM_ExchangeThroughVirtualDriver(benchmark::State& state) {
+  ThroughVirtualDriver(state, 25, true);
+}
+
+BENCHMARK(BM_PageThroughLibftdi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageThroughVirtualDriver)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageThroughBoardModel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExchangeThroughLibftdi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExchangeThroughVirtualDriver)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,36 @@
+// One or more emulated FT232R boards on the USB bus under the libusb stand-in,
+// each on a private folder, for the length of one test.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "virtualboard/usb/emulated_usb_bus.h"
+
+namespace usb_test {
+
+class EmulatedChips {
+ public:
+  // Boards with these serial numbers, in this order; none for an empty bus.
+  explicit EmulatedChips(const std::vector<std::string>& serials = {"VB000001"}) {
+    vboard::TheEmulatedUsbBus().clear();
+    for (const std::string& serial : serials) {
+      folders_.push_back(std::make_unique<test_support::TempFolder>("keldra-usb"));
+      chips_.push_back(&vboard::TheEmulatedUsbBus().plug(folders_.back()->path(), serial));
+    }
+  }
+  ~EmulatedChips() { vboard::TheEmulatedUsbBus().clear(); }
+  EmulatedChips(const EmulatedChips&) = delete;
+  EmulatedChips& operator=(const EmulatedChips&) = delete;
+
+  vboard::Ft232rUsbDevice& chip(std::size_t k = 0) { return *chips_.at(k); }
+  vboard::VirtualBoard& board(std::size_t k = 0) { return chips_.at(k)->board(); }
+
+ private:
+  std::vector<std::unique_ptr<test_support::TempFolder>> folders_;
+  std::vector<vboard::Ft232rUsbDevice*> chips_;
+};
+
+}  // namespace usb_test

@@ -1,0 +1,62 @@
+// The toolchain's 32 KB HEX file uploaded with TORVIK_FTDI=libftdi onto the
+// emulated FT232R: the flash equals srec_cat's image of the file, the target
+// saw no timing violation, and all its transfers shared one claim of the chip.
+// The upload paces about 11 s by design, and its read-back waits out the
+// chip's 1 ms latency timer once per exchange, as on the bus: it runs in an
+// executable of its own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "isp/flash_page.h"
+#include "isp/flash_upload.h"
+#include "isp/hex_loader.h"
+#include "serialline/serva.h"
+#include "tests/isp_flash/upload_test_support.h"
+#include "tests/support/programmer_session.h"
+#include "tests/support/view_fakes.h"
+#include "tests/usb/emulated_chip.h"
+
+namespace {
+
+TEST(FullUploadThroughLibftdi, FlashEqualsSrecCatsImageWithOneClaimOfTheChip) {
+  ::setenv("TORVIK_FTDI", "libftdi", 1);
+  const std::string dir = HEX_FIXTURE_DIR;
+  std::ifstream in(dir + "/blink_with_boot.ref.bin", std::ios::binary);
+  const std::vector<std::uint8_t> reference{std::istreambuf_iterator<char>(in),
+                                            std::istreambuf_iterator<char>()};
+  ASSERT_EQ(reference.size(), static_cast<std::size_t>(isp::kFlashSize));
+
+  usb_test::EmulatedChips bus;
+  TIMEINIT();
+  test_support::ProgrammerSession session;
+  test_support::HexMemoryView loader;
+  loader.dialogAnswer = dir + "/blink_with_boot.hex";
+  ASSERT_TRUE(isp::LoadHexFile(session.image(), loader));
+
+  test_support::UploadRecorder view;
+  isp::ProgramFlash(session.programmer(), view);
+
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " prüfen ", "  ok  "}));
+  EXPECT_EQ(bus.board().violations(), std::vector<std::string>{});
+  EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{});
+  const auto flash = isp_test::BoardFlashBytes(bus.board());
+  for (int a = 0; a < isp::kFlashSize; ++a) {
+    ASSERT_EQ(flash[a], reference[a]) << "address " << a;
+  }
+  // Enable, signature, erase, a page load and write for every page the file
+  // does not leave blank, then one read per byte the file set.
+  int blank = 0;
+  for (int p = 0; p < 256; ++p) blank += isp::PageIsBlank(session.image(), p) ? 1 : 0;
+  EXPECT_EQ(isp_test::DecodedInstructions(bus.board()).size(),
+            5u + (256u - blank) * 129u + session.image().loaded.count());
+  EXPECT_TRUE(bus.board().targetRunning());
+  EXPECT_TRUE(bus.chip().kernelDriverBound());
+  EXPECT_EQ(bus.chip().kernelDetaches(), 1);
+  EXPECT_EQ(bus.chip().kernelAttaches(), 1);
+}
+}  // namespace

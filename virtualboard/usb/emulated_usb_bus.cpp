@@ -1,0 +1,41 @@
+// The bus of emulated FT232R boards; see emulated_usb_bus.h.
+#include "virtualboard/usb/emulated_usb_bus.h"
+
+#include <utility>
+
+namespace vboard {
+
+void EmulatedUsbBus::clear() {
+  for (auto& p : plugged_) {
+    p.usb->unplug();
+    retired_.push_back(std::move(p));
+  }
+  plugged_.clear();
+  configured_ = true;
+}
+
+Ft232rUsbDevice& EmulatedUsbBus::plug(const std::filesystem::path& nvmFolder,
+                                      const std::string& serial) {
+  configured_ = true;
+  Plugged p;
+  p.board = std::make_unique<VirtualBoard>(nvmFolder);
+  p.usb = std::make_unique<Ft232rUsbDevice>(*p.board, serial);
+  plugged_.push_back(std::move(p));
+  return *plugged_.back().usb;
+}
+
+std::vector<Ft232rUsbDevice*> EmulatedUsbBus::devices() {
+  if (!configured_) plug(DefaultNvmFolder(), kDefaultSerial);
+  std::vector<Ft232rUsbDevice*> out;
+  for (auto& p : plugged_) out.push_back(p.usb.get());
+  return out;
+}
+
+EmulatedUsbBus& TheEmulatedUsbBus() {
+  // Never destroyed: libftdi1 may still close a device from a static
+  // destructor after this file's statics are gone.
+  static auto* bus = new EmulatedUsbBus;
+  return *bus;
+}
+
+}  // namespace vboard

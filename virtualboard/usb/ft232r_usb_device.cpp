@@ -1,0 +1,283 @@
+// The FT232R's USB front end; see ft232r_usb_device.h for the facts it keeps.
+#include "virtualboard/usb/ft232r_usb_device.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "virtualboard/virtual_board.h"
+
+namespace vboard {
+namespace {
+
+// bmRequestType of FTDI's vendor requests: to the device, from the device.
+constexpr std::uint8_t kVendorOut = 0x40;
+constexpr std::uint8_t kVendorIn = 0xC0;
+
+enum Request : std::uint8_t {
+  kReset = 0x00,
+  kModemCtrl = 0x01,
+  kFlowCtrl = 0x02,
+  kSetBaudRate = 0x03,
+  kSetData = 0x04,
+  kPollModemStatus = 0x05,
+  kSetLatencyTimer = 0x09,
+  kGetLatencyTimer = 0x0A,
+  kSetBitMode = 0x0B,
+  kReadPins = 0x0C,
+  kReadEeprom = 0x90,
+};
+
+// wValue of the reset request: 0 resets the port; 1 empties the chip's
+// receive buffer (host to pins), 2 its transmit buffer (samples to host).
+constexpr std::uint16_t kPurgeTransmit = 2;
+
+// Modem status (bit 0 always set on this chip, CTS and DSR high on the
+// board's idle lines) and line status (transmitter empty).
+constexpr std::uint8_t kModemStatus = 0x31;
+constexpr std::uint8_t kLineStatus = 0x60;
+
+constexpr std::uint32_t kBaseClock = 3'000'000;
+// Eighths of the divisor's fraction, by the 3-bit code in bits 14..16.
+constexpr std::array<std::uint32_t, 8> kEighthsByCode = {0, 4, 2, 1, 3, 5, 6, 7};
+
+}  // namespace
+
+std::uint32_t DecodedFt232rRate(std::uint32_t encoded) {
+  const std::uint32_t whole = encoded & 0x3FFF;
+  const std::uint32_t eighths = whole * 8 + kEighthsByCode[(encoded >> 14) & 7];
+  if (eighths == 0) return kBaseClock;          // code 0: the base clock itself
+  if (eighths == 8) return kBaseClock * 2 / 3;  // code 1: 2 MBaud, not 3
+  return (kBaseClock * 8 + eighths / 2) / eighths;
+}
+
+Ft232rUsbDevice::Ft232rUsbDevice(VirtualBoard& board, std::string serial)
+    : board_(board), serial_(std::move(serial)) {}
+
+Ft232rUsbDevice::~Ft232rUsbDevice() {
+  if (chip_ != nullptr) board_.driver().close(chip_);
+}
+
+std::string Ft232rUsbDevice::stringDescriptor(std::uint8_t index) const {
+  switch (index) {
+    case 1:
+      return "FTDI";
+    case 2:
+      return "FT232R USB UART";
+    case 3:
+      return serial_;
+    default:
+      return {};
+  }
+}
+
+void Ft232rUsbDevice::unplug() {
+  present_ = false;
+  // The chip loses power with the cable; the board model forgets the session.
+  if (chip_ != nullptr) board_.driver().close(chip_);
+  chip_ = nullptr;
+}
+
+void Ft232rUsbDevice::plugIn() {
+  if (chip_ != nullptr) board_.driver().close(chip_);
+  chip_ = nullptr;
+  present_ = true;
+  faults_ = UsbFaults{};
+  kernelDriverBound_ = true;
+  detaches_ = attaches_ = 0;
+  latencyMs_ = kPowerUpLatencyMs;
+  encodedDivisor_ = decodedRate_ = 0;
+  bulkOutSizes_.clear();
+}
+
+int Ft232rUsbDevice::openNode() const {
+  if (!present_) return kUsbErrorNoDevice;
+  // /dev/bus/usb/BBB/DDD belongs to root unless a udev rule hands it over.
+  if (faults_.accessDenied) return kUsbErrorAccess;
+  return kUsbOk;
+}
+
+int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
+  *detached = false;
+  if (!present_) return kUsbErrorNoDevice;
+  // Another program's claim (it has taken the interface from ftdi_sio already).
+  if (faults_.claimBusy || chip_ != nullptr) return kUsbErrorBusy;
+  // usbfs refuses the claim while ftdi_sio still holds the interface.
+  if (kernelDriverBound_ && !detachKernelDriver) return kUsbErrorBusy;
+  ftdi::FtHandle handle = nullptr;
+  if (board_.driver().open(0, &handle) != ftdi::FT_OK) return kUsbErrorIo;
+  chip_ = handle;
+  if (kernelDriverBound_) {
+    kernelDriverBound_ = false;
+    ++detaches_;
+    *detached = true;
+  }
+  return kUsbOk;
+}
+
+int Ft232rUsbDevice::release() {
+  if (!present_) return kUsbErrorNoDevice;
+  if (chip_ == nullptr) return kUsbErrorNotFound;
+  board_.driver().close(chip_);
+  chip_ = nullptr;
+  return kUsbOk;
+}
+
+int Ft232rUsbDevice::detachKernelDriver() {
+  if (!present_) return kUsbErrorNoDevice;
+  if (!kernelDriverBound_) return kUsbErrorNotFound;
+  kernelDriverBound_ = false;
+  ++detaches_;
+  return kUsbOk;
+}
+
+int Ft232rUsbDevice::attachKernelDriver() {
+  if (!present_) return kUsbErrorNoDevice;
+  if (kernelDriverBound_) return kUsbErrorBusy;
+  if (chip_ != nullptr) return kUsbErrorBusy;  // a program still holds the interface
+  kernelDriverBound_ = true;
+  ++attaches_;
+  return kUsbOk;
+}
+
+void Ft232rUsbDevice::purgeSamples() {
+  std::array<std::uint8_t, 256> discard{};
+  std::uint32_t got = 0;
+  do {
+    got = 0;
+    board_.driver().read(chip_, discard.data(), discard.size(), &got);
+  } while (got > 0);
+}
+
+int Ft232rUsbDevice::setBaudRate(std::uint32_t encoded) {
+  const std::uint32_t rate = DecodedFt232rRate(encoded);
+  // A divisor the chip cannot take stalls the request.
+  if (board_.driver().setBaudRate(chip_, rate) != ftdi::FT_OK) return kUsbErrorPipe;
+  encodedDivisor_ = encoded;
+  decodedRate_ = rate;
+  return 0;
+}
+
+int Ft232rUsbDevice::control(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                             std::uint16_t index, std::uint8_t* data, std::uint16_t length) {
+  if (!present_) return kUsbErrorNoDevice;
+  // The chip answers only while a host holds it; libftdi1 always claims first.
+  if (chip_ == nullptr) return kUsbErrorIo;
+  if (requestType == kVendorOut) {
+    switch (request) {
+      case kReset:
+        if (value == 0 || value == kPurgeTransmit) purgeSamples();
+        // The receive buffer holds nothing: every write reaches the pins
+        // before its transfer ends.
+        return value <= kPurgeTransmit ? 0 : kUsbErrorPipe;
+      case kModemCtrl:
+      case kFlowCtrl:
+      case kSetData:
+        return 0;  // the lines they set are not wired on this board
+      case kSetBaudRate:
+        // The divisor's bit 16 travels in wIndex bit 0.
+        return setBaudRate(value | (static_cast<std::uint32_t>(index & 1) << 16));
+      case kSetLatencyTimer:
+        if (value < 1 || value > 255) return kUsbErrorPipe;
+        latencyMs_ = static_cast<std::uint8_t>(value);
+        return 0;
+      case kSetBitMode:
+        if (board_.driver().setBitMode(chip_, static_cast<std::uint8_t>(value & 0xFF),
+                                       static_cast<std::uint8_t>(value >> 8)) != ftdi::FT_OK) {
+          return kUsbErrorPipe;
+        }
+        return 0;
+      default:
+        return kUsbErrorPipe;
+    }
+  }
+  if (requestType == kVendorIn) {
+    auto answer = [&](std::initializer_list<std::uint8_t> bytes) {
+      const int n = std::min<int>(length, static_cast<int>(bytes.size()));
+      if (data != nullptr) std::copy_n(bytes.begin(), n, data);
+      return n;
+    };
+    switch (request) {
+      case kPollModemStatus:
+        return answer({kModemStatus, kLineStatus});
+      case kGetLatencyTimer:
+        return answer({latencyMs_});
+      case kReadPins:
+        return answer({board_.pinState()});
+      case kReadEeprom:
+        return answer({0xFF, 0xFF});  // a blank word
+      default:
+        return kUsbErrorPipe;
+    }
+  }
+  return kUsbErrorPipe;
+}
+
+bool Ft232rUsbDevice::countBulk() {
+  if (faults_.unplugAfterBulk < 0) return true;
+  if (faults_.unplugAfterBulk == 0) {
+    unplug();
+    return false;
+  }
+  --faults_.unplugAfterBulk;
+  return true;
+}
+
+int Ft232rUsbDevice::bulkTransfer(std::uint8_t endpoint, std::uint8_t* data, int length,
+                                  int* transferred) {
+  if (transferred != nullptr) *transferred = 0;
+  if (!present_ || !countBulk()) return kUsbErrorNoDevice;
+  if (chip_ == nullptr) return kUsbErrorIo;
+  if (length < 0 || (data == nullptr && length > 0)) return kUsbErrorInvalidParam;
+  int moved = 0;
+  int result = kUsbErrorPipe;
+  if (endpoint == kEndpointOut) result = bulkOut(data, length, &moved);
+  if (endpoint == kEndpointIn) result = bulkIn(data, length, &moved);
+  if (transferred != nullptr) *transferred = moved;
+  return result;
+}
+
+int Ft232rUsbDevice::bulkOut(const std::uint8_t* data, int length, int* transferred) {
+  bulkOutSizes_.push_back(length);
+  std::uint32_t written = 0;
+  // The chip model books the time these bytes take at the decoded pace.
+  if (board_.driver().write(chip_, data, static_cast<std::uint32_t>(length), &written) !=
+      ftdi::FT_OK) {
+    return kUsbErrorIo;
+  }
+  *transferred = static_cast<int>(written);
+  // In synchronous bit-bang a full read-back FIFO stops the chip: the rest
+  // of the transfer is never taken, and the host's time-out ends it.
+  return static_cast<int>(written) == length ? kUsbOk : kUsbErrorTimeout;
+}
+
+int Ft232rUsbDevice::bulkIn(std::uint8_t* data, int length, int* transferred) {
+  constexpr int kDataPerPacket = kPacketSize - kStatusBytes;
+  int at = 0;
+  // Full packets follow one another within one transfer; the first short one
+  // ends it, as on the bus.
+  while (length - at >= kStatusBytes) {
+    const int room = std::min(kDataPerPacket, length - at - kStatusBytes);
+    std::uint32_t got = 0;
+    board_.driver().read(chip_, data + at + kStatusBytes, static_cast<std::uint32_t>(room), &got);
+    if (got > 0 && faults_.shortNextBulkIn) {
+      faults_.shortNextBulkIn = false;
+      got /= 2;  // the rest of the packet is lost on the bus
+    }
+    data[at] = kModemStatus;
+    data[at + 1] = kLineStatus;
+    at += kStatusBytes + static_cast<int>(got);
+    if (static_cast<int>(got) < kDataPerPacket) {
+      // Fewer than 62 samples wait: the chip holds them until its latency
+      // timer runs out, and an idle chip sends bare status packets at that pace.
+      std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs_));
+      break;
+    }
+  }
+  *transferred = at;
+  return kUsbOk;
+}
+
+}  // namespace vboard

@@ -1,0 +1,352 @@
+// libusb-1.0 as libftdi1 uses it, over the emulated USB bus of virtual
+// FT232R boards instead of the kernel's usbfs. Built as libusb-1.0.so.0 in a
+// folder of its own that only the tests' RUNPATH and an explicit
+// LD_LIBRARY_PATH name, so the real library stays the one every installed
+// program loads.
+//
+// Only the calls libftdi1 1.5 makes are here. The asynchronous transfer calls
+// exist so that the library loads; libftdi1 uses them only for its *_submit
+// functions, which the board tool never calls, and they report
+// LIBUSB_ERROR_NOT_SUPPORTED.
+#pragma GCC visibility push(default)
+#include <libusb.h>
+#pragma GCC visibility pop
+
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "virtualboard/usb/emulated_usb_bus.h"
+
+struct libusb_context {
+  int unused = 0;
+};
+
+struct libusb_device {
+  vboard::Ft232rUsbDevice* usb = nullptr;
+  int refs = 1;
+  std::uint8_t bus = 1;
+  std::uint8_t address = 0;
+};
+
+struct libusb_device_handle {
+  libusb_device* device = nullptr;
+  bool claimed = false;
+  bool autoDetach = false;
+  bool detachedOnClaim = false;  // re-attach ftdi_sio on release
+};
+
+namespace {
+
+libusb_context DefaultContext;
+
+vboard::Ft232rUsbDevice* Usb(libusb_device_handle* handle) {
+  return handle != nullptr && handle->device != nullptr ? handle->device->usb : nullptr;
+}
+
+// The descriptor tree of one FT232R: one configuration, one interface, bulk
+// IN 0x81 then bulk OUT 0x02, 64 bytes each.
+struct ConfigTree {
+  libusb_config_descriptor config{};
+  libusb_interface interface {};
+  libusb_interface_descriptor altsetting{};
+  libusb_endpoint_descriptor endpoints[2]{};
+};
+
+}  // namespace
+
+extern "C" {
+
+int libusb_init(libusb_context** ctx) {
+  if (ctx != nullptr) *ctx = new (std::nothrow) libusb_context;
+  return ctx != nullptr && *ctx == nullptr ? LIBUSB_ERROR_NO_MEM : LIBUSB_SUCCESS;
+}
+
+void libusb_exit(libusb_context* ctx) {
+  if (ctx != &DefaultContext) delete ctx;
+}
+
+ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
+  if (list == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
+  std::vector<vboard::Ft232rUsbDevice*> present;
+  for (auto* usb : vboard::TheEmulatedUsbBus().devices()) {
+    if (usb->present()) present.push_back(usb);
+  }
+  auto** out =
+      static_cast<libusb_device**>(std::calloc(present.size() + 1, sizeof(libusb_device*)));
+  if (out == nullptr) return LIBUSB_ERROR_NO_MEM;
+  for (std::size_t k = 0; k < present.size(); ++k) {
+    out[k] = new libusb_device;
+    out[k]->usb = present[k];
+    // Address 1 is the root hub's.
+    out[k]->address = static_cast<std::uint8_t>(2 + k);
+  }
+  *list = out;
+  return static_cast<ssize_t>(present.size());
+}
+
+libusb_device* libusb_ref_device(libusb_device* dev) {
+  if (dev != nullptr) ++dev->refs;
+  return dev;
+}
+
+void libusb_unref_device(libusb_device* dev) {
+  if (dev != nullptr && --dev->refs == 0) delete dev;
+}
+
+void libusb_free_device_list(libusb_device** list, int unref_devices) {
+  if (list == nullptr) return;
+  if (unref_devices != 0) {
+    for (libusb_device** d = list; *d != nullptr; ++d) libusb_unref_device(*d);
+  }
+  std::free(list);
+}
+
+uint8_t libusb_get_bus_number(libusb_device* dev) {
+  return dev != nullptr ? dev->bus : 0;
+}
+
+uint8_t libusb_get_device_address(libusb_device* dev) {
+  return dev != nullptr ? dev->address : 0;
+}
+
+int libusb_get_device_descriptor(libusb_device* dev, libusb_device_descriptor* desc) {
+  if (dev == nullptr || desc == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
+  using Chip = vboard::Ft232rUsbDevice;
+  *desc = libusb_device_descriptor{};
+  desc->bLength = LIBUSB_DT_DEVICE_SIZE;
+  desc->bDescriptorType = LIBUSB_DT_DEVICE;
+  desc->bcdUSB = 0x0200;
+  desc->bMaxPacketSize0 = 8;
+  desc->idVendor = Chip::kVendorId;
+  desc->idProduct = Chip::kProductId;
+  desc->bcdDevice = Chip::kBcdDevice;
+  desc->iManufacturer = 1;
+  desc->iProduct = 2;
+  desc->iSerialNumber = 3;
+  desc->bNumConfigurations = 1;
+  return LIBUSB_SUCCESS;
+}
+
+int libusb_get_config_descriptor(libusb_device* dev, uint8_t config_index,
+                                 libusb_config_descriptor** config) {
+  if (dev == nullptr || config == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
+  if (config_index != 0) return LIBUSB_ERROR_NOT_FOUND;
+  auto* tree = new (std::nothrow) ConfigTree;
+  if (tree == nullptr) return LIBUSB_ERROR_NO_MEM;
+  using Chip = vboard::Ft232rUsbDevice;
+  const std::uint8_t addresses[2] = {Chip::kEndpointIn, Chip::kEndpointOut};
+  for (int k = 0; k < 2; ++k) {
+    libusb_endpoint_descriptor& e = tree->endpoints[k];
+    e.bLength = LIBUSB_DT_ENDPOINT_SIZE;
+    e.bDescriptorType = LIBUSB_DT_ENDPOINT;
+    e.bEndpointAddress = addresses[k];
+    e.bmAttributes = LIBUSB_TRANSFER_TYPE_BULK;
+    e.wMaxPacketSize = Chip::kPacketSize;
+  }
+  libusb_interface_descriptor& a = tree->altsetting;
+  a.bLength = LIBUSB_DT_INTERFACE_SIZE;
+  a.bDescriptorType = LIBUSB_DT_INTERFACE;
+  a.bNumEndpoints = 2;
+  a.bInterfaceClass = LIBUSB_CLASS_VENDOR_SPEC;
+  a.bInterfaceSubClass = 0xFF;
+  a.bInterfaceProtocol = 0xFF;
+  a.iInterface = 2;
+  a.endpoint = tree->endpoints;
+  tree->interface.altsetting = &tree->altsetting;
+  tree->interface.num_altsetting = 1;
+  libusb_config_descriptor& c = tree->config;
+  c.bLength = LIBUSB_DT_CONFIG_SIZE;
+  c.bDescriptorType = LIBUSB_DT_CONFIG;
+  c.wTotalLength = LIBUSB_DT_CONFIG_SIZE + LIBUSB_DT_INTERFACE_SIZE + 2 * LIBUSB_DT_ENDPOINT_SIZE;
+  c.bNumInterfaces = 1;
+  c.bConfigurationValue = Chip::kConfigurationValue;
+  c.bmAttributes = 0xA0;  // bus-powered, remote wake-up
+  c.MaxPower = 45;        // 90 mA, in 2 mA units
+  c.interface = &tree->interface;
+  // The config descriptor is the tree's first member, so its address is the tree's.
+  *config = &tree->config;
+  return LIBUSB_SUCCESS;
+}
+
+void libusb_free_config_descriptor(libusb_config_descriptor* config) {
+  delete reinterpret_cast<ConfigTree*>(config);
+}
+
+int libusb_open(libusb_device* dev, libusb_device_handle** dev_handle) {
+  if (dev == nullptr || dev_handle == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
+  *dev_handle = nullptr;
+  const int opened = dev->usb->openNode();
+  if (opened != LIBUSB_SUCCESS) return opened;
+  auto* handle = new (std::nothrow) libusb_device_handle;
+  if (handle == nullptr) return LIBUSB_ERROR_NO_MEM;
+  handle->device = libusb_ref_device(dev);
+  *dev_handle = handle;
+  return LIBUSB_SUCCESS;
+}
+
+int libusb_release_interface(libusb_device_handle* dev_handle, int interface_number) {
+  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
+  if (!dev_handle->claimed) return LIBUSB_ERROR_NOT_FOUND;
+  dev_handle->claimed = false;
+  const int released = usb->release();
+  if (released != LIBUSB_SUCCESS) return released;
+  if (dev_handle->detachedOnClaim) {
+    dev_handle->detachedOnClaim = false;
+    usb->attachKernelDriver();
+  }
+  return LIBUSB_SUCCESS;
+}
+
+void libusb_close(libusb_device_handle* dev_handle) {
+  if (dev_handle == nullptr) return;
+  // Closing usbfs releases the interface but leaves ftdi_sio detached: only
+  // an explicit release re-attaches it.
+  if (dev_handle->claimed && dev_handle->device->usb->present()) dev_handle->device->usb->release();
+  libusb_unref_device(dev_handle->device);
+  delete dev_handle;
+}
+
+int libusb_get_configuration(libusb_device_handle* dev_handle, int* config) {
+  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  if (usb == nullptr || config == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
+  if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
+  *config = vboard::Ft232rUsbDevice::kConfigurationValue;  // the kernel configured it at plug-in
+  return LIBUSB_SUCCESS;
+}
+
+int libusb_set_configuration(libusb_device_handle* dev_handle, int configuration) {
+  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
+  if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
+  if (configuration != vboard::Ft232rUsbDevice::kConfigurationValue) return LIBUSB_ERROR_NOT_FOUND;
+  return usb->kernelDriverBound() ? LIBUSB_ERROR_BUSY : LIBUSB_SUCCESS;
+}
+
+int libusb_set_auto_detach_kernel_driver(libusb_device_handle* dev_handle, int enable) {
+  if (dev_handle == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
+  dev_handle->autoDetach = enable != 0;
+  return LIBUSB_SUCCESS;
+}
+
+int libusb_kernel_driver_active(libusb_device_handle* dev_handle, int interface_number) {
+  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
+  if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
+  return usb->kernelDriverBound() ? 1 : 0;
+}
+
+int libusb_detach_kernel_driver(libusb_device_handle* dev_handle, int interface_number) {
+  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
+  return usb->detachKernelDriver();
+}
+
+int libusb_attach_kernel_driver(libusb_device_handle* dev_handle, int interface_number) {
+  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
+  if (dev_handle->claimed) return LIBUSB_ERROR_BUSY;
+  return usb->attachKernelDriver();
+}
+
+int libusb_claim_interface(libusb_device_handle* dev_handle, int interface_number) {
+  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
+  if (dev_handle->claimed) return LIBUSB_SUCCESS;
+  if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
+  bool detached = false;
+  const int claimed = usb->claim(dev_handle->autoDetach, &detached);
+  if (claimed != LIBUSB_SUCCESS) return claimed;
+  dev_handle->claimed = true;
+  dev_handle->detachedOnClaim = detached;
+  return LIBUSB_SUCCESS;
+}
+
+int libusb_get_string_descriptor_ascii(libusb_device_handle* dev_handle, uint8_t desc_index,
+                                       unsigned char* data, int length) {
+  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  if (usb == nullptr || data == nullptr || length <= 0) return LIBUSB_ERROR_INVALID_PARAM;
+  if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
+  const std::string text = usb->stringDescriptor(desc_index);
+  if (text.empty()) return LIBUSB_ERROR_PIPE;  // no such descriptor: the device stalls
+  const int n = std::min<int>(length - 1, static_cast<int>(text.size()));
+  std::memcpy(data, text.data(), static_cast<std::size_t>(n));
+  data[n] = 0;
+  return n;
+}
+
+int libusb_control_transfer(libusb_device_handle* dev_handle, uint8_t request_type,
+                            uint8_t bRequest, uint16_t wValue, uint16_t wIndex, unsigned char* data,
+                            uint16_t wLength, unsigned int) {
+  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
+  return usb->control(request_type, bRequest, wValue, wIndex, data, wLength);
+}
+
+int libusb_bulk_transfer(libusb_device_handle* dev_handle, unsigned char endpoint,
+                         unsigned char* data, int length, int* actual_length, unsigned int) {
+  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  if (actual_length != nullptr) *actual_length = 0;
+  if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
+  if (!dev_handle->claimed && usb->present()) return LIBUSB_ERROR_IO;
+  return usb->bulkTransfer(endpoint, data, length, actual_length);
+}
+
+libusb_transfer* libusb_alloc_transfer(int iso_packets) {
+  if (iso_packets < 0) return nullptr;
+  const std::size_t size = sizeof(libusb_transfer) + sizeof(libusb_iso_packet_descriptor) *
+                                                         static_cast<std::size_t>(iso_packets);
+  return static_cast<libusb_transfer*>(std::calloc(1, size));
+}
+
+void libusb_free_transfer(libusb_transfer* transfer) {
+  if (transfer == nullptr) return;
+  if ((transfer->flags & LIBUSB_TRANSFER_FREE_BUFFER) != 0) std::free(transfer->buffer);
+  std::free(transfer);
+}
+
+int libusb_submit_transfer(libusb_transfer*) {
+  return LIBUSB_ERROR_NOT_SUPPORTED;
+}
+
+int libusb_cancel_transfer(libusb_transfer*) {
+  return LIBUSB_ERROR_NOT_FOUND;
+}
+
+int libusb_handle_events_timeout_completed(libusb_context*, struct timeval*, int* completed) {
+  if (completed != nullptr) *completed = 1;
+  return LIBUSB_SUCCESS;
+}
+
+int libusb_handle_events_timeout(libusb_context* ctx, struct timeval* tv) {
+  return libusb_handle_events_timeout_completed(ctx, tv, nullptr);
+}
+
+const char* libusb_error_name(int error_code) {
+  switch (error_code) {
+    case LIBUSB_SUCCESS:
+      return "LIBUSB_SUCCESS";
+    case LIBUSB_ERROR_IO:
+      return "LIBUSB_ERROR_IO";
+    case LIBUSB_ERROR_ACCESS:
+      return "LIBUSB_ERROR_ACCESS";
+    case LIBUSB_ERROR_NO_DEVICE:
+      return "LIBUSB_ERROR_NO_DEVICE";
+    case LIBUSB_ERROR_BUSY:
+      return "LIBUSB_ERROR_BUSY";
+    case LIBUSB_ERROR_TIMEOUT:
+      return "LIBUSB_ERROR_TIMEOUT";
+    case LIBUSB_ERROR_PIPE:
+      return "LIBUSB_ERROR_PIPE";
+    default:
+      return "LIBUSB_ERROR_OTHER";
+  }
+}
+
+}  // extern "C"
