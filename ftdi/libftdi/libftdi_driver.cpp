@@ -12,10 +12,11 @@
 //   hands out the collected samples.
 // Opening detaches the kernel's ftdi_sio driver and closing re-attaches it, so
 // the board's /dev/ttyUSB* comes back for the terminal. The link opens and
-// closes the chip for every transfer, hundreds of times per command; the
-// chip stays claimed from a command's first transfer to its last instead
-// (see close), so the serial port does not flicker and no other program can
-// take the chip in the middle of a command.
+// closes the chip for every transfer, hundreds of times per command; while a
+// command holds the chip (beginHold to endHold) it stays claimed from the
+// command's first transfer to its last instead (see close), so the serial
+// port does not flicker and no other program can take the chip in the middle
+// of a command.
 //
 // tests/usb runs all of this through libftdi1 on an emulated FT232R.
 #include "ftdi/libftdi/libftdi_driver.h"
@@ -155,12 +156,11 @@ class LibftdiDriver : public FtdiDriver {
     return FT_OK;
   }
 
-  // Every command ends by putting the chip back in its UART mode. Until then
-  // a close only parks the claimed chip for the command's next transfer;
-  // back in UART mode it is closed for real and ftdi_sio re-attached, once
-  // per command, also when the command failed. After a failed USB call the
-  // chip is asked for its modem status first: one that no longer answers
-  // (unplugged) is closed at once.
+  // While a command holds the chip a close only parks it, still claimed, for
+  // the command's next transfer; endHold closes it for real and re-attaches
+  // ftdi_sio, once per command, also when the command failed. After a failed
+  // USB call the chip is asked for its modem status first: one that no
+  // longer answers (unplugged) is closed at once.
   FtStatus close(FtHandle handle) override {
     auto it = std::find_if(open_.begin(), open_.end(), [handle](const std::unique_ptr<Device>& d) {
       return d.get() == handle;
@@ -170,7 +170,7 @@ class LibftdiDriver : public FtdiDriver {
     open_.erase(it);
     unsigned short status = 0;
     const bool answers = !device->failed || ftdi_poll_modem_status(device->context, &status) == 0;
-    if (device->mode != kBitModeReset && answers) {
+    if (holding_ && answers) {
       release();
       held_ = std::move(device);
       return FT_OK;
@@ -179,6 +179,12 @@ class LibftdiDriver : public FtdiDriver {
     ftdi_free(device->context);
     device->context = nullptr;
     return closed ? FT_OK : FT_IO_ERROR;
+  }
+
+  void beginHold() override { holding_ = true; }
+  void endHold() override {
+    holding_ = false;
+    release();
   }
 
   FtStatus setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override {
@@ -297,6 +303,7 @@ class LibftdiDriver : public FtdiDriver {
 
   std::string serial_;  // empty: the first chip found
   std::vector<std::unique_ptr<Device>> open_;
+  bool holding_ = false;
   std::unique_ptr<Device> held_;  // claimed between two transfers of a command
   int heldIndex_ = 0;
   std::string told_;

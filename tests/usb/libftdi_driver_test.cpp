@@ -206,14 +206,15 @@ TEST(LibftdiDriverOnEmulatedChip, UnpluggedMidWriteFailsPromptlyAndComesBackOnRe
   EXPECT_TRUE(bus.chip().kernelDriverBound());
 }
 
-// The transfers of one command share one claim: closed in a bit-bang mode the
-// chip stays claimed, so another program cannot slip in between two
-// transfers; back in UART mode it goes back to ftdi_sio, once.
-TEST(LibftdiDriverOnEmulatedChip, TheChipStaysClaimedUntilItIsBackInUartMode) {
+// The transfers of one command share one claim: closed while the command
+// holds it the chip stays claimed, so another program cannot slip in between
+// two transfers; when the command ends it goes back to ftdi_sio, once.
+TEST(LibftdiDriverOnEmulatedChip, TheChipStaysClaimedUntilTheCommandEnds) {
   EmulatedChips bus;
   auto tool = ftdi::MakeLibftdiDriver();
   auto otherProgram = ftdi::MakeLibftdiDriver();
   ftdi::FtHandle handle = nullptr;
+  tool->beginHold();
   for (int transfer = 0; transfer < 5; ++transfer) {
     ASSERT_EQ(tool->open(0, &handle), ftdi::FT_OK);
     ASSERT_EQ(tool->setBitMode(handle, isp::kDirectionMask, ftdi::kBitModeAsyncBang), ftdi::FT_OK);
@@ -227,6 +228,7 @@ TEST(LibftdiDriverOnEmulatedChip, TheChipStaysClaimedUntilItIsBackInUartMode) {
   ASSERT_EQ(tool->open(0, &handle), ftdi::FT_OK);
   ASSERT_EQ(tool->setBitMode(handle, isp::kDirectionMask, ftdi::kBitModeReset), ftdi::FT_OK);
   ASSERT_EQ(tool->close(handle), ftdi::FT_OK);
+  tool->endHold();
   EXPECT_TRUE(bus.chip().kernelDriverBound());
   EXPECT_EQ(bus.chip().kernelDetaches(), 1);
   EXPECT_EQ(bus.chip().kernelAttaches(), 1);
