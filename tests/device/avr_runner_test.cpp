@@ -15,6 +15,15 @@
 #include "tests/support/pty_peer.h"
 #include "virtualboard/device/pty_port.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The flood test measures the device's memory by its resident size. Under
+// AddressSanitizer freed blocks wait in a quarantine, still resident, and
+// would count as the device's; without it they are reused as they would be.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+}
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
