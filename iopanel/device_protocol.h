@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-#include "iopanel/device_port.h"
+#include "serialline/com_port.h"
+
+namespace iopanel {
 
 namespace command {
 inline constexpr std::int32_t kSetDigitalOutputs = 0x10;
@@ -20,14 +22,16 @@ inline constexpr std::int32_t kSetAoutA = 0x40;
 inline constexpr std::int32_t kSetAoutB = 0x41;
 }  // namespace command
 
-void SendDigitalOutputs(DevicePort& port, std::int32_t output_byte);
-void SendAnalogOutput(DevicePort& port, std::int32_t command_byte, std::int32_t value);
+void SendDigitalOutputs(serva::ComPort& port, std::int32_t outputByte);
+void SendAnalogOutput(serva::ComPort& port, std::int32_t commandByte, std::int32_t value);
 
 // 256 * high + low, or 0 when that is negative: a missing high byte always
 // gives 0, a missing low byte after a high byte h >= 1 gives 256 * h - 1.
-std::int64_t ReadAnalogInput(DevicePort& port, std::int32_t command_byte);
+std::int64_t ReadAnalogInput(serva::ComPort& port, std::int32_t commandByte);
 
 // The reply as READBYTE gives it, -1 included.
-std::int32_t ReadDigitalInputs(DevicePort& port);
+std::int32_t ReadDigitalInputs(serva::ComPort& port);
+
+}  // namespace iopanel
 
 #endif

@@ -8,5 +8,5 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   desktop::InstallGermanTranslations(app);
-  return RunTelma(kServaLibraryName);
+  return iopanel::RunTelma(iopanel::kServaLibraryName);
 }

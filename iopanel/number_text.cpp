@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+namespace iopanel {
 namespace {
 
 // std::to_chars never consults the locale, so a German desktop still gets "5.1".
@@ -25,23 +26,23 @@ std::string FractionDigits(double magnitude) {
       std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14);
   if (error != std::errc()) return "0";
   std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  const std::size_t e_at = text.find('e');
+  const std::size_t exponentAt = text.find('e');
   std::string digits;
-  for (char c : text.substr(0, e_at)) {
+  for (char c : text.substr(0, exponentAt)) {
     if (c != '.') digits.push_back(c);
   }
-  const int exponent = std::atoi(std::string(text.substr(e_at + 1)).c_str());
+  const int exponent = std::atoi(std::string(text.substr(exponentAt + 1)).c_str());
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string whole;
   std::string fraction;
   if (exponent >= 0) {
-    const auto whole_count = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole_count) {
-      whole = digits + std::string(whole_count - digits.size(), '0');
+    const auto wholeCount = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= wholeCount) {
+      whole = digits + std::string(wholeCount - digits.size(), '0');
     } else {
-      whole = digits.substr(0, whole_count);
-      fraction = digits.substr(whole_count);
+      whole = digits.substr(0, wholeCount);
+      fraction = digits.substr(wholeCount);
     }
   } else {
     fraction = std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
@@ -60,3 +61,5 @@ std::string NumberText(double x) {
   if (magnitude == std::floor(magnitude)) return sign + WholeDigits(magnitude);
   return sign + FractionDigits(magnitude);
 }
+
+}  // namespace iopanel

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+namespace iopanel {
 namespace {
 
 // The folders the loader searches for this program's own libraries, in its
@@ -56,24 +57,26 @@ ServaLibrary::~ServaLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
-void* ServaLibrary::Routine(const char* routine_name) {
+void* ServaLibrary::routine(const char* routineName) {
   if (handle_ == nullptr) {
     handle_ = OpenByName(name_);
-    if (handle_ == nullptr) Fail("Library " + name_ + " not found");
+    if (handle_ == nullptr) fail("Library " + name_ + " not found");
   }
-  void* address = dlsym(handle_, routine_name);
+  void* address = dlsym(handle_, routineName);
   if (address == nullptr) {
-    Fail("Routine " + std::string(routine_name) + " not found in library " + name_);
+    fail("Routine " + std::string(routineName) + " not found in library " + name_);
   }
   return address;
 }
 
-void ServaLibrary::ReportOnStandardError(const std::string& text) {
+void ServaLibrary::reportOnStandardError(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
 }
 
-void ServaLibrary::Fail(const std::string& text) {
+void ServaLibrary::fail(const std::string& text) {
   if (report_ != nullptr) report_(text);
   std::exit(EXIT_FAILURE);
 }
+
+}  // namespace iopanel

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace iopanel {
+
 // Found through the system's library search; the program's RUNPATH puts its
 // own folder and the installed library folder on it.
 inline constexpr char kServaLibraryName[] = "libSERVA.so";
@@ -18,25 +20,27 @@ class ServaLibrary {
   using FailureReport = void (*)(const std::string& text);
 
   explicit ServaLibrary(std::string name = kServaLibraryName,
-                        FailureReport report = &ReportOnStandardError);
+                        FailureReport report = &reportOnStandardError);
   ~ServaLibrary();
   ServaLibrary(const ServaLibrary&) = delete;
   ServaLibrary& operator=(const ServaLibrary&) = delete;
 
   // The address of the exported routine; never returns when the library or
   // the routine is missing (the report is made, then the program exits with 1).
-  void* Routine(const char* routine_name);
+  void* routine(const char* routineName);
 
   const std::string& name() const { return name_; }
 
-  static void ReportOnStandardError(const std::string& text);
+  static void reportOnStandardError(const std::string& text);
 
  private:
-  [[noreturn]] void Fail(const std::string& text);
+  [[noreturn]] void fail(const std::string& text);
 
   std::string name_;
   FailureReport report_;
   void* handle_ = nullptr;
 };
+
+}  // namespace iopanel
 
 #endif

@@ -1,31 +1,43 @@
 #include "iopanel/serva_port.h"
 
+namespace iopanel {
+
 template <typename Function>
-Function ServaPort::Bound(Function& slot, const char* routine_name) {
-  if (slot == nullptr) slot = reinterpret_cast<Function>(library_.Routine(routine_name));
+Function ServaPort::bound(Function& slot, const char* routineName) {
+  if (slot == nullptr) slot = reinterpret_cast<Function>(library_.routine(routineName));
   return slot;
 }
 
-std::int32_t ServaPort::OPENCOM(const char* description) {
-  return Bound(opencom_, "OPENCOM")(description);
+std::int32_t ServaPort::openCom(const std::string& description) {
+  return bound(opencom_, "OPENCOM")(description.c_str());
 }
 
-void ServaPort::TIMEOUTS(std::int32_t milliseconds) {
-  Bound(timeouts_, "TIMEOUTS")(milliseconds);
+void ServaPort::timeouts(std::int32_t t) {
+  bound(timeouts_, "TIMEOUTS")(t);
 }
 
-void ServaPort::CLOSECOM() {
-  Bound(closecom_, "CLOSECOM")();
+void ServaPort::closeCom() {
+  bound(closecom_, "CLOSECOM")();
 }
 
-void ServaPort::SENDBYTE(std::int32_t value) {
-  Bound(sendbyte_, "SENDBYTE")(value);
+void ServaPort::sendByte(std::int32_t value) {
+  bound(sendbyte_, "SENDBYTE")(value);
 }
 
-std::int32_t ServaPort::READBYTE() {
-  return Bound(readbyte_, "READBYTE")();
+std::int32_t ServaPort::readByte() {
+  return bound(readbyte_, "READBYTE")();
 }
 
-void ServaPort::CLEARBUFFER() {
-  Bound(clearbuffer_, "CLEARBUFFER")();
+void ServaPort::clearBuffer() {
+  bound(clearbuffer_, "CLEARBUFFER")();
 }
+
+std::uint32_t ServaPort::inBuffer() {
+  return bound(inbuffer_, "INBUFFER")();
+}
+
+void ServaPort::rts(std::int32_t on) {
+  bound(rts_, "RTS")(on);
+}
+
+}  // namespace iopanel

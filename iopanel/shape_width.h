@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
+namespace iopanel {
+
 // (a / 4) * 15 + 50 twips, worked in double and stored as a 32-bit float:
 // 0 gives 50, 1 gives 53.75, 1023 gives 3886.25. The bar's box is 3975 twips
 // wide and clips anything wider.
-float ShapeWidth(std::int64_t analog_value);
+float ShapeWidth(std::int64_t analogValue);
+
+}  // namespace iopanel
 
 #endif

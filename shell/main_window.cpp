@@ -13,7 +13,6 @@
 #include "isp/hex_loader.h"
 #include "serialline/serva.h"
 #include "shell/fuses_panel.h"
-#include "shell/port_number.h"
 #include "shell/qt_command_ui.h"
 #include "shell/qt_flash_upload_view.h"
 #include "shell/qt_hex_loader_view.h"
@@ -109,7 +108,7 @@ void Form1::buildPanels() {
   PanelStart = new StartPanel(TabControl1);
   PanelProgram = new FusesPanel(TabControl1);
   PanelUpload = new UploadPanel(TabControl1);
-  PanelTerminal = new TerminalPanel(TabControl1, Timer1);
+  PanelTerminal = new TerminalPanel(TabControl1, Timer1, port_, PortNumber);
   PanelTerminal->setObjectName(QStringLiteral("PanelTerminal"));
   PanelTerminal->setGeometry(8, 32, 473, 305);
   PanelTerminal->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -159,14 +158,14 @@ void Form1::TabControl1Change(int index) {
       break;
     case kTabFuses:
       PanelStart->hide();
-      CLOSECOM();
+      port_.closeCom();
       showOnly(PanelProgram);
       Timer1->stop();
       break;
     case kTabFlash:
       PanelStart->hide();
       PanelProgram->hide();
-      CLOSECOM();
+      port_.closeCom();
       showOnly(PanelUpload);
       // The terminal's poll goes on here; with the port closed it finds nothing.
       Timer1->start();
@@ -179,7 +178,7 @@ void Form1::TabControl1Change(int index) {
       PanelTerminal->show();
       PanelTerminal->resetTerminal();
       Timer1->start();
-      CLEARBUFFER();
+      port_.clearBuffer();
       break;
     default:
       break;
@@ -187,7 +186,7 @@ void Form1::TabControl1Change(int index) {
 }
 
 bool Form1::OpenMenuPort() {
-  return shell::OpenMenuPort(*this);
+  return shell::OpenMenuPort(port_, PortNumber, *this);
 }
 
 void Form1::setComTick(int port, bool ticked) {
@@ -196,7 +195,7 @@ void Form1::setComTick(int port, bool ticked) {
 
 void Form1::comItem(int port) {
   if (guard_.running()) return;  // the port stays as the running command found it
-  ComItemClick(port, *this);
+  ComItemClick(port_, port, PortNumber, *this);
 }
 
 void Form1::Com11Click() {

@@ -7,6 +7,7 @@
 #include "isp/fuse_presets.h"
 #include "isp/programmer.h"
 #include "shell/command_guard.h"
+#include "shell/linked_serva_port.h"
 #include "shell/port_menu.h"
 
 class QAction;
@@ -76,6 +77,11 @@ class Form1 : public QMainWindow, private ComTicks {
 
   isp::Programmer& programmer_;
   CommandGuard guard_;
+  LinkedServaPort port_;
+  // The board tool's COM port number: 1..9 for COM1..COM9, 0 for none. Set
+  // at window creation (from TORVIK.ini) and by the COM items; the terminal
+  // reads it when its rate changes.
+  std::int32_t PortNumber = 0;
   QTimer* Timer1;
   TabControl* TabControl1;
   StartPanel* PanelStart;

@@ -1,31 +1,28 @@
 #include "shell/port_menu.h"
 
-#include "serialline/serva.h"
-#include "shell/port_number.h"
+#include "serialline/com_description.h"
 
 namespace shell {
 
-std::string MenuPortDescription(int port) {
-  return "COM" + std::to_string(port) + ":9600,N,8,1";
-}
-
-bool OpenMenuPort(ComTicks& ticks) {
-  CLOSECOM();
-  for (int port = 1; port <= kComItems; ++port) ticks.setComTick(port, false);
+bool OpenMenuPort(serva::ComPort& port, std::int32_t portNumber, ComTicks& ticks) {
+  port.closeCom();
+  for (int item = 1; item <= kComItems; ++item) ticks.setComTick(item, false);
   bool opened = false;
-  if (PortNumber >= 1 && PortNumber <= kComItems) {
-    opened = OPENCOM(MenuPortDescription(PortNumber).c_str()) == 1;
-    if (opened) ticks.setComTick(PortNumber, true);
+  if (portNumber >= 1 && portNumber <= kComItems) {
+    opened = port.openCom(serva::ComDescription(portNumber, "9600")) == 1;
+    if (opened) ticks.setComTick(portNumber, true);
   }
   // Both act on no port when nothing opened.
-  TIMEOUTS(300);
-  RTS(1);
+  port.timeouts(300);
+  port.rts(1);
   return opened;
 }
 
-void ComItemClick(int port, ComTicks& ticks) {
-  PortNumber = port;
-  if (!OpenMenuPort(ticks)) PortNumber = 0;
+bool ComItemClick(serva::ComPort& port, int item, std::int32_t& portNumber, ComTicks& ticks) {
+  portNumber = item;
+  const bool opened = OpenMenuPort(port, portNumber, ticks);
+  if (!opened) portNumber = 0;
+  return opened;
 }
 
 }  // namespace shell

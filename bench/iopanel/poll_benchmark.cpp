@@ -23,22 +23,27 @@
 
 extern char** environ;
 
+using namespace iopanel;
+
 namespace {
 
 constexpr double kPollLineTime = 20 * kByteTime19200;
 
 class QuietView final : public PanelView {
  public:
-  bool OutputBoxTicked(int bit) const override { return bit == 0 || bit == 7; }
-  int ScrollValue(int) const override { return 0; }
-  void SetText(int box, const std::string& text) override {
-    if (box == 5) digital_text = text;
-  }
-  void SetShapeWidth(int, float) override {}
-  void SetInputBox(int, bool) override {}
-  void SelectOption2() override {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void SetTimerPeriod(int) override {}
+  bool digitalOutputTicked(int bit) const override { return bit == 0 || bit == 7; }
+  int aoutAScroll() const override { return 0; }
+  int aoutBScroll() const override { return 0; }
+  void showAoutAVolts(const std::string&) override {}
+  void showAoutBVolts(const std::string&) override {}
+  void showDigitalOutputsValue(const std::string&) override {}
+  void showAnalogInputBar(int, float) override {}
+  void showAnalogInputVolts(int, const std::string&) override {}
+  void showDigitalInputsValue(const std::string& text) override { digital_text = text; }
+  void setDigitalInput(int, bool) override {}
+  void selectOption2() override {}
+  void showMessage(const std::string& text) override { messages.push_back(text); }
+  void setTimerPeriod(int) override {}
 
   std::string digital_text;
   std::vector<std::string> messages;
@@ -109,7 +114,7 @@ void OnePoll(benchmark::State& state, bool paced) {
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    panel.PollDevice();
+    panel.pollDevice();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   if (view.digital_text == "-1") state.SkipWithError("the device did not answer");

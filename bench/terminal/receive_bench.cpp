@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "serialline/serva.h"
-#include "shell/port_number.h"
+#include "shell/linked_serva_port.h"
 #include "shell/terminal/memo_batch.h"
 #include "shell/terminal/plain_text_memo.h"
 #include "shell/terminal/receive_poll.h"
@@ -26,7 +26,7 @@
 namespace {
 
 // Hands out one tick's worth of bytes per refill.
-class BenchPort : public shell::TerminalPort {
+class BenchPort : public serva::ComPort {
  public:
   std::deque<std::int32_t> waiting;
   std::uint32_t inBuffer() override { return static_cast<std::uint32_t>(waiting.size()); }
@@ -39,6 +39,8 @@ class BenchPort : public shell::TerminalPort {
   void sendByte(std::int32_t) override {}
   std::int32_t openCom(const std::string&) override { return 1; }
   void timeouts(std::int32_t) override {}
+  void closeCom() override {}
+  void rts(std::int32_t) override {}
 };
 
 // A typical stream: text lines ended by CR LF, now and then a long run.
@@ -112,9 +114,10 @@ void BM_BurstTick(benchmark::State& state) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  shell::PortNumber = kCom;
+  const std::int32_t portNumber = kCom;
   QTimer timer1;
-  shell::TerminalPanel panel(nullptr, &timer1);
+  shell::LinkedServaPort port;
+  shell::TerminalPanel panel(nullptr, &timer1, port, portNumber);
   panel.show();
   OPENCOM("COM7:9600,N,8,1");
   TIMEOUTS(300);

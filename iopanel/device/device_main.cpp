@@ -23,12 +23,14 @@
 #include "iopanel/device/line_pacing.h"
 #include "iopanel/device/pty_endpoint.h"
 
+using namespace iopanel;
+
 namespace {
 
-volatile sig_atomic_t stop_requested = 0;
+volatile sig_atomic_t stopRequested = 0;
 
 void RequestStop(int) {
-  stop_requested = 1;
+  stopRequested = 1;
 }
 
 double Now() {
@@ -67,11 +69,11 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  struct sigaction on_stop {};
-  on_stop.sa_handler = RequestStop;
-  sigemptyset(&on_stop.sa_mask);
-  sigaction(SIGINT, &on_stop, nullptr);
-  sigaction(SIGTERM, &on_stop, nullptr);
+  struct sigaction onStop {};
+  onStop.sa_handler = RequestStop;
+  sigemptyset(&onStop.sa_mask);
+  sigaction(SIGINT, &onStop, nullptr);
+  sigaction(SIGTERM, &onStop, nullptr);
   signal(SIGPIPE, SIG_IGN);
   // Reply times are a fraction of a millisecond: keep the kernel from
   // stretching our waits by its default 50 us slack.
@@ -79,11 +81,11 @@ int main(int argc, char* argv[]) {
 
   PtyEndpoint pty;
   std::string error;
-  if (!pty.Open(error)) {
+  if (!pty.open(error)) {
     std::fprintf(stderr, "telma-device: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s\n", pty.slave_path().c_str());
+  std::printf("%s\n", pty.slavePath().c_str());
   std::fflush(stdout);
 
   DriftingInputs inputs;
@@ -93,7 +95,7 @@ int main(int argc, char* argv[]) {
   LinePacing line(paced ? kByteTime19200 : 0.0);
   std::deque<PendingReply> replies;
 
-  while (stop_requested == 0) {
+  while (stopRequested == 0) {
     const double now = Now();
     while (!replies.empty() && replies.front().due <= now) {
       const std::uint8_t byte = replies.front().byte;
@@ -117,9 +119,9 @@ int main(int argc, char* argv[]) {
     if (count <= 0) continue;
     const double seen = Now();
     for (ssize_t i = 0; i < count; ++i) {
-      const double arrival = line.Arrival(seen);
-      if (const auto reply = device.Receive(received[i], arrival - start)) {
-        replies.push_back({line.ReplyDelivered(arrival), *reply});
+      const double arrival = line.arrival(seen);
+      if (const auto reply = device.receive(received[i], arrival - start)) {
+        replies.push_back({line.replyDelivered(arrival), *reply});
       }
     }
   }

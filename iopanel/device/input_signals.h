@@ -5,19 +5,23 @@
 
 #include <cstdint>
 
+namespace iopanel {
+
 class InputSignals {
  public:
   virtual ~InputSignals() = default;
-  virtual std::uint16_t Analog(int channel, double seconds) = 0;
-  virtual std::uint8_t Digital(double seconds) = 0;
+  virtual std::uint16_t analog(int channel, double seconds) = 0;
+  virtual std::uint8_t digital(double seconds) = 0;
 };
 
 // Each analog input a sine of its own period; one digital input flips every
 // two seconds, in an order that looks random but repeats.
 class DriftingInputs final : public InputSignals {
  public:
-  std::uint16_t Analog(int channel, double seconds) override;
-  std::uint8_t Digital(double seconds) override;
+  std::uint16_t analog(int channel, double seconds) override;
+  std::uint8_t digital(double seconds) override;
 };
+
+}  // namespace iopanel
 
 #endif

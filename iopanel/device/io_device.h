@@ -11,6 +11,8 @@
 
 #include "iopanel/device/input_signals.h"
 
+namespace iopanel {
+
 class IoDevice {
  public:
   // Told of every output that changes, as a line of text.
@@ -20,25 +22,27 @@ class IoDevice {
 
   // Takes one received byte at the given time (seconds) and gives the reply
   // byte it calls for, if any.
-  std::optional<std::uint8_t> Receive(std::uint8_t byte, double seconds);
+  std::optional<std::uint8_t> receive(std::uint8_t byte, double seconds);
 
-  std::uint8_t digital_outputs() const { return digital_outputs_; }
-  std::uint8_t analog_output(int channel) const {
-    return analog_outputs_[static_cast<std::size_t>(channel)];
+  std::uint8_t digitalOutputs() const { return digitalOutputs_; }
+  std::uint8_t analogOutput(int channel) const {
+    return analogOutputs_[static_cast<std::size_t>(channel)];
   }
 
  private:
   enum class Expect { kCommand, kDigitalOutputs, kAnalogOutput, kLowByteRequest };
 
-  std::optional<std::uint8_t> Command(std::uint8_t byte, double seconds);
+  std::optional<std::uint8_t> answerCommand(std::uint8_t byte, double seconds);
 
   InputSignals& inputs_;
   ChangeReport report_;
   Expect expect_ = Expect::kCommand;
-  int analog_channel_ = 0;
-  std::uint8_t held_low_byte_ = 0;
-  std::uint8_t digital_outputs_ = 0;
-  std::array<std::uint8_t, 2> analog_outputs_{};
+  int analogChannel_ = 0;
+  std::uint8_t heldLowByte_ = 0;
+  std::uint8_t digitalOutputs_ = 0;
+  std::array<std::uint8_t, 2> analogOutputs_{};
 };
+
+}  // namespace iopanel
 
 #endif

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
-double LinePacing::Arrival(double seen) {
-  inbound_free_ = std::max(seen, inbound_free_) + byte_time_;
-  return inbound_free_;
+namespace iopanel {
+
+double LinePacing::arrival(double seen) {
+  inboundFree_ = std::max(seen, inboundFree_) + byteTime_;
+  return inboundFree_;
 }
 
-double LinePacing::ReplyDelivered(double ready) {
-  outbound_free_ = std::max(ready, outbound_free_) + byte_time_;
-  return outbound_free_;
+double LinePacing::replyDelivered(double ready) {
+  outboundFree_ = std::max(ready, outboundFree_) + byteTime_;
+  return outboundFree_;
 }
+
+}  // namespace iopanel

@@ -5,22 +5,26 @@
 #ifndef IOPANEL_DEVICE_LINE_PACING_H
 #define IOPANEL_DEVICE_LINE_PACING_H
 
+namespace iopanel {
+
 inline constexpr double kByteTime19200 = 10.0 / 19200.0;
 
 class LinePacing {
  public:
-  explicit LinePacing(double byte_time) : byte_time_(byte_time) {}
+  explicit LinePacing(double byteTime) : byteTime_(byteTime) {}
 
   // A byte the host wrote, seen by the device at `seen`: the moment its last
   // bit would have arrived, after the bytes before it.
-  double Arrival(double seen);
+  double arrival(double seen);
   // A reply ready at `ready`: the moment its last bit would reach the host.
-  double ReplyDelivered(double ready);
+  double replyDelivered(double ready);
 
  private:
-  double byte_time_;
-  double inbound_free_ = 0.0;
-  double outbound_free_ = 0.0;
+  double byteTime_;
+  double inboundFree_ = 0.0;
+  double outboundFree_ = 0.0;
 };
+
+}  // namespace iopanel
 
 #endif

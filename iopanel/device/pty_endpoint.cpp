@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace iopanel {
+
 PtyEndpoint::~PtyEndpoint() {
-  if (slave_keeper_ >= 0) close(slave_keeper_);
+  if (slaveKeeper_ >= 0) close(slaveKeeper_);
   if (master_ >= 0) close(master_);
 }
 
-bool PtyEndpoint::Open(std::string& error) {
+bool PtyEndpoint::open(std::string& error) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
@@ -24,7 +26,7 @@ bool PtyEndpoint::Open(std::string& error) {
     error = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
     return false;
   }
-  slave_path_ = name;
+  slavePath_ = name;
 
   // Both ends raw: bytes such as 0x11, 0x13 or 0x0D must pass untouched.
   termios settings{};
@@ -32,14 +34,16 @@ bool PtyEndpoint::Open(std::string& error) {
     cfmakeraw(&settings);
     tcsetattr(master_, TCSANOW, &settings);
   }
-  slave_keeper_ = open(name, O_RDWR | O_NOCTTY);
-  if (slave_keeper_ >= 0 && tcgetattr(slave_keeper_, &settings) == 0) {
+  slaveKeeper_ = ::open(name, O_RDWR | O_NOCTTY);
+  if (slaveKeeper_ >= 0 && tcgetattr(slaveKeeper_, &settings) == 0) {
     cfmakeraw(&settings);
     cfsetispeed(&settings, B19200);
     cfsetospeed(&settings, B19200);
-    tcsetattr(slave_keeper_, TCSANOW, &settings);
+    tcsetattr(slaveKeeper_, TCSANOW, &settings);
   }
   const int flags = fcntl(master_, F_GETFL);
   fcntl(master_, F_SETFL, flags | O_NONBLOCK);
   return true;
 }
+
+}  // namespace iopanel

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace iopanel {
+
 class PtyEndpoint {
  public:
   PtyEndpoint() = default;
@@ -13,17 +15,19 @@ class PtyEndpoint {
   PtyEndpoint& operator=(const PtyEndpoint&) = delete;
 
   // Opens a raw pseudo-terminal; false with `error` set when that fails.
-  bool Open(std::string& error);
+  bool open(std::string& error);
 
   int master() const { return master_; }
-  const std::string& slave_path() const { return slave_path_; }
+  const std::string& slavePath() const { return slavePath_; }
 
  private:
   int master_ = -1;
   // Held open so that the master end never sees a hang-up between two runs
   // of the panel; nothing reads from it.
-  int slave_keeper_ = -1;
-  std::string slave_path_;
+  int slaveKeeper_ = -1;
+  std::string slavePath_;
 };
+
+}  // namespace iopanel
 
 #endif

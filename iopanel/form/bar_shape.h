@@ -5,16 +5,20 @@
 
 #include <QWidget>
 
+namespace iopanel {
+
 class BarShape : public QWidget {
  public:
-  BarShape(QWidget* picture_box, float width_twips, float height_twips);
+  BarShape(QWidget* pictureBox, float widthTwips, float heightTwips);
 
-  void SetWidthTwips(float width_twips);
-  float WidthTwips() const { return width_twips_; }
+  void setWidthTwips(float widthTwips);
+  float widthTwips() const { return widthTwips_; }
 
  private:
-  float width_twips_;
-  float height_twips_;
+  float widthTwips_;
+  float heightTwips_;
 };
+
+}  // namespace iopanel
 
 #endif

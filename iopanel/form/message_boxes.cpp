@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+namespace iopanel {
+
 void ShowProgramMessage(QWidget* parent, const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramTitle),
                   QString::fromStdString(text), QMessageBox::Ok, parent);
@@ -14,3 +16,5 @@ void ShowBindingErrorBox(const std::string& text) {
                   QString::fromStdString(text), QMessageBox::Ok);
   box.exec();
 }
+
+}  // namespace iopanel

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace iopanel {
+
 inline constexpr char kProgramTitle[] = "TELMA1";
 
 // One OK button, no icon; waits until the user closes it.
@@ -13,5 +15,7 @@ void ShowProgramMessage(QWidget* parent, const std::string& text);
 
 // The report of a library or routine that could not be bound.
 void ShowBindingErrorBox(const std::string& text);
+
+}  // namespace iopanel
 
 #endif

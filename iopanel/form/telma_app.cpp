@@ -8,13 +8,17 @@
 #include "iopanel/serva_port.h"
 #include "iopanel/telma_panel.h"
 
-int RunTelma(const char* library_name) {
-  ServaLibrary library(library_name, &ShowBindingErrorBox);
+namespace iopanel {
+
+int RunTelma(const char* libraryName) {
+  ServaLibrary library(libraryName, &ShowBindingErrorBox);
   ServaPort port(library);
   TelmaForm form;
   TelmaPanel panel(port, form);
-  form.Attach(panel);
+  form.attach(panel);
   panel.FormLoad();
   form.show();
   return QApplication::exec();
 }
+
+}  // namespace iopanel

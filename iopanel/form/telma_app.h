@@ -3,6 +3,10 @@
 #ifndef IOPANEL_FORM_TELMA_APP_H
 #define IOPANEL_FORM_TELMA_APP_H
 
-int RunTelma(const char* library_name);
+namespace iopanel {
+
+int RunTelma(const char* libraryName);
+
+}  // namespace iopanel
 
 #endif

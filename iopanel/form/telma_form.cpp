@@ -17,6 +17,7 @@
 #include "iopanel/form/twips.h"
 #include "iopanel/telma_panel.h"
 
+namespace iopanel {
 namespace {
 
 QFont BoldFont(double points) {
@@ -61,9 +62,9 @@ TelmaForm::TelmaForm() {
   move(Pixels(1590), Pixels(1500));
   setFixedSize(Pixels(6765), Pixels(7035));
 
-  BuildInputs();
-  BuildOutputs();
-  BuildOptions();
+  buildInputs();
+  buildOutputs();
+  buildOptions();
 
   // 100 ms as designed; start-up sets the poll period and starts it.
   timer1_ = new QTimer(this);
@@ -71,7 +72,7 @@ TelmaForm::TelmaForm() {
   timer1_->setInterval(100);
 }
 
-void TelmaForm::BuildInputs() {
+void TelmaForm::buildInputs() {
   auto* frame1 = new QGroupBox(QStringLiteral("Inputs"), this);
   frame1->setObjectName(QStringLiteral("Frame1"));
   frame1->setGeometry(TwipsRect(120, 120, 6495, 3735));
@@ -85,25 +86,25 @@ void TelmaForm::BuildInputs() {
     picture->setGeometry(TwipsRect(720, row, 3975, 255));
     picture->setAutoFillBackground(true);
     picture->setBackgroundRole(QPalette::Base);
-    shape_[static_cast<std::size_t>(i + 1)] = new BarShape(picture, 75, 255);
-    shape_[static_cast<std::size_t>(i + 1)]->setObjectName(Name("Shape", i + 1));
-    text_[static_cast<std::size_t>(i + 1)] =
-        TextBox(frame1, i + 1, TwipsRect(4920, 360 + 600 * i, 1335, 435), "");
+    const auto channel = static_cast<std::size_t>(i);
+    ainShape_[channel] = new BarShape(picture, 75, 255);
+    ainShape_[channel]->setObjectName(Name("Shape", i + 1));
+    ainText_[channel] = TextBox(frame1, i + 1, TwipsRect(4920, 360 + 600 * i, 1335, 435), "");
   }
 
   Label(frame1, "Din", 240, 3120);
   // Bit 7 at the left to bit 0 at the right.
   for (int bit = 7; bit >= 0; --bit) {
-    check_[static_cast<std::size_t>(9 + bit)] =
+    dinCheck_[static_cast<std::size_t>(bit)] =
         CheckBox(frame1, 9 + bit, 840 + 480 * (7 - bit), 3120);
   }
 
   // Text5 sits on the form, over the right end of the "Din" row.
-  text_[5] = TextBox(this, 5, TwipsRect(5040, 3120, 1095, 435), "");
-  text_[5]->raise();
+  dinText_ = TextBox(this, 5, TwipsRect(5040, 3120, 1095, 435), "");
+  dinText_->raise();
 }
 
-void TelmaForm::BuildOutputs() {
+void TelmaForm::buildOutputs() {
   auto* frame2 = new QGroupBox(QStringLiteral("Outputs"), this);
   frame2->setObjectName(QStringLiteral("Frame2"));
   frame2->setGeometry(TwipsRect(120, 4080, 6495, 2295));
@@ -126,20 +127,20 @@ void TelmaForm::BuildOutputs() {
     // must raise the value.
     bar->setFocusPolicy(Qt::StrongFocus);
     bar->setInvertedControls(false);
-    hscroll_[static_cast<std::size_t>(i + 1)] = bar;
-    text_[static_cast<std::size_t>(6 + i)] =
+    aoutScroll_[static_cast<std::size_t>(i)] = bar;
+    aoutText_[static_cast<std::size_t>(i)] =
         TextBox(frame2, 6 + i, TwipsRect(4920, 360 + 600 * i, 1095, 435), "0 V");
   }
 
   Label(frame2, "Dout", 360, 1800);
   for (int bit = 7; bit >= 0; --bit) {
-    check_[static_cast<std::size_t>(1 + bit)] =
+    doutCheck_[static_cast<std::size_t>(bit)] =
         CheckBox(frame2, 1 + bit, 960 + 480 * (7 - bit), 1800);
   }
-  text_[8] = TextBox(frame2, 8, TwipsRect(4920, 1680, 1095, 435), "0");
+  doutText_ = TextBox(frame2, 8, TwipsRect(4920, 1680, 1095, 435), "0");
 }
 
-void TelmaForm::BuildOptions() {
+void TelmaForm::buildOptions() {
   option1_ = new QRadioButton(QStringLiteral("COM1"), this);
   option1_->setObjectName(QStringLiteral("Option1"));
   option1_->setGeometry(TwipsRect(1680, 6600, 1095, 255));
@@ -151,50 +152,70 @@ void TelmaForm::BuildOptions() {
   option2_->setGeometry(TwipsRect(3240, 6600, 1095, 255));
 }
 
-void TelmaForm::Attach(TelmaPanel& panel) {
+void TelmaForm::attach(TelmaPanel& panel) {
   connect(option1_, &QRadioButton::toggled, this, [&panel](bool selected) {
     if (selected) panel.Option1Click();
   });
   connect(option2_, &QRadioButton::toggled, this, [&panel](bool selected) {
     if (selected) panel.Option2Click();
   });
-  connect(hscroll_[1], &QScrollBar::valueChanged, this, [&panel] { panel.HScroll1Change(); });
-  connect(hscroll_[2], &QScrollBar::valueChanged, this, [&panel] { panel.HScroll2Change(); });
+  connect(aoutScroll_[0], &QScrollBar::valueChanged, this, [&panel] { panel.HScroll1Change(); });
+  connect(aoutScroll_[1], &QScrollBar::valueChanged, this, [&panel] { panel.HScroll2Change(); });
   connect(timer1_, &QTimer::timeout, this, [&panel] { panel.Timer1Timer(); });
   unload_ = [&panel] { panel.FormUnload(); };
 }
 
-bool TelmaForm::OutputBoxTicked(int bit) const {
-  return check_[static_cast<std::size_t>(1 + bit)]->isChecked();
+bool TelmaForm::digitalOutputTicked(int bit) const {
+  return doutCheck_[static_cast<std::size_t>(bit)]->isChecked();
 }
 
-int TelmaForm::ScrollValue(int bar) const {
-  return hscroll_[static_cast<std::size_t>(bar)]->value();
+int TelmaForm::aoutAScroll() const {
+  return aoutScroll_[0]->value();
 }
 
-void TelmaForm::SetText(int box, const std::string& text) {
-  text_[static_cast<std::size_t>(box)]->setText(QString::fromStdString(text));
+int TelmaForm::aoutBScroll() const {
+  return aoutScroll_[1]->value();
 }
 
-void TelmaForm::SetShapeWidth(int shape, float twips) {
-  shape_[static_cast<std::size_t>(shape)]->SetWidthTwips(twips);
+void TelmaForm::showAoutAVolts(const std::string& text) {
+  aoutText_[0]->setText(QString::fromStdString(text));
 }
 
-void TelmaForm::SetInputBox(int bit, bool ticked) {
-  check_[static_cast<std::size_t>(9 + bit)]->setChecked(ticked);
+void TelmaForm::showAoutBVolts(const std::string& text) {
+  aoutText_[1]->setText(QString::fromStdString(text));
 }
 
-void TelmaForm::SelectOption2() {
+void TelmaForm::showDigitalOutputsValue(const std::string& text) {
+  doutText_->setText(QString::fromStdString(text));
+}
+
+void TelmaForm::showAnalogInputBar(int channel, float twips) {
+  ainShape_[static_cast<std::size_t>(channel)]->setWidthTwips(twips);
+}
+
+void TelmaForm::showAnalogInputVolts(int channel, const std::string& text) {
+  ainText_[static_cast<std::size_t>(channel)]->setText(QString::fromStdString(text));
+}
+
+void TelmaForm::showDigitalInputsValue(const std::string& text) {
+  dinText_->setText(QString::fromStdString(text));
+}
+
+void TelmaForm::setDigitalInput(int bit, bool ticked) {
+  dinCheck_[static_cast<std::size_t>(bit)]->setChecked(ticked);
+}
+
+void TelmaForm::selectOption2() {
   // The logic runs the click itself, right after the selection.
   const QSignalBlocker quiet(option2_);
   option2_->setChecked(true);
 }
 
-void TelmaForm::ShowMessage(const std::string& text) {
+void TelmaForm::showMessage(const std::string& text) {
   ShowProgramMessage(this, text);
 }
 
-void TelmaForm::SetTimerPeriod(int milliseconds) {
+void TelmaForm::setTimerPeriod(int milliseconds) {
   timer1_->setInterval(milliseconds);
   if (!timer1_->isActive()) timer1_->start();
 }
@@ -203,3 +224,5 @@ void TelmaForm::closeEvent(QCloseEvent* event) {
   if (unload_) unload_();
   QWidget::closeEvent(event);
 }
+
+}  // namespace iopanel

@@ -9,13 +9,16 @@
 
 #include "iopanel/panel_view.h"
 
-class BarShape;
 class QCheckBox;
 class QCloseEvent;
 class QLineEdit;
 class QRadioButton;
 class QScrollBar;
 class QTimer;
+
+namespace iopanel {
+
+class BarShape;
 class TelmaPanel;
 
 class TelmaForm final : public QWidget, public PanelView {
@@ -23,33 +26,44 @@ class TelmaForm final : public QWidget, public PanelView {
   TelmaForm();
 
   // Wires the controls' events to the panel's handlers.
-  void Attach(TelmaPanel& panel);
+  void attach(TelmaPanel& panel);
 
-  bool OutputBoxTicked(int bit) const override;
-  int ScrollValue(int bar) const override;
-  void SetText(int box, const std::string& text) override;
-  void SetShapeWidth(int shape, float twips) override;
-  void SetInputBox(int bit, bool ticked) override;
-  void SelectOption2() override;
-  void ShowMessage(const std::string& text) override;
-  void SetTimerPeriod(int milliseconds) override;
+  bool digitalOutputTicked(int bit) const override;
+  int aoutAScroll() const override;
+  int aoutBScroll() const override;
+  void showAoutAVolts(const std::string& text) override;
+  void showAoutBVolts(const std::string& text) override;
+  void showDigitalOutputsValue(const std::string& text) override;
+  void showAnalogInputBar(int channel, float twips) override;
+  void showAnalogInputVolts(int channel, const std::string& text) override;
+  void showDigitalInputsValue(const std::string& text) override;
+  void setDigitalInput(int bit, bool ticked) override;
+  void selectOption2() override;
+  void showMessage(const std::string& text) override;
+  void setTimerPeriod(int milliseconds) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void BuildInputs();
-  void BuildOutputs();
-  void BuildOptions();
+  void buildInputs();
+  void buildOutputs();
+  void buildOptions();
 
-  std::array<QLineEdit*, 9> text_{};      // Text1 .. Text8
-  std::array<BarShape*, 5> shape_{};      // Shape1 .. Shape4
-  std::array<QCheckBox*, 17> check_{};    // Check1 .. Check16
-  std::array<QScrollBar*, 3> hscroll_{};  // HScroll1, HScroll2
+  std::array<QLineEdit*, 4> ainText_{};      // Text1 .. Text4
+  std::array<BarShape*, 4> ainShape_{};      // Shape1 .. Shape4
+  QLineEdit* dinText_ = nullptr;             // Text5
+  std::array<QLineEdit*, 2> aoutText_{};     // Text6, Text7
+  QLineEdit* doutText_ = nullptr;            // Text8
+  std::array<QCheckBox*, 8> doutCheck_{};    // Check1 .. Check8, bit 0 .. 7
+  std::array<QCheckBox*, 8> dinCheck_{};     // Check9 .. Check16, bit 0 .. 7
+  std::array<QScrollBar*, 2> aoutScroll_{};  // HScroll1, HScroll2
   QRadioButton* option1_ = nullptr;
   QRadioButton* option2_ = nullptr;
   QTimer* timer1_ = nullptr;
   std::function<void()> unload_;
 };
+
+}  // namespace iopanel
 
 #endif

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <cmath>
 
+namespace iopanel {
+
 inline constexpr double kTwipsPerPixel = 15.0;
 
 inline int Pixels(double twips) {
@@ -15,5 +17,7 @@ inline int Pixels(double twips) {
 inline QRect TwipsRect(int x, int y, int width, int height) {
   return QRect(Pixels(x), Pixels(y), Pixels(width), Pixels(height));
 }
+
+}  // namespace iopanel
 
 #endif

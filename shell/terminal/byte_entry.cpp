@@ -4,7 +4,7 @@
 
 namespace shell {
 
-void EnterDecimalKey(TerminalState& state, std::uint8_t key, TerminalPort& port) {
+void EnterDecimalKey(TerminalState& state, std::uint8_t key, serva::ComPort& port) {
   if (key >= '0' && key <= '9') {
     // Ten digits or more would run past a 32-bit integer; the value sticks at
     // the largest one instead, and Enter sends 255 for it like for any value
@@ -23,7 +23,7 @@ void EnterDecimalKey(TerminalState& state, std::uint8_t key, TerminalPort& port)
   }
 }
 
-void SendTextKey(std::uint8_t key, TerminalPort& port) {
+void SendTextKey(std::uint8_t key, serva::ComPort& port) {
   port.sendByte(key);
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/terminal/terminal_port.h"
+#include "serialline/com_port.h"
 #include "shell/terminal/terminal_state.h"
 
 namespace shell {
@@ -13,9 +13,9 @@ inline constexpr std::uint8_t kBackspaceCode = 8;
 
 // MemoBinOut: digits build BinOutValue, Enter sends it (at most 255) and
 // starts over; every other character changes nothing.
-void EnterDecimalKey(TerminalState& state, std::uint8_t key, TerminalPort& port);
+void EnterDecimalKey(TerminalState& state, std::uint8_t key, serva::ComPort& port);
 
 // MemoTextOut: every character goes out as it is typed.
-void SendTextKey(std::uint8_t key, TerminalPort& port);
+void SendTextKey(std::uint8_t key, serva::ComPort& port);
 
 }  // namespace shell

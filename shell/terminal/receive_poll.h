@@ -2,8 +2,8 @@
 // MemoBinIn and as a character in MemoTextIn.
 #pragma once
 
+#include "serialline/com_port.h"
 #include "shell/terminal/memo_lines.h"
-#include "shell/terminal/terminal_port.h"
 #include "shell/terminal/terminal_state.h"
 
 namespace shell {
@@ -16,6 +16,6 @@ inline constexpr std::uint32_t kPurgeAbove = 500;
 
 // Handles bytes while the port reports any waiting; returns how many it read.
 // A failed read is shown like a byte (-1) and ends the tick.
-int receivePoll(TerminalState& state, TerminalPort& port, MemoLines& binIn, MemoLines& textIn);
+int receivePoll(TerminalState& state, serva::ComPort& port, MemoLines& binIn, MemoLines& textIn);
 
 }  // namespace shell

@@ -10,17 +10,16 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "desktop/ms_sans_serif.h"
-#include "shell/port_number.h"
 #include "shell/terminal/baud_change.h"
 #include "shell/terminal/byte_entry.h"
 #include "shell/terminal/memo_batch.h"
 #include "shell/terminal/narrow_combo_style.h"
 #include "shell/terminal/plain_text_memo.h"
 #include "shell/terminal/receive_poll.h"
-#include "shell/terminal/serva_terminal_port.h"
 #include "shell/terminal/terminal_clear.h"
 #include "shell/terminal/terminal_state.h"
 #include "shell/terminal/typed_codes.h"
@@ -83,11 +82,13 @@ QPlainTextEdit* addField(QWidget* parent, const char* name, QRect geometry, bool
 }  // namespace
 
 struct TerminalPanel::Impl {
-  explicit Impl(QTimer* timer) : timer1(timer) {}
+  Impl(QTimer* timer, serva::ComPort& comPort, const std::int32_t& portNumberOfWindow)
+      : timer1(timer), port(comPort), portNumber(portNumberOfWindow) {}
 
   QTimer* timer1;
   TerminalState state;
-  ServaTerminalPort port;
+  serva::ComPort& port;
+  const std::int32_t& portNumber;
 
   QPlainTextEdit* binOut = nullptr;
   QPlainTextEdit* binIn = nullptr;
@@ -103,7 +104,7 @@ struct TerminalPanel::Impl {
   void Memo3OnkeyPress(std::uint8_t key) { SendTextKey(key, port); }
 
   void BaudSelChange(const QString& text) {
-    reopenAtBaud(port, PortNumber, text.toLatin1().toStdString());
+    reopenAtBaud(port, portNumber, text.toLatin1().toStdString());
     if (timer1 != nullptr) timer1->start();
   }
 
@@ -118,8 +119,9 @@ struct TerminalPanel::Impl {
   }
 };
 
-TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1)
-    : QFrame(parent), impl_(std::make_unique<Impl>(timer1)) {
+TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1, serva::ComPort& port,
+                             const std::int32_t& portNumber)
+    : QFrame(parent), impl_(std::make_unique<Impl>(timer1, port, portNumber)) {
   setObjectName(QStringLiteral("PanelTerminal"));
   setFrameShape(QFrame::NoFrame);
   resize(473, 305);

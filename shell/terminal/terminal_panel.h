@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QFrame>
+#include <cstdint>
 #include <memory>
+
+#include "serialline/com_port.h"
 
 class QTimer;
 
@@ -12,8 +15,11 @@ class TerminalPanel : public QFrame {
   Q_OBJECT
  public:
   // `timer1` is the window's Timer1: the panel starts it on a baud change;
-  // the window connects its tick to Timer1Timer().
-  TerminalPanel(QWidget* parent, QTimer* timer1);
+  // the window connects its tick to Timer1Timer(). The port and the port
+  // number are the window's: a baud change reopens the port the COM menu
+  // chose last, so the panel reads the number when the rate changes.
+  TerminalPanel(QWidget* parent, QTimer* timer1, serva::ComPort& port,
+                const std::int32_t& portNumber);
   ~TerminalPanel() override;
 
   // Window creation: select an entry of BaudSel by index without running

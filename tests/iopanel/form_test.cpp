@@ -39,6 +39,8 @@ using test_support::Bytes;
 using test_support::PtyPeer;
 using namespace std::chrono_literals;
 
+using namespace iopanel;
+
 namespace {
 
 struct ShownBox {
@@ -87,11 +89,11 @@ class DeviceThread {
  private:
   class Fixed final : public InputSignals {
    public:
-    std::uint16_t Analog(int channel, double) override {
+    std::uint16_t analog(int channel, double) override {
       constexpr std::uint16_t kValues[] = {1023, 1, 0, 512};
       return kValues[channel & 3];
     }
-    std::uint8_t Digital(double) override { return 5; }
+    std::uint8_t digital(double) override { return 5; }
   };
 
   void Run() {
@@ -102,11 +104,11 @@ class DeviceThread {
       if (poll(&watch, 1, 20) <= 0 || (watch.revents & POLLIN) == 0) continue;
       std::uint8_t byte = 0;
       if (read(master_, &byte, 1) != 1) continue;
-      if (auto reply = device.Receive(byte, 0.0)) {
+      if (auto reply = device.receive(byte, 0.0)) {
         const std::uint8_t out = *reply;
         if (write(master_, &out, 1) != 1) break;
       }
-      outputs_ = device.digital_outputs();
+      outputs_ = device.digitalOutputs();
     }
   }
 
@@ -128,7 +130,7 @@ struct Panel {
   ServaPort port{library};
   TelmaForm form;
   TelmaPanel panel{port, form};
-  bool attached = (form.Attach(panel), true);
+  bool attached = (form.attach(panel), true);
 
   template <typename T>
   T* Control(const char* name) {
@@ -253,18 +255,18 @@ void TelmaFormTest::barsFollowTheirWidthAndAreClippedByTheBox() {
   Panel p(Absent(), Absent());
   auto* shape = dynamic_cast<BarShape*>(p.Control<QWidget>("Shape2"));
   QVERIFY(shape != nullptr);
-  p.form.SetShapeWidth(2, 3886.25f);
-  QCOMPARE(shape->WidthTwips(), 3886.25f);
+  p.form.showAnalogInputBar(1, 3886.25f);
+  QCOMPARE(shape->widthTwips(), 3886.25f);
   QCOMPARE(shape->width(), 259);  // 259.08 pixels, to the nearest
-  p.form.SetShapeWidth(2, 53.75f);
+  p.form.showAnalogInputBar(1, 53.75f);
   QCOMPARE(shape->width(), 4);  // 3.58 pixels
   // The bar shows in its own colour over the box's background.
-  p.form.SetShapeWidth(2, 1500.0f);
+  p.form.showAnalogInputBar(1, 1500.0f);
   const QImage drawn = p.Control<QWidget>("Picture2")->grab().toImage();
   QCOMPARE(drawn.pixelColor(50, 8), QColor(0, 0, 128));
   QVERIFY(drawn.pixelColor(150, 8) != QColor(0, 0, 128));
-  p.form.SetShapeWidth(2, 245781.25f);
-  QCOMPARE(shape->WidthTwips(), 245781.25f);
+  p.form.showAnalogInputBar(1, 245781.25f);
+  QCOMPARE(shape->widthTwips(), 245781.25f);
   const QRect box = p.Control<QWidget>("Picture2")->rect();
   QVERIFY(shape->width() >= box.width());
   QCOMPARE(shape->visibleRegion().boundingRect().intersected(box),
@@ -311,7 +313,7 @@ void TelmaFormTest::bothPortsAbsentShowBothMessagesThenPollOnNoPort() {
     QCOMPARE(p.Text(i), QStringLiteral(" 0 V"));
     auto* shape =
         dynamic_cast<BarShape*>(p.Control<QWidget>(("Shape" + std::to_string(i)).c_str()));
-    QCOMPARE(shape->WidthTwips(), 50.0f);
+    QCOMPARE(shape->widthTwips(), 50.0f);
   }
   for (int i = 9; i <= 16; ++i) {
     QVERIFY(p.Control<QCheckBox>(("Check" + std::to_string(i)).c_str())->isChecked());
@@ -372,7 +374,7 @@ void TelmaFormTest::onePollReachesTheDeviceAndShowsItsReplies() {
   p.Control<QCheckBox>("Check1")->setChecked(true);
   p.Control<QCheckBox>("Check8")->setChecked(true);
 
-  p.panel.PollDevice();
+  p.panel.pollDevice();
 
   QCOMPARE(device.digital_outputs(), 0x81);
   QCOMPARE(p.Text(8), QStringLiteral(" 129"));
@@ -380,7 +382,7 @@ void TelmaFormTest::onePollReachesTheDeviceAndShowsItsReplies() {
   QCOMPARE(p.Text(2), QStringLiteral(" .005 V"));
   QCOMPARE(p.Text(3), QStringLiteral(" 0 V"));
   QCOMPARE(p.Text(4), QStringLiteral(" 2.56 V"));
-  QCOMPARE(dynamic_cast<BarShape*>(p.Control<QWidget>("Shape1"))->WidthTwips(), 3886.25f);
+  QCOMPARE(dynamic_cast<BarShape*>(p.Control<QWidget>("Shape1"))->widthTwips(), 3886.25f);
   QCOMPARE(p.Text(5), QStringLiteral(" 5"));
   QVERIFY(p.Control<QCheckBox>("Check9")->isChecked());
   QVERIFY(!p.Control<QCheckBox>("Check10")->isChecked());

@@ -9,6 +9,8 @@
 
 #include "iopanel/shape_width.h"
 
+using namespace iopanel;
+
 namespace {
 
 struct Case {

@@ -10,6 +10,8 @@
 #include "tests/iopanel/recording_view.h"
 #include "tests/iopanel/scripted_device.h"
 
+using namespace iopanel;
+
 namespace {
 
 using Wire = std::vector<ScriptedDevice::WireByte>;
@@ -27,7 +29,7 @@ TEST_F(Poll, PutsElevenBytesOutAndNineInInTheProtocolOrder) {
   view.output_boxes[0] = true;
   view.output_boxes[7] = true;
 
-  panel.PollDevice();
+  panel.pollDevice();
 
   const Wire expected = {{'>', 0x10}, {'>', 0x81},                           //
                          {'>', 0x38}, {'<', 3},    {'>', 0x01}, {'<', 255},  //
@@ -41,9 +43,9 @@ TEST_F(Poll, PutsElevenBytesOutAndNineInInTheProtocolOrder) {
 TEST_F(Poll, SendsTheTickedOutputBoxesAsOneByte) {
   view.output_boxes[0] = true;  // Check1
   view.output_boxes[7] = true;  // Check8
-  panel.PollDevice();
+  panel.pollDevice();
   view.output_boxes = {};
-  panel.PollDevice();
+  panel.pollDevice();
 
   EXPECT_EQ(device.outputs_set, (std::vector<int>{0x81, 0x00}));
   EXPECT_EQ(view.text[8], " 0");
@@ -52,7 +54,7 @@ TEST_F(Poll, SendsTheTickedOutputBoxesAsOneByte) {
 TEST_F(Poll, ShowsTheOutputByteItSent) {
   view.output_boxes[0] = true;
   view.output_boxes[7] = true;
-  panel.PollDevice();
+  panel.pollDevice();
   EXPECT_EQ(view.text[8], " 129");
 }
 
@@ -63,7 +65,7 @@ TEST_F(Poll, OutputsSurviveThePurgeOfStaleReplies) {
   device.analog = {{0x38, {3, 255}}};
   view.output_boxes[2] = true;
 
-  panel.PollDevice();
+  panel.pollDevice();
 
   EXPECT_EQ(device.outputs_set, std::vector<int>{0x04});
   EXPECT_EQ(view.text[1], " 5.115 V");
@@ -71,7 +73,7 @@ TEST_F(Poll, OutputsSurviveThePurgeOfStaleReplies) {
 
 TEST_F(Poll, ShowsAnalogInputsAsVoltsAndBars) {
   device.analog = {{0x38, {3, 255}}, {0x39, {0, 1}}, {0x3A, {0, 0}}};
-  panel.PollDevice();
+  panel.pollDevice();
 
   EXPECT_EQ(view.text[1], " 5.115 V");
   EXPECT_EQ(view.shape_width[1], 3886.25f);
@@ -83,7 +85,7 @@ TEST_F(Poll, ShowsAnalogInputsAsVoltsAndBars) {
 
 TEST_F(Poll, MissingRepliesToOneAnalogCommandShowZeroVolts) {
   device.analog = {{0x38, {1, 2}}, {0x3A, {1, 3}}, {0x3B, {1, 4}}};  // 0x39 stays silent
-  panel.PollDevice();
+  panel.pollDevice();
 
   EXPECT_EQ(view.text[2], " 0 V");
   EXPECT_EQ(view.shape_width[2], 50.0f);
@@ -94,7 +96,7 @@ TEST_F(Poll, MissingRepliesToOneAnalogCommandShowZeroVolts) {
 
 TEST_F(Poll, ShowsTheDigitalInputsBitByBit) {
   device.digital = 5;
-  panel.PollDevice();
+  panel.pollDevice();
 
   EXPECT_EQ(view.text[5], " 5");
   EXPECT_EQ(view.input_boxes,
@@ -102,7 +104,7 @@ TEST_F(Poll, ShowsTheDigitalInputsBitByBit) {
 }
 
 TEST_F(Poll, NoDigitalReplyShowsMinusOneWithAllBoxesTicked) {
-  panel.PollDevice();
+  panel.pollDevice();
 
   EXPECT_EQ(view.text[5], "-1");
   EXPECT_EQ(view.input_boxes,

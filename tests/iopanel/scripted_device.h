@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "iopanel/device_port.h"
+#include "serialline/com_port.h"
 
-class ScriptedDevice final : public DevicePort {
+class ScriptedDevice final : public serva::ComPort {
  public:
   static constexpr int kSilent = -1;
 
@@ -39,9 +39,9 @@ class ScriptedDevice final : public DevicePort {
   std::vector<int> outputs_set;                 // every byte that followed 0x10
   std::vector<std::pair<int, int>> analog_set;  // (command, value) of 0x40 / 0x41
 
-  std::int32_t OPENCOM(const char* description) override {
+  std::int32_t openCom(const std::string& description) override {
     Settle();
-    calls.push_back(std::string("OPENCOM ") + description);
+    calls.push_back("OPENCOM " + description);
     auto& results = open_results[description];
     int result = 1;
     if (!results.empty()) {
@@ -51,18 +51,18 @@ class ScriptedDevice final : public DevicePort {
     open_ = result != 0;
     return result;
   }
-  void TIMEOUTS(std::int32_t milliseconds) override {
+  void timeouts(std::int32_t milliseconds) override {
     calls.push_back("TIMEOUTS " + std::to_string(milliseconds));
   }
-  void CLOSECOM() override {
+  void closeCom() override {
     Settle();
     calls.push_back("CLOSECOM");
     open_ = false;
   }
-  void SENDBYTE(std::int32_t value) override {
+  void sendByte(std::int32_t value) override {
     if (open_) in_transit_.push_back(value & 0xFF);
   }
-  std::int32_t READBYTE() override {
+  std::int32_t readByte() override {
     Settle();
     std::deque<int>& input = stale_input.empty() ? input_ : stale_input;
     if (input.empty()) return -1;
@@ -71,12 +71,15 @@ class ScriptedDevice final : public DevicePort {
     wire.push_back({'<', byte});
     return byte;
   }
-  void CLEARBUFFER() override {
+  void clearBuffer() override {
     calls.push_back("CLEARBUFFER");
     in_transit_.clear();
     stale_input.clear();
     input_.clear();
   }
+  // The panel never asks how much is waiting, nor drives RTS.
+  std::uint32_t inBuffer() override { return 0; }
+  void rts(std::int32_t) override {}
 
   // Lets the line carry what is still in transit.
   void Settle() {

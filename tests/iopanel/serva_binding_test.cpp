@@ -11,6 +11,8 @@
 #include "iopanel/serva_library.h"
 #include "iopanel/serva_port.h"
 
+using namespace iopanel;
+
 namespace {
 
 class Binding : public testing::Test {
@@ -27,10 +29,10 @@ TEST_F(Binding, FindsTheRealLibraryBesideTheProgram) {
 
   ServaLibrary library(kServaLibraryName);
   ServaPort port(library);
-  EXPECT_EQ(port.OPENCOM("COM1:19200,N,8,1"), 0);
-  EXPECT_EQ(port.READBYTE(), -1);  // no port held
-  port.CLEARBUFFER();
-  port.CLOSECOM();
+  EXPECT_EQ(port.openCom("COM1:19200,N,8,1"), 0);
+  EXPECT_EQ(port.readByte(), -1);  // no port held
+  port.clearBuffer();
+  port.closeCom();
 
   unsetenv("SERVA_COM1");
   std::filesystem::remove_all(folder);
@@ -40,7 +42,7 @@ TEST_F(Binding, MissingLibraryIsReportedByNameAndEndsTheProgram) {
   // Nothing is loaded before the first call.
   ServaLibrary library("libSERVA-absent.so");
   ServaPort port(library);
-  EXPECT_EXIT(port.OPENCOM("COM1:19200,N,8,1"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(port.openCom("COM1:19200,N,8,1"), testing::ExitedWithCode(1),
               "Library libSERVA-absent.so not found");
 }
 
@@ -48,10 +50,10 @@ TEST_F(Binding, MissingRoutineIsReportedOnItsFirstCall) {
   ServaLibrary library(SERVA_STUB_WITHOUT_CLEARBUFFER);
   ServaPort port(library);
   // The routines that are there work until the missing one is called.
-  EXPECT_EQ(port.OPENCOM("COM1:19200,N,8,1"), 1);
-  port.TIMEOUTS(300);
-  EXPECT_EQ(port.READBYTE(), 42);
-  EXPECT_EXIT(port.CLEARBUFFER(), testing::ExitedWithCode(1),
+  EXPECT_EQ(port.openCom("COM1:19200,N,8,1"), 1);
+  port.timeouts(300);
+  EXPECT_EQ(port.readByte(), 42);
+  EXPECT_EXIT(port.clearBuffer(), testing::ExitedWithCode(1),
               "Routine CLEARBUFFER not found in library .*serva_stub");
 }
 

@@ -10,6 +10,8 @@
 #include "tests/iopanel/recording_view.h"
 #include "tests/iopanel/scripted_device.h"
 
+using namespace iopanel;
+
 namespace {
 
 using Calls = std::vector<std::string>;

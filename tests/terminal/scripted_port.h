@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "shell/terminal/terminal_port.h"
+#include "serialline/com_port.h"
 
 namespace shell::testing {
 
-class ScriptedPort : public TerminalPort {
+class ScriptedPort : public serva::ComPort {
  public:
   std::deque<std::int32_t> arriving;  // what READBYTE will return, in order
   std::vector<std::int32_t> sent;     // values given to SENDBYTE
   std::vector<std::string> opened;    // descriptions given to OPENCOM
   std::vector<std::int32_t> timeoutsSet;
+  std::vector<std::int32_t> rtsSet;
   int purges = 0;
+  int closes = 0;
   // A count INBUFFER reports beyond what is queued, e.g. bytes it counted
   // that a read then fails to get.
   std::uint32_t phantom = 0;
@@ -44,6 +46,8 @@ class ScriptedPort : public TerminalPort {
     return 1;
   }
   void timeouts(std::int32_t t) override { timeoutsSet.push_back(t); }
+  void closeCom() override { ++closes; }
+  void rts(std::int32_t on) override { rtsSet.push_back(on); }
 };
 
 }  // namespace shell::testing

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "serialline/serva.h"
-#include "shell/port_number.h"
+#include "shell/linked_serva_port.h"
 #include "tests/support/pty_peer.h"
 
 using shell::TerminalPanel;
@@ -40,6 +40,9 @@ class TerminalPanelTest : public QObject {
 
  private:
   std::unique_ptr<PtyPeer> peer;
+  shell::LinkedServaPort port;
+  // The window's port number, which the panel reads on a baud change.
+  std::int32_t portNumber = 0;
   std::unique_ptr<QTimer> timer1;
   std::unique_ptr<TerminalPanel> panel;
 
@@ -55,7 +58,7 @@ class TerminalPanelTest : public QObject {
   // What the window does on entering the "Terminal" tab.
   void enterTab() {
     CLOSECOM();
-    OPENCOM(("COM" + std::to_string(shell::PortNumber) + ":9600,N,8,1").c_str());
+    OPENCOM(("COM" + std::to_string(portNumber) + ":9600,N,8,1").c_str());
     TIMEOUTS(300);
     panel->resetTerminal();
     timer1->start();
@@ -83,12 +86,12 @@ class TerminalPanelTest : public QObject {
 
  private slots:
   void init() {
-    shell::PortNumber = kCom;
+    portNumber = kCom;
     peer = std::make_unique<PtyPeer>(kCom, PtyPeer::Options{.watchOpens = true});
     QVERIFY(peer->ok());
     timer1 = std::make_unique<QTimer>();
     timer1->setInterval(100);
-    panel = std::make_unique<TerminalPanel>(nullptr, timer1.get());
+    panel = std::make_unique<TerminalPanel>(nullptr, timer1.get(), port, portNumber);
     panel->selectBaudEntry(5);
     panel->show();
     enterTab();
@@ -358,7 +361,7 @@ class TerminalPanelTest : public QObject {
   }
 
   void baudChangeWithoutPortOpensNothing() {
-    shell::PortNumber = 0;
+    portNumber = 0;
     QTest::keyClick(baudSel(), Qt::Key_Down);
     QCOMPARE(peer->opensSinceLastAsked(), 0);
     // The port held before is closed: what is typed now goes nowhere, and
