@@ -18,7 +18,8 @@ std::string_view Trimmed(std::string_view text) {
 
 // "ttyUSB12" with the family "ttyUSB" gives 12; only digits may follow.
 std::optional<int> UnitNumber(std::string_view name, std::string_view family) {
-  if (!name.starts_with(family) || name.size() == family.size() || name.size() > family.size() + 6) {
+  if (!name.starts_with(family) || name.size() == family.size() ||
+      name.size() > family.size() + 6) {
     return std::nullopt;
   }
   int number = 0;
@@ -41,13 +42,15 @@ std::optional<std::string> PortsConfEntry(std::string_view text, int comNumber) 
     if (equals == std::string_view::npos) continue;
     std::string_view name = Trimmed(line.substr(0, equals));
     std::string_view path = Trimmed(line.substr(equals + 1));
-    if (name.size() <= 6 && ComNumberOf(name) == comNumber && !path.empty()) return std::string(path);
+    if (name.size() <= 6 && ComNumberOf(name) == comNumber && !path.empty())
+      return std::string(path);
   }
   return std::nullopt;
 }
 
-std::vector<std::string> OrderSerialDevices(const std::vector<std::string>& names,
-                                            const std::function<bool(const std::string&)>& isPlaceholder) {
+std::vector<std::string> OrderSerialDevices(
+    const std::vector<std::string>& names,
+    const std::function<bool(const std::string&)>& isPlaceholder) {
   constexpr std::array<std::string_view, 3> kFamilies = {"ttyS", "ttyUSB", "ttyACM"};
   std::vector<std::tuple<std::size_t, int, std::string>> found;
   for (const std::string& name : names) {
@@ -69,7 +72,8 @@ std::optional<ResolvedPort> ResolveComPort(int comNumber, const PortSources& sou
   if (comNumber < 1 || comNumber > kHighestComNumber) return std::nullopt;
   std::string name = "COM" + std::to_string(comNumber);
 
-  if (std::optional<std::string> path = sources.environment("SERVA_" + name); path && !path->empty()) {
+  if (std::optional<std::string> path = sources.environment("SERVA_" + name);
+      path && !path->empty()) {
     return ResolvedPort{*path, PortSource::kEnvironment};
   }
   if (std::optional<std::string> text = sources.portsConfText()) {
@@ -86,9 +90,12 @@ std::optional<ResolvedPort> ResolveComPort(int comNumber, const PortSources& sou
 
 std::string_view SourceName(PortSource source) {
   switch (source) {
-    case PortSource::kEnvironment: return "env";
-    case PortSource::kPortsConf: return "ports.conf";
-    case PortSource::kAutomatic: return "auto";
+    case PortSource::kEnvironment:
+      return "env";
+    case PortSource::kPortsConf:
+      return "ports.conf";
+    case PortSource::kAutomatic:
+      return "auto";
   }
   return "?";
 }

@@ -39,8 +39,9 @@ std::optional<std::string> PortsConfEntry(std::string_view text, int comNumber);
 // Orders device names of /dev into COM order: real UARTs among ttyS<n> first
 // (isPlaceholder tells the ttyS ports with no UART behind them), then
 // ttyUSB<n>, then ttyACM<n>, each by number. Other names are left out.
-std::vector<std::string> OrderSerialDevices(const std::vector<std::string>& names,
-                                            const std::function<bool(const std::string&)>& isPlaceholder);
+std::vector<std::string> OrderSerialDevices(
+    const std::vector<std::string>& names,
+    const std::function<bool(const std::string&)>& isPlaceholder);
 
 std::string_view SourceName(PortSource source);
 

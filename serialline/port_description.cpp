@@ -27,7 +27,9 @@ SplitDescription Split(std::string_view description) {
 std::optional<int> ComNumberOf(std::string_view deviceName) {
   if (deviceName.starts_with(kDevicePrefix)) deviceName.remove_prefix(kDevicePrefix.size());
   if (deviceName.size() < 4 || deviceName.size() > 6) return std::nullopt;
-  auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+  auto upper = [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  };
   if (upper(deviceName[0]) != 'C' || upper(deviceName[1]) != 'O' || upper(deviceName[2]) != 'M') {
     return std::nullopt;
   }

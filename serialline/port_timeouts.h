@@ -13,8 +13,12 @@ inline constexpr std::int32_t kOpenTimeoutMs = 300;
 // A one-byte read waits the constant t plus one byte's interval of 1 ms; a
 // one-byte write waits t plus its multiplier of 10 ms per byte. A negative t
 // counts as 0: the caller asked for no wait, not for a wait of weeks.
-constexpr std::int64_t ReadTimeoutMs(std::int32_t t) { return std::max<std::int64_t>(t, 0) + 1; }
-constexpr std::int64_t WriteTimeoutMs(std::int32_t t) { return std::max<std::int64_t>(t, 0) + 10; }
+constexpr std::int64_t ReadTimeoutMs(std::int32_t t) {
+  return std::max<std::int64_t>(t, 0) + 1;
+}
+constexpr std::int64_t WriteTimeoutMs(std::int32_t t) {
+  return std::max<std::int64_t>(t, 0) + 10;
+}
 
 // Deadlines and what is left of them, in nanoseconds of the monotonic clock.
 constexpr std::int64_t DeadlineNs(std::int64_t nowNs, std::int64_t timeoutMs) {

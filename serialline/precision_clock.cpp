@@ -10,7 +10,9 @@ constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 // its own rate.
 constexpr double kPcTimerMsPerTick = 0.000838;
 
-std::int64_t MonotonicRate() { return kNanosecondsPerSecond; }
+std::int64_t MonotonicRate() {
+  return kNanosecondsPerSecond;
+}
 
 std::int64_t MonotonicReading() {
   timespec now{};
@@ -18,18 +20,22 @@ std::int64_t MonotonicReading() {
   return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
 }
 
-double MsPerTickOf(std::int64_t rate) { return 1000.0 / static_cast<double>(rate); }
+double MsPerTickOf(std::int64_t rate) {
+  return 1000.0 / static_cast<double>(rate);
+}
 
 }  // namespace
 
-TickCounter MonotonicCounter() { return {MonotonicRate, MonotonicReading}; }
+TickCounter MonotonicCounter() {
+  return {MonotonicRate, MonotonicReading};
+}
 
 PrecisionClock::PrecisionClock(TickCounter counter) : counter_(counter) {
   std::int64_t rate = counter_.rate();
   MsPerTick = rate > 0 ? MsPerTickOf(rate) : kPcTimerMsPerTick;
 }
 
-void PrecisionClock::Init() {
+void PrecisionClock::init() {
   std::int64_t rate = counter_.rate();
   if (rate > 0) MsPerTick = MsPerTickOf(rate);
   // The reference reading comes last, so that the time spent above is not
@@ -37,14 +43,14 @@ void PrecisionClock::Init() {
   ReferenceTicks = counter_.read();
 }
 
-double PrecisionClock::Read() const {
+double PrecisionClock::read() const {
   std::int64_t elapsed = counter_.read() - ReferenceTicks;
   return static_cast<double>(elapsed) * MsPerTick;
 }
 
-void PrecisionClock::Delay(double ms) const {
-  double start = Read();
-  while (Read() < start + ms) {
+void PrecisionClock::delay(double ms) const {
+  double start = read();
+  while (read() < start + ms) {
   }
 }
 

@@ -23,10 +23,10 @@ class PrecisionClock {
 
   // Takes the rate afresh and moves the reference instant to now. A counter
   // reporting no rate keeps the tick length it had.
-  void Init();
-  double Read() const;
+  void init();
+  double read() const;
   // Spins without sleeping or yielding until ms milliseconds have passed.
-  void Delay(double ms) const;
+  void delay(double ms) const;
 
   double MsPerTick;
   std::int64_t ReferenceTicks = 0;

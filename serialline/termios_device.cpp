@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -9,8 +10,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <system_error>
+#include <utility>
 
 #include "serialline/baud_rates.h"
 #include "serialline/port_timeouts.h"
@@ -53,40 +61,45 @@ tcflag_t ParityFlags(Parity parity) {
   return 0;
 }
 
+// Binary in both directions: no echo, no line editing or signals, no
+// translation of CR, LF or NUL, no parity checking, no XON/XOFF and no
+// RTS/CTS; CLOCAL so that the state of the modem lines never blocks or hangs
+// up the line. One byte satisfies a read; with O_NONBLOCK an empty buffer
+// then gives EAGAIN, so a read of 0 bytes can only mean a hang-up. Rate and
+// framing are left as they are.
+void MakeBinaryLine(termios& line) {
+  line.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL |
+                    IUCLC | IXON | IXOFF | IXANY | IMAXBEL);
+  line.c_oflag &= ~OPOST;
+  line.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE | ICANON | ISIG | IEXTEN);
+  line.c_cflag &= ~CRTSCTS;
+  line.c_cflag |= CREAD | CLOCAL;
+  line.c_cc[VMIN] = 1;
+  line.c_cc[VTIME] = 0;
+}
+
 class TermiosDevice final : public SerialDevice {
  public:
-  explicit TermiosDevice(int fd) : fd_(fd) {}
+  TermiosDevice(int fd, bool setExclusive) : fd_(fd), setExclusive_(setExclusive) {}
   ~TermiosDevice() override {
     // The kernel keeps a pseudo-terminal's exclusive flag after the last
-    // close; give the device back as openable as it was found.
-    ioctl(fd_, TIOCNXCL);
+    // close; give the device back as openable as it was found. A flag this
+    // port did not set is another holder's and stays.
+    if (setExclusive_) ioctl(fd_, TIOCNXCL);
     close(fd_);
   }
   TermiosDevice(const TermiosDevice&) = delete;
   TermiosDevice& operator=(const TermiosDevice&) = delete;
 
-  bool ApplyLineSettings(const LineSettings& settings) override {
+  bool applyLineSettings(const LineSettings& settings) override {
     std::optional<speed_t> speed = SpeedCodeOf(settings.baudRate);
     termios original{};
     if (!speed || tcgetattr(fd_, &original) != 0) return false;
     termios line = original;
-
-    // Binary in both directions: no echo, no line editing or signals, no
-    // translation of CR, LF or NUL, no parity checking, no XON/XOFF and no
-    // RTS/CTS; CLOCAL so that the state of the modem lines never blocks or
-    // hangs up the line.
-    line.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL |
-                      IUCLC | IXON | IXOFF | IXANY | IMAXBEL);
-    line.c_oflag &= ~OPOST;
-    line.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE | ICANON | ISIG | IEXTEN);
-    line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    line.c_cflag |=
-        CREAD | CLOCAL | CharacterSize(settings.dataBits) | ParityFlags(settings.parity);
+    MakeBinaryLine(line);
+    line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+    line.c_cflag |= CharacterSize(settings.dataBits) | ParityFlags(settings.parity);
     if (settings.stopBits == 2) line.c_cflag |= CSTOPB;
-    // One byte satisfies a read; with O_NONBLOCK an empty buffer then gives
-    // EAGAIN, so a read of 0 bytes can only mean a hang-up.
-    line.c_cc[VMIN] = 1;
-    line.c_cc[VTIME] = 0;
     cfsetispeed(&line, *speed);
     cfsetospeed(&line, *speed);
     if (tcsetattr(fd_, TCSANOW, &line) != 0) return false;
@@ -103,41 +116,48 @@ class TermiosDevice final : public SerialDevice {
     return tookAll;
   }
 
-  Transfer ReadByte(std::uint8_t& byte, std::int64_t timeoutMs) override {
+  void makeBinary() override {
+    termios line{};
+    if (tcgetattr(fd_, &line) != 0) return;
+    MakeBinaryLine(line);
+    tcsetattr(fd_, TCSANOW, &line);
+  }
+
+  Transfer readByte(std::uint8_t& byte, std::int64_t timeoutMs) override {
     std::int64_t deadline = DeadlineNs(MonotonicNs(), timeoutMs);
     for (;;) {
       ssize_t count = read(fd_, &byte, 1);
       if (count == 1) return Transfer::kDone;
       // A read of nothing is a hang-up, unless the device kept settings of
       // its own (VMIN 0) after refusing ours; then it just had no byte.
-      if (count == 0 && HasHungUp()) return Transfer::kGone;
+      if (count == 0 && hasHungUp()) return Transfer::kGone;
       if (count < 0 && errno != EAGAIN && errno != EINTR) return Transfer::kGone;
-      Transfer waited = WaitFor(POLLIN, deadline);
+      Transfer waited = waitFor(POLLIN, deadline);
       if (waited != Transfer::kDone) return waited;
     }
   }
 
-  Transfer WriteByte(std::uint8_t byte, std::int64_t timeoutMs) override {
+  Transfer writeByte(std::uint8_t byte, std::int64_t timeoutMs) override {
     std::int64_t deadline = DeadlineNs(MonotonicNs(), timeoutMs);
     for (;;) {
       ssize_t count = write(fd_, &byte, 1);
       if (count == 1) return Transfer::kDone;
       if (count < 0 && errno != EAGAIN && errno != EINTR) return Transfer::kGone;
-      Transfer waited = WaitFor(POLLOUT, deadline);
+      Transfer waited = waitFor(POLLOUT, deadline);
       if (waited != Transfer::kDone) return waited;
     }
   }
 
-  void DiscardOutput() override { tcflush(fd_, TCOFLUSH); }
-  void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
+  void discardOutput() override { tcflush(fd_, TCOFLUSH); }
+  void discardInput() override { tcflush(fd_, TCIFLUSH); }
 
-  std::optional<std::uint32_t> BytesWaiting() override {
+  std::optional<std::uint32_t> bytesWaiting() override {
     int count = 0;
     if (ioctl(fd_, FIONREAD, &count) != 0 || count < 0) return std::nullopt;
     return static_cast<std::uint32_t>(count);
   }
 
-  bool HasHungUp() override {
+  bool hasHungUp() override {
     pollfd entry{fd_, POLLIN, 0};
     int ready = poll(&entry, 1, 0);
     return ready > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -145,18 +165,18 @@ class TermiosDevice final : public SerialDevice {
 
   // Pseudo-terminals have no modem lines and answer ENOTTY; there is nothing
   // to drive then, and nothing to report.
-  void SetModemLine(ModemLine line, bool active) override {
+  void setModemLine(ModemLine line, bool active) override {
     int bits = line == ModemLine::kDtr ? TIOCM_DTR : TIOCM_RTS;
     ioctl(fd_, active ? TIOCMBIS : TIOCMBIC, &bits);
   }
 
-  void SetBreak(bool on) override { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
+  void setBreak(bool on) override { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
 
  private:
   // kDone when the descriptor is ready, kTimedOut at the deadline, kGone on a
   // hang-up: a vanished device reports POLLHUP at once and for ever, so it
   // must end the wait rather than be polled again.
-  Transfer WaitFor(short events, std::int64_t deadline) {
+  Transfer waitFor(short events, std::int64_t deadline) {
     for (;;) {
       std::int64_t left = RemainingNs(deadline, MonotonicNs());
       if (left == 0) return Transfer::kTimedOut;
@@ -175,25 +195,110 @@ class TermiosDevice final : public SerialDevice {
   }
 
   int fd_;
+  bool setExclusive_;
 };
+
+// The process id in a UUCP lock file: ten ASCII digits with blanks before
+// them, or the four bytes of a binary int that older programs write.
+std::optional<pid_t> LockOwner(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  const std::string text = content.str();
+  std::size_t at = text.find_first_not_of(" \t");
+  if (at != std::string::npos && std::isdigit(static_cast<unsigned char>(text[at]))) {
+    long pid = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+      pid = pid * 10 + (text[at] - '0');
+      if (pid > 0x7FFFFFFF) return std::nullopt;
+    }
+    return static_cast<pid_t>(pid);
+  }
+  if (text.size() == sizeof(std::int32_t)) {
+    std::int32_t pid = 0;
+    std::memcpy(&pid, text.data(), sizeof pid);
+    return static_cast<pid_t>(pid);
+  }
+  return std::nullopt;
+}
+
+// A lock file left by a program that has ended locks nothing; kill with
+// signal 0 asks whether the owner still runs (EPERM: it runs as another user).
+bool IsLiveOwner(pid_t pid) {
+  if (pid <= 0 || pid == getpid()) return false;
+  return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Programs that lock the UUCP way write LCK..<name> into the lock folder,
+// <name> being the device's name under /dev. The name the user mapped may be
+// a link (/dev/serial/by-id/...), so the name it leads to counts as well.
+bool HeldByLockFile(const std::string& path, const std::vector<std::string>& lockFolders) {
+  std::vector<std::string> names;
+  names.push_back(std::filesystem::path(path).filename().string());
+  std::error_code error;
+  std::filesystem::path target = std::filesystem::canonical(path, error);
+  if (!error && target.filename().string() != names.front())
+    names.push_back(target.filename().string());
+  for (const std::string& folder : lockFolders) {
+    for (const std::string& name : names) {
+      std::optional<pid_t> owner = LockOwner(folder + "/LCK.." + name);
+      if (owner && IsLiveOwner(*owner)) return true;
+    }
+  }
+  return false;
+}
+
+OpenedDevice Refused(OpenRefusal why) {
+  return OpenedDevice{nullptr, why};
+}
+
+OpenRefusal RefusalOfErrno(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return OpenRefusal::kNoPermission;
+    case EBUSY:
+      return OpenRefusal::kHeld;  // the exclusive flag of another holder
+    default:
+      return OpenRefusal::kMissing;
+  }
+}
 
 }  // namespace
 
-std::unique_ptr<SerialDevice> TermiosOpener::Open(const std::string& path) {
+TermiosOpener::TermiosOpener(std::vector<std::string> lockFolders)
+    : lockFolders_(std::move(lockFolders)) {}
+
+bool DeviceNodePresent(const std::string& path) {
+  struct stat node {};
+  return stat(path.c_str(), &node) == 0;
+}
+
+OpenedDevice TermiosOpener::open(const std::string& path) {
   // Only a terminal is a serial device: a mapping to an ordinary file or a
   // pipe must not let SENDBYTE write into it, nor even open it.
   struct stat node {};
-  if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return nullptr;
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  // The advisory lock excludes every other opener, root included; TIOCEXCL
-  // adds the kernel's own refusal of further opens for everyone but root.
-  if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (stat(path.c_str(), &node) != 0) return Refused(RefusalOfErrno(errno));
+  if (!S_ISCHR(node.st_mode)) return Refused(OpenRefusal::kNotSerial);
+  if (HeldByLockFile(path, lockFolders_)) return Refused(OpenRefusal::kHeld);
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Refused(RefusalOfErrno(errno));
+  auto refuse = [fd](OpenRefusal why) {
     close(fd);
-    return nullptr;
-  }
-  ioctl(fd, TIOCEXCL);
-  return std::make_unique<TermiosDevice>(fd);
+    return Refused(why);
+  };
+  if (!isatty(fd)) return refuse(OpenRefusal::kNotSerial);
+  // The advisory lock excludes every other opener that locks, root included.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse(OpenRefusal::kHeld);
+  // The exclusive flag of another holder refuses further opens to everyone
+  // but root; root gets here, and must not take the device either.
+  int exclusive = 0;
+  const bool flagKnown = ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+  if (flagKnown && exclusive != 0) return refuse(OpenRefusal::kHeld);
+  // Only a flag known to be clear becomes ours to set and to clear again.
+  const bool setExclusive = flagKnown && ioctl(fd, TIOCEXCL) == 0;
+  return OpenedDevice{std::make_unique<TermiosDevice>(fd, setExclusive), OpenRefusal::kNone};
 }
 
 }  // namespace serva

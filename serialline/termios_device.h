@@ -5,15 +5,28 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "serialline/serial_device.h"
 
 namespace serva {
 
+// The folders where programs that lock a serial device the UUCP way leave
+// their LCK..<name> files.
+inline const std::vector<std::string> kLockFolders = {"/run/lock", "/var/lock"};
+
 class TermiosOpener final : public DeviceOpener {
  public:
-  std::unique_ptr<SerialDevice> Open(const std::string& path) override;
+  explicit TermiosOpener(std::vector<std::string> lockFolders = kLockFolders);
+  OpenedDevice open(const std::string& path) override;
+
+ private:
+  std::vector<std::string> lockFolders_;
 };
+
+// Whether a device node is still there: a USB adapter's node goes when it is
+// unplugged, a pseudo-terminal's when its master side closes.
+bool DeviceNodePresent(const std::string& path);
 
 }  // namespace serva
 

@@ -35,12 +35,13 @@ class FakeSerialDevice final : public SerialDevice {
   explicit FakeSerialDevice(std::shared_ptr<FakeLine> line) : line_(std::move(line)) {}
   ~FakeSerialDevice() override { line_->open = false; }
 
-  bool ApplyLineSettings(const LineSettings& settings) override {
+  bool applyLineSettings(const LineSettings& settings) override {
     line_->log.push_back("settings");
     if (line_->acceptsSettings) line_->settings = settings;
     return line_->acceptsSettings;
   }
-  Transfer ReadByte(std::uint8_t& byte, std::int64_t timeoutMs) override {
+  void makeBinary() override { line_->log.push_back("binary"); }
+  Transfer readByte(std::uint8_t& byte, std::int64_t timeoutMs) override {
     line_->log.push_back("read");
     line_->readTimeouts.push_back(timeoutMs);
     if (line_->hungUp) return Transfer::kGone;
@@ -49,28 +50,28 @@ class FakeSerialDevice final : public SerialDevice {
     line_->incoming.pop_front();
     return Transfer::kDone;
   }
-  Transfer WriteByte(std::uint8_t byte, std::int64_t timeoutMs) override {
+  Transfer writeByte(std::uint8_t byte, std::int64_t timeoutMs) override {
     line_->log.push_back("write");
     line_->writeTimeouts.push_back(timeoutMs);
     if (line_->hungUp) return Transfer::kGone;
     line_->sent.push_back(byte);
     return Transfer::kDone;
   }
-  void DiscardOutput() override { line_->log.push_back("discard output"); }
-  void DiscardInput() override {
+  void discardOutput() override { line_->log.push_back("discard output"); }
+  void discardInput() override {
     line_->log.push_back("discard input");
     line_->incoming.clear();
   }
-  std::optional<std::uint32_t> BytesWaiting() override {
+  std::optional<std::uint32_t> bytesWaiting() override {
     line_->log.push_back("bytes waiting");
     return static_cast<std::uint32_t>(line_->incoming.size());
   }
-  bool HasHungUp() override { return line_->hungUp; }
-  void SetModemLine(ModemLine line, bool active) override {
+  bool hasHungUp() override { return line_->hungUp; }
+  void setModemLine(ModemLine line, bool active) override {
     line_->log.push_back(line == ModemLine::kDtr ? "dtr" : "rts");
     (line == ModemLine::kDtr ? line_->dtr : line_->rts) = active;
   }
-  void SetBreak(bool on) override {
+  void setBreak(bool on) override {
     line_->log.push_back("break");
     line_->breakOn = on;
   }
@@ -87,12 +88,12 @@ class FakeOpener final : public DeviceOpener {
     lines_[path] = line;
     return line;
   }
-  std::unique_ptr<SerialDevice> Open(const std::string& path) override {
+  OpenedDevice open(const std::string& path) override {
     opened.push_back(path);
     auto found = lines_.find(path);
-    if (found == lines_.end()) return nullptr;
+    if (found == lines_.end()) return OpenedDevice{nullptr, OpenRefusal::kMissing};
     found->second->open = true;
-    return std::make_unique<FakeSerialDevice>(found->second);
+    return OpenedDevice{std::make_unique<FakeSerialDevice>(found->second), OpenRefusal::kNone};
   }
   std::vector<std::string> opened;
 

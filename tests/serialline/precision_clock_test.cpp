@@ -14,7 +14,8 @@ struct SteppingCounter {
   static inline std::int64_t step = 1;
   static inline int readings = 0;
 
-  static TickCounter Make(std::int64_t ticksPerSecond, std::int64_t start, std::int64_t ticksPerReading) {
+  static TickCounter Make(std::int64_t ticksPerSecond, std::int64_t start,
+                          std::int64_t ticksPerReading) {
     rate = ticksPerSecond;
     now = start;
     step = ticksPerReading;
@@ -31,29 +32,29 @@ TEST(PrecisionClock, TheTickLengthIsTheCountersOwnFromTheStart) {
   PrecisionClock clock(SteppingCounter::Make(1'000'000'000, 5'000'000'000, 0));
   EXPECT_DOUBLE_EQ(clock.MsPerTick, 1e-6);
   EXPECT_EQ(clock.ReferenceTicks, 0);
-  EXPECT_DOUBLE_EQ(clock.Read(), 5000.0) << "ms since the counter's own origin";
+  EXPECT_DOUBLE_EQ(clock.read(), 5000.0) << "ms since the counter's own origin";
 }
 
 TEST(PrecisionClock, InitMovesTheReferenceToNowAndTakesTheRateAfresh) {
   PrecisionClock clock(SteppingCounter::Make(1000, 70'000, 0));
   SteppingCounter::rate = 4000;
-  clock.Init();
+  clock.init();
   EXPECT_DOUBLE_EQ(clock.MsPerTick, 0.25);
   EXPECT_EQ(clock.ReferenceTicks, 70'000);
-  EXPECT_DOUBLE_EQ(clock.Read(), 0.0);
+  EXPECT_DOUBLE_EQ(clock.read(), 0.0);
   SteppingCounter::now += 400;
-  EXPECT_DOUBLE_EQ(clock.Read(), 100.0);
+  EXPECT_DOUBLE_EQ(clock.read(), 100.0);
 
   SteppingCounter::now += 1000;
-  clock.Init();
-  EXPECT_DOUBLE_EQ(clock.Read(), 0.0);
+  clock.init();
+  EXPECT_DOUBLE_EQ(clock.read(), 0.0);
 }
 
 TEST(PrecisionClock, ACounterWithNoRateKeepsTheTickLengthItHad) {
   PrecisionClock clock(SteppingCounter::Make(2000, 0, 0));
   SteppingCounter::rate = 0;
   SteppingCounter::now = 900;
-  clock.Init();
+  clock.init();
   EXPECT_DOUBLE_EQ(clock.MsPerTick, 0.5);
   EXPECT_EQ(clock.ReferenceTicks, 900);
 
@@ -64,7 +65,7 @@ TEST(PrecisionClock, ACounterWithNoRateKeepsTheTickLengthItHad) {
 TEST(PrecisionClock, DelayOfZeroOrLessReadsTheClockTwice) {
   for (double ms : {0.0, -5.0, -1e300}) {
     PrecisionClock clock(SteppingCounter::Make(1000, 0, 1));
-    clock.Delay(ms);
+    clock.delay(ms);
     EXPECT_EQ(SteppingCounter::readings, 2) << ms;
   }
 }
@@ -73,7 +74,7 @@ TEST(PrecisionClock, DelayReturnsAtTheFirstReadingThatReachesTheEnd) {
   const std::pair<double, int> cases[] = {{1.0, 2}, {10.0, 11}, {9.5, 11}, {50.0, 51}};
   for (auto [ms, readings] : cases) {
     PrecisionClock clock(SteppingCounter::Make(1000, 123, 1));  // one reading per millisecond
-    clock.Delay(ms);
+    clock.delay(ms);
     EXPECT_EQ(SteppingCounter::readings, readings) << ms;
   }
 }
@@ -87,17 +88,17 @@ std::int64_t MonotonicNs() {
 TEST(PrecisionClock, OnTheMonotonicClockDelayWaitsAtLeastItsTimeAlsoBeforeInit) {
   PrecisionClock clock(MonotonicCounter());
   std::int64_t before = MonotonicNs();
-  clock.Delay(20);
+  clock.delay(20);
   EXPECT_GE(MonotonicNs() - before, 20'000'000);
 
-  clock.Init();
-  double start = clock.Read();
+  clock.init();
+  double start = clock.read();
   EXPECT_GE(start, 0.0);
   EXPECT_LT(start, 100.0);
   before = MonotonicNs();
-  clock.Delay(50);
+  clock.delay(50);
   EXPECT_GE(MonotonicNs() - before, 50'000'000);
-  EXPECT_GE(clock.Read(), start + 50.0);
+  EXPECT_GE(clock.read(), start + 50.0);
 }
 
 }  // namespace

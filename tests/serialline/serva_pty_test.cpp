@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "serialline/serva.h"
 #include "tests/support/pty_peer.h"
@@ -44,8 +46,9 @@ class ServaPty : public ::testing::Test {
   void TearDown() override { CLOSECOM(); }
 
   // True when this process could lock the slave itself, i.e. nobody holds it.
-  bool SlaveIsFree() const {
-    int fd = open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  bool SlaveIsFree() const { return IsFree(peer); }
+  static bool IsFree(const PtyPeer& of) {
+    int fd = open(of.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
     close(fd);
@@ -198,18 +201,29 @@ TEST_F(ServaPty, APortHeldElsewhereIsRefused) {
   EXPECT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
 }
 
-TEST_F(ServaPty, RefusedSettingsKeepTheDeviceHeldAsItWas) {
-  std::optional<termios> before = peer.lineSettings();
-  ASSERT_TRUE(before);
+TEST_F(ServaPty, UnreadableSettingsKeepTheDeviceHeldInBinaryModeAtItsRate) {
   for (const char* description : {"COM1:12345,N,8,1", "COM1:", "COM1:9600,N,8"}) {
+    PtyPeer fresh{1};  // a new pseudo-terminal starts cooked: echo, lines, CR/LF translation
+    ASSERT_TRUE(fresh.ok());
+    std::optional<termios> before = fresh.lineSettings();
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->c_lflag & ICANON, 0u);
     EXPECT_EQ(OPENCOM(description), 0) << description;
-    std::optional<termios> after = peer.lineSettings();
+    std::optional<termios> after = fresh.lineSettings();
     ASSERT_TRUE(after);
     EXPECT_EQ(cfgetospeed(&*after), cfgetospeed(&*before)) << description;
-    EXPECT_EQ(after->c_lflag, before->c_lflag) << description;
-    EXPECT_FALSE(SlaveIsFree()) << description;
-    SENDBYTE('H');
-    EXPECT_EQ(peer.readByte(1s), 'H') << description;
+    EXPECT_EQ(after->c_cflag & (CSIZE | PARENB | CSTOPB),
+              before->c_cflag & (CSIZE | PARENB | CSTOPB))
+        << description;
+    EXPECT_EQ(after->c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u) << description;
+    EXPECT_FALSE(IsFree(fresh)) << description;
+    // Line ends pass as they are, both ways.
+    SENDBYTE('\n');
+    EXPECT_EQ(fresh.readUntilQuiet(200ms), std::vector<std::uint8_t>{'\n'}) << description;
+    fresh.send({'\r'});
+    TIMEOUTS(1000);
+    EXPECT_EQ(READBYTE(), '\r') << description;
+    CLOSECOM();
   }
 }
 
@@ -249,14 +263,21 @@ TEST_F(ServaPty, AMappingToAFileThatIsNoTerminalOpensNothing) {
   std::filesystem::remove(file);
 }
 
-TEST_F(ServaPty, AHungUpPeerEndsEveryTransferAtOnce) {
+TEST_F(ServaPty, AHungUpPeerEndsEveryTransferAtOnceButAReadWaitsItsTimeOut) {
   ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
-  TIMEOUTS(10000);
+  TIMEOUTS(50);
   peer.hangUp();
 
+  // The read that finds the hang-up, and one after it: -1, as on a live
+  // line that stays silent, after the same t + 1 ms.
+  for (int read = 0; read < 2; ++read) {
+    double before = MonotonicMs();
+    EXPECT_EQ(READBYTE(), -1);
+    EXPECT_GE(MonotonicMs() - before, 51 - 0.5) << "read " << read;
+  }
+
+  TIMEOUTS(10000);
   double start = MonotonicMs();
-  EXPECT_EQ(READBYTE(), -1);
-  EXPECT_EQ(READBYTE(), -1);
   SENDBYTE(0x55);
   EXPECT_EQ(INBUFFER(), 0u);
   CLEARBUFFER();
@@ -275,10 +296,54 @@ TEST_F(ServaPty, AHangUpSeenFirstByInBuffer) {
   ASSERT_EQ(InBufferOnceSettled(3), 3u);
   peer.hangUp();
   EXPECT_EQ(INBUFFER(), 0u);
-  TIMEOUTS(10000);
+  TIMEOUTS(40);
   double start = MonotonicMs();
   EXPECT_EQ(READBYTE(), -1);
-  EXPECT_LT(MonotonicMs() - start, 5000);
+  EXPECT_GE(MonotonicMs() - start, 41 - 0.5);
+}
+
+TEST_F(ServaPty, ARetryLoopOnAHungUpPortLeavesTheProcessorFree) {
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+  TIMEOUTS(0);
+  peer.hangUp();
+  timespec cpuStart{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
+  double start = MonotonicMs();
+  while (MonotonicMs() - start < 300) {
+    if (READBYTE() >= 0) break;
+  }
+  double wallMs = MonotonicMs() - start;
+  timespec cpuEnd{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+  double cpuMs = static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 +
+                 static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6;
+  // Each READBYTE sleeps its 1 ms instead of failing at once: the loop
+  // spends its time waiting, not computing.
+  EXPECT_LT(cpuMs, wallMs / 2) << cpuMs << " ms of processor in " << wallMs << " ms";
+}
+
+TEST_F(ServaPty, AnotherHoldersExclusiveFlagRefusesTheOpenAndSurvivesIt) {
+  // Another program that took the device with TIOCEXCL alone, no flock: a
+  // plain open is refused to everyone but root, and root is refused by the
+  // flag the kernel reports.
+  int other = open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
+  EXPECT_EQ(OPENCOM("COM1:9600,N,8,1"), 0);
+  CLOSECOM();
+  int exclusive = 0;
+  ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+  EXPECT_NE(exclusive, 0) << "the other holder's flag was cleared";
+
+  // Our own flag, though, goes with our CLOSECOM.
+  ASSERT_EQ(ioctl(other, TIOCNXCL), 0);
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+  ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+  EXPECT_NE(exclusive, 0);
+  CLOSECOM();
+  ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  close(other);
 }
 
 TEST_F(ServaPty, AWriteThatNobodyTakesIsDroppedAfterItsTimeOut) {

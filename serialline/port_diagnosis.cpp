@@ -1,0 +1,23 @@
+#include "serialline/port_diagnosis.h"
+
+#include "serialline/com_port_table.h"
+#include "serialline/system_port_sources.h"
+#include "serialline/termios_device.h"
+
+namespace serva {
+
+std::optional<std::string> ComPortPath(int comNumber) {
+  std::optional<ResolvedPort> port = ResolveComPort(comNumber, SystemPortSources());
+  if (!port) return std::nullopt;
+  return port->path;
+}
+
+PortDiagnosis DiagnoseComPort(int comNumber) {
+  std::optional<std::string> path = ComPortPath(comNumber);
+  if (!path) return PortDiagnosis{{}, OpenRefusal::kUnmapped};
+  TermiosOpener opener;
+  OpenedDevice trial = opener.open(*path);
+  return PortDiagnosis{*path, trial.refusal};
+}
+
+}  // namespace serva

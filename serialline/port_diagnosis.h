@@ -1,0 +1,29 @@
+// Why a COM port will not open, for a program that wants to tell its user.
+// The library's twelve operations report only 0 or 1; a program that links
+// serialline's C++ side asks here, after the fact, with the same COM table
+// and the same checks the library's OPENCOM makes.
+#ifndef SERIALLINE_PORT_DIAGNOSIS_H
+#define SERIALLINE_PORT_DIAGNOSIS_H
+
+#include <optional>
+#include <string>
+
+#include "serialline/serial_device.h"
+
+namespace serva {
+
+struct PortDiagnosis {
+  std::string path;  // the device COMn maps to; empty when kUnmapped
+  OpenRefusal refusal = OpenRefusal::kNone;
+};
+
+// Resolves COMn as OPENCOM does and tries the device once. kNone means it
+// opens now; the trial gives it back at once.
+PortDiagnosis DiagnoseComPort(int comNumber);
+
+// The device COMn maps to right now, if any.
+std::optional<std::string> ComPortPath(int comNumber);
+
+}  // namespace serva
+
+#endif

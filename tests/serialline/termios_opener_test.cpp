@@ -1,0 +1,148 @@
+// The Linux opener against pseudo-terminals, files and lock files: which
+// devices it takes, and the reason it gives for each one it refuses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "serialline/termios_device.h"
+#include "tests/serialline/pty_peer.h"
+#include "tests/support/temp_folder.h"
+
+namespace serva {
+namespace {
+
+using serva::testing::PtyPeer;
+
+// A process that runs until the test ends it, and one that has ended.
+class LiveProcess {
+ public:
+  LiveProcess() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      pause();
+      _exit(0);
+    }
+  }
+  ~LiveProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+pid_t EndedProcess() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+std::string AsciiLock(pid_t pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+  return text;
+}
+
+std::string BinaryLock(pid_t pid) {
+  std::int32_t value = pid;
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+class TermiosOpenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(peer.Ready()); }
+
+  void putLock(const std::string& name, const std::string& content) {
+    std::ofstream(folder.path() / ("LCK.." + name), std::ios::binary) << content;
+  }
+  std::string slaveName() const {
+    return std::filesystem::path(peer.SlavePath()).filename().string();
+  }
+
+  PtyPeer peer;
+  test_support::TempFolder folder;
+  TermiosOpener opener{{folder.path().string()}};
+};
+
+TEST_F(TermiosOpenerTest, AUucpLockFileRefusesOnlyWhileItsOwnerRuns) {
+  LiveProcess owner;
+  ASSERT_GT(owner.pid(), 0);
+  struct Case {
+    const char* name;
+    std::string content;
+    OpenRefusal expected;
+  };
+  const Case cases[] = {
+      {"no lock file", "", OpenRefusal::kNone},
+      {"live owner, ASCII", AsciiLock(owner.pid()), OpenRefusal::kHeld},
+      {"live owner, binary", BinaryLock(owner.pid()), OpenRefusal::kHeld},
+      {"ended owner", AsciiLock(EndedProcess()), OpenRefusal::kNone},
+      {"no number in it", "garbage\n", OpenRefusal::kNone},
+      {"this process", AsciiLock(getpid()), OpenRefusal::kNone},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder.path() / ("LCK.." + slaveName()));
+    if (!c.content.empty()) putLock(slaveName(), c.content);
+    OpenedDevice opened = opener.open(peer.SlavePath());
+    EXPECT_EQ(opened.refusal, c.expected) << c.name;
+    EXPECT_EQ(opened.device != nullptr, c.expected == OpenRefusal::kNone) << c.name;
+  }
+}
+
+TEST_F(TermiosOpenerTest, ALockOnTheNameALinkLeadsToCounts) {
+  LiveProcess owner;
+  const std::filesystem::path link = folder.path() / "by-id-adapter";
+  std::filesystem::create_symlink(peer.SlavePath(), link);
+  putLock(slaveName(), AsciiLock(owner.pid()));
+  EXPECT_EQ(opener.open(link.string()).refusal, OpenRefusal::kHeld);
+}
+
+TEST_F(TermiosOpenerTest, EachRefusalNamesItsReason) {
+  const std::filesystem::path file = folder.path() / "plain-file";
+  std::ofstream(file) << "x";
+  EXPECT_EQ(opener.open((folder.path() / "absent").string()).refusal, OpenRefusal::kMissing);
+  EXPECT_EQ(opener.open(file.string()).refusal, OpenRefusal::kNotSerial);
+  EXPECT_EQ(opener.open(folder.path().string()).refusal, OpenRefusal::kNotSerial);
+  EXPECT_EQ(opener.open("/dev/null").refusal, OpenRefusal::kNotSerial);
+
+  int other = open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(opener.open(peer.SlavePath()).refusal, OpenRefusal::kHeld);
+  close(other);
+  EXPECT_EQ(opener.open(peer.SlavePath()).refusal, OpenRefusal::kNone);
+}
+
+TEST_F(TermiosOpenerTest, ADeviceTheUserMayNotOpenIsNoPermission) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root opens any device whatever its mode; run as an unprivileged user";
+  }
+  ASSERT_EQ(chmod(peer.SlavePath().c_str(), 0), 0);
+  EXPECT_EQ(opener.open(peer.SlavePath()).refusal, OpenRefusal::kNoPermission);
+}
+
+TEST_F(TermiosOpenerTest, TheNodeOfAHungUpPseudoTerminalGoes) {
+  EXPECT_TRUE(DeviceNodePresent(peer.SlavePath()));
+  OpenedDevice held = opener.open(peer.SlavePath());
+  ASSERT_TRUE(held.device);
+  peer.HangUp();
+  EXPECT_FALSE(DeviceNodePresent(peer.SlavePath()));
+}
+
+}  // namespace
+}  // namespace serva
