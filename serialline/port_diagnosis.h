@@ -24,6 +24,14 @@ PortDiagnosis DiagnoseComPort(int comNumber);
 // The device COMn maps to right now, if any.
 std::optional<std::string> ComPortPath(int comNumber);
 
+// Whether the device of a port that was opened is still there: a USB
+// adapter's node goes when it is unplugged, a pseudo-terminal's when its
+// other side closes.
+bool PortDevicePresent(const std::string& path);
+
+// Where the user's ports.conf is looked for; empty when no folder is known.
+std::string PortsConfLocation();
+
 }  // namespace serva
 
 #endif

@@ -11,8 +11,10 @@
 
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
+#include "serialline/port_diagnosis.h"
 #include "serialline/serva.h"
 #include "shell/fuses_panel.h"
+#include "shell/port_messages.h"
 #include "shell/qt_command_ui.h"
 #include "shell/qt_flash_upload_view.h"
 #include "shell/qt_hex_loader_view.h"
@@ -33,7 +35,8 @@ constexpr int kBaudEntry9600 = 5;
 
 }  // namespace
 
-Form1::Form1(isp::Programmer& programmer) : programmer_(programmer) {
+Form1::Form1(isp::Programmer& programmer)
+    : programmer_(programmer), watch_(serva::PortDevicePresent) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kWindowCaption));
 
@@ -119,6 +122,7 @@ void Form1::buildPanels() {
 
   connect(tabs, &QTabBar::currentChanged, this, &Form1::TabControl1Change);
   connect(Timer1, &QTimer::timeout, PanelTerminal, &TerminalPanel::Timer1Timer);
+  connect(Timer1, &QTimer::timeout, this, &Form1::watchTerminalPort);
   connect(PanelProgram->ProgramHex, &QPushButton::clicked, this, &Form1::ProgramHexClick);
   connect(PanelProgram->ButtonKal, &QPushButton::clicked, this, &Form1::ButtonKalClick);
   connect(PanelProgram->ProgBoot, &QPushButton::clicked, this, &Form1::ProgBootClick);
@@ -159,6 +163,7 @@ void Form1::TabControl1Change(int index) {
     case kTabFuses:
       PanelStart->hide();
       port_.closeCom();
+      watch_.stop();
       showOnly(PanelProgram);
       Timer1->stop();
       break;
@@ -166,6 +171,7 @@ void Form1::TabControl1Change(int index) {
       PanelStart->hide();
       PanelProgram->hide();
       port_.closeCom();
+      watch_.stop();
       showOnly(PanelUpload);
       // The terminal's poll goes on here; with the port closed it finds nothing.
       Timer1->start();
@@ -174,11 +180,16 @@ void Form1::TabControl1Change(int index) {
       PanelStart->hide();
       PanelProgram->hide();
       PanelUpload->hide();
-      OpenMenuPort();
-      PanelTerminal->show();
-      PanelTerminal->resetTerminal();
-      Timer1->start();
-      port_.clearBuffer();
+      {
+        const bool opened = OpenMenuPort();
+        PanelTerminal->show();
+        PanelTerminal->resetTerminal();
+        Timer1->start();
+        port_.clearBuffer();
+        // Told once the tab is there, so that the box stands over the panel
+        // whose typing would otherwise go nowhere.
+        notePortOpened(PortNumber, opened);
+      }
       break;
     default:
       break;
@@ -195,7 +206,40 @@ void Form1::setComTick(int port, bool ticked) {
 
 void Form1::comItem(int port) {
   if (guard_.running()) return;  // the port stays as the running command found it
-  ComItemClick(port_, port, PortNumber, *this);
+  notePortOpened(port, ComItemClick(port_, port, PortNumber, *this));
+}
+
+void Form1::notePortOpened(int port, bool opened) {
+  if (port < 1 || port > kComItems) return;  // port 0: nothing was to open
+  if (opened) {
+    watch_.watch(port, serva::ComPortPath(port).value_or(std::string()));
+    return;
+  }
+  watch_.stop();
+  // A device that opened but refused its settings is still held; the user
+  // sees no tick, so the tool lets it go, and the trial below sees it free.
+  port_.closeCom();
+  showPortMessage(OpenFailureText(port, serva::DiagnoseComPort(port), serva::PortsConfLocation()));
+}
+
+void Form1::watchTerminalPort() {
+  if (TabControl1->tabBar()->currentIndex() != kTabTerminal) return;
+  const std::optional<int> gone = watch_.lost();
+  if (!gone) return;
+  port_.closeCom();
+  setComTick(*gone, false);
+  // The port number stays: choosing the item again, or entering the tab
+  // again, opens the device once it is back.
+  showPortMessage(ConnectionLostText(*gone, watch_.path()));
+}
+
+void Form1::showPortMessage(const std::string& text) {
+  // The window's plain message box, as "über...": no icon, one OK, the
+  // program's title.
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramTitle),
+                  QString::fromStdString(text), QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("PortBox"));
+  box.exec();
 }
 
 void Form1::Com11Click() {

@@ -9,6 +9,7 @@
 #include "shell/command_guard.h"
 #include "shell/linked_serva_port.h"
 #include "shell/port_menu.h"
+#include "shell/port_watch.h"
 
 class QAction;
 class QLineEdit;
@@ -68,6 +69,13 @@ class Form1 : public QMainWindow, private ComTicks {
   // I/O error, which has then been shown.
   bool writeSettings();
   void comItem(int port);
+  // After a COM item or the Terminal tab opened, or failed to open, port
+  // `port`: watch it, or tell the user why it would not open.
+  void notePortOpened(int port, bool opened);
+  // Timer1 on the Terminal tab: a port whose device went away is closed,
+  // its tick removed, and the user told once.
+  void watchTerminalPort();
+  void showPortMessage(const std::string& text);
   void setComTick(int port, bool ticked) override;
   void showOnly(QWidget* panel);
   void fuseCommand(isp::FusePreset preset, QLineEdit* ownField);
@@ -78,6 +86,7 @@ class Form1 : public QMainWindow, private ComTicks {
   isp::Programmer& programmer_;
   CommandGuard guard_;
   LinkedServaPort port_;
+  PortWatch watch_;
   // The board tool's COM port number: 1..9 for COM1..COM9, 0 for none. Set
   // at window creation (from TORVIK.ini) and by the COM items; the terminal
   // reads it when its rate changes.

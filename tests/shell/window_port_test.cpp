@@ -93,6 +93,7 @@ class WindowPortTest : public QObject {
     auto window = ShowNewWindow();
     ClickTab(*window, 3);
     QCOMPARE(OpenPortAmong({&com3, &com7}), 7);
+    ModalAnswerer answerer;                           // the box that says why
     window->findChild<QAction*>("COM21")->trigger();  // no device: port 0
     window->close();
     QCOMPARE(second.read("TORVIK.ini"), QByteArray("COM0\r\n"));
@@ -176,6 +177,7 @@ class WindowPortTest : public QObject {
     PtyPeer com5(5, kHeld);
     test_support::ComMapping nowhere(2, cwd.path().toStdString() + "/no-such-device");
     auto window = ShowNewWindow();
+    ModalAnswerer answerer;  // the box that says why COM2 would not open
     ComItem(*window, 5)->trigger();
     QCOMPARE(TickedItems(*window), QList<int>{5});
     ComItem(*window, 2)->trigger();

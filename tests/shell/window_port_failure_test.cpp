@@ -1,0 +1,254 @@
+// A COM port that will not open, or that goes away, through the window: one
+// plain box that names the port, its device and the reason, and no tick.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <functional>
+#include <optional>
+
+#include "serialline/port_diagnosis.h"
+#include "tests/serialline/pty_peer.h"
+#include "tests/shell/com_peer.h"
+#include "tests/shell/window_harness.h"
+
+using namespace shell;
+using namespace shell::testing;
+
+namespace {
+
+QAction* ComItem(Form1& w, int n) {
+  return w.findChild<QAction*>(QStringLiteral("COM%1").arg(n) + QLatin1Char('1'));
+}
+
+QList<int> TickedItems(Form1& w) {
+  QList<int> ticked;
+  for (int n = 1; n <= 9; ++n)
+    if (ComItem(w, n)->isChecked()) ticked << n;
+  return ticked;
+}
+
+// Every box the window shows while it lives, as the user sees it.
+struct Shown {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon;
+  int buttons;
+};
+
+class BoxRecorder {
+ public:
+  BoxRecorder()
+      : answerer_([this](QWidget* w) {
+          if (auto* box = qobject_cast<QMessageBox*>(w))
+            shown.push_back({box->windowTitle(), box->text(), box->icon(),
+                             static_cast<int>(box->buttons().size())});
+        }) {}
+  QList<Shown> shown;
+
+ private:
+  ModalAnswerer answerer_;
+};
+
+// Lets the window run (Timer1 included) until `done` holds or 3 s pass.
+bool RunUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 3000) QTest::qWait(10);
+  return done();
+}
+
+// An environment variable set for one test and put back afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// What stands behind COM5 in one case, and the device path the box names.
+struct Setup {
+  std::unique_ptr<ComPeer> peer;
+  int holder = -1;
+  std::string path;
+  ~Setup() {
+    if (holder >= 0) ::close(holder);
+  }
+};
+
+}  // namespace
+
+class WindowPortFailureTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void eachReasonIsToldInOnePlainBox_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing path") << "missing"
+                                  << " ist nicht vorhanden";
+    QTest::newRow("locked by flock") << "flock"
+                                     << " ist von einem anderen Programm belegt";
+    QTest::newRow("exclusive flag") << "exclusive"
+                                    << " ist von einem anderen Programm belegt";
+    QTest::newRow("plain file") << "file"
+                                << " ist keine serielle Schnittstelle";
+    QTest::newRow("no permission") << "permission"
+                                   << "";
+  }
+  void eachReasonIsToldInOnePlainBox() {
+    QFETCH(QString, setup);
+    QFETCH(QString, reason);
+    if (setup == "permission" && ::geteuid() == 0)
+      QSKIP("root opens any device whatever its mode; run as an unprivileged user");
+    TempCwd cwd;
+    Setup behind;
+    if (setup == "missing") {
+      MapComToNothing(5, cwd.path().toStdString());
+      behind.path = cwd.path().toStdString() + "/no-such-device";
+    } else if (setup == "file") {
+      cwd.put("not-a-port", "x");
+      behind.path = cwd.file("not-a-port").toStdString();
+      ::setenv("SERVA_COM5", behind.path.c_str(), 1);
+    } else {
+      behind.peer = std::make_unique<ComPeer>(5);
+      QVERIFY(behind.peer->ok());
+      behind.path = behind.peer->path();
+      if (setup == "permission") {
+        QCOMPARE(::chmod(behind.path.c_str(), 0), 0);
+      } else {
+        behind.holder = ::open(behind.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(behind.holder >= 0);
+        if (setup == "flock") QCOMPARE(::flock(behind.holder, LOCK_EX | LOCK_NB), 0);
+        if (setup == "exclusive") QCOMPARE(::ioctl(behind.holder, TIOCEXCL), 0);
+      }
+    }
+    const QString expected =
+        setup == "permission"
+            ? QString::fromStdString("COM5: keine Berechtigung für " + behind.path +
+                                     " (der Benutzer muss zur Gruppe dialout gehören)")
+            : QString::fromStdString("COM5: " + behind.path) + reason;
+
+    auto window = ShowNewWindow();
+    BoxRecorder boxes;
+    ComItem(*window, 5)->trigger();
+    QVERIFY(TickedItems(*window).isEmpty());
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown[0].text, expected);
+    QCOMPARE(boxes.shown[0].title, QStringLiteral("TORVIK"));
+    QCOMPARE(boxes.shown[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(boxes.shown[0].buttons, 1);
+
+    // Entering the tab with the port of TORVIK.ini says the same, once.
+    window->close();
+    cwd.put("TORVIK.ini", "COM5\r\n");
+    window = ShowNewWindow();
+    ClickTab(*window, 3);
+    QCOMPARE(VisiblePanels(*window), QStringList{"PanelTerminal"});
+    QCOMPARE(boxes.shown.size(), 2);
+    QCOMPARE(boxes.shown[1].text, expected);
+    window->close();
+    UnmapCom(5);
+  }
+
+  void aPortMappedToNothingNamesTheTwoWaysToMapOne() {
+    TempCwd cwd;
+    ScopedVariable config("XDG_CONFIG_HOME", cwd.path().toStdString());
+    ScopedVariable com9("SERVA_COM9", std::nullopt);
+    if (serva::ComPortPath(9))
+      QSKIP("this machine has nine serial devices: COM9 maps to one of them");
+    auto window = ShowNewWindow();
+    BoxRecorder boxes;
+    ComItem(*window, 9)->trigger();
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown[0].text,
+             QString::fromStdString("COM9 ist keinem Gerät zugeordnet. Zuordnen mit der "
+                                    "Umgebungsvariablen SERVA_COM9=<Gerät> oder mit der Zeile "
+                                    "COM9=<Gerät> in " +
+                                    cwd.path().toStdString() + "/serva/ports.conf"));
+    window->close();
+  }
+
+  void aBaudChangeThatCannotOpenStaysSilent() {
+    TempCwd cwd;
+    cwd.put("TORVIK.ini", "COM4\r\n");
+    ComPeer com4(4);
+    auto window = ShowNewWindow();
+    BoxRecorder boxes;
+    ClickTab(*window, 3);
+    QCOMPARE(TickedItems(*window), QList<int>{4});
+    auto* baud = window->findChild<QComboBox*>("BaudSel");
+    for (const char* rate : {"9", "96", "12345", ""})
+      baud->setCurrentText(QString::fromLatin1(rate));
+    QTest::qWait(300);
+    QVERIFY(boxes.shown.isEmpty());
+    window->close();
+  }
+
+  void aPortThatHangsUpIsClosedUntickedAndToldOnce() {
+    TempCwd cwd;
+    cwd.put("TORVIK.ini", "COM6\r\n");
+    auto first = std::make_unique<serva::testing::PtyPeer>();
+    QVERIFY(first->Ready());
+    first->MapAs(6);
+    const std::string path = first->SlavePath();
+    auto window = ShowNewWindow();
+    BoxRecorder boxes;
+    ClickTab(*window, 3);
+    QCOMPARE(TickedItems(*window), QList<int>{6});
+
+    first->HangUp();  // as unplugging the adapter does
+    QVERIFY(RunUntil([&] { return !boxes.shown.isEmpty(); }));
+    QCOMPARE(boxes.shown[0].text,
+             QString::fromStdString("COM6: Verbindung zu " + path + " verloren"));
+    QCOMPARE(boxes.shown[0].title, QStringLiteral("TORVIK"));
+    QCOMPARE(boxes.shown[0].icon, QMessageBox::NoIcon);
+    QVERIFY(TickedItems(*window).isEmpty());
+    QTest::qWait(400);  // four more ticks of Timer1
+    QCOMPARE(boxes.shown.size(), 1);
+
+    // The device back: entering the tab again opens it.
+    serva::testing::PtyPeer second;
+    second.MapAs(6);
+    ClickTab(*window, 0);
+    ClickTab(*window, 3);
+    QCOMPARE(TickedItems(*window), QList<int>{6});
+    second.HangUp();
+    QVERIFY(RunUntil([&] { return boxes.shown.size() == 2; }));
+    QVERIFY(TickedItems(*window).isEmpty());
+
+    // And so does choosing the item again.
+    serva::testing::PtyPeer third;
+    third.MapAs(6);
+    ComItem(*window, 6)->trigger();
+    QCOMPARE(TickedItems(*window), QList<int>{6});
+    QCOMPARE(boxes.shown.size(), 2);
+    window->close();
+    UnmapCom(6);
+  }
+};
+
+QTEST_MAIN(WindowPortFailureTest)
+#include "window_port_failure_test.moc"
