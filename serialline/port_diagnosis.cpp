@@ -12,9 +12,13 @@ std::optional<std::string> ComPortPath(int comNumber) {
   return port->path;
 }
 
-bool PortDevicePresent(const std::string& path) { return DeviceNodePresent(path); }
+bool PortDevicePresent(const std::string& path) {
+  return DeviceNodePresent(path);
+}
 
-std::string PortsConfLocation() { return PortsConfPath(); }
+std::string PortsConfLocation() {
+  return PortsConfPath();
+}
 
 PortDiagnosis DiagnoseComPort(int comNumber) {
   std::optional<std::string> path = ComPortPath(comNumber);

@@ -13,13 +13,12 @@ struct FakeSystem {
   std::vector<std::string> devices;
 
   PortSources Sources() const {
-    return PortSources{
-        [this](const std::string& name) -> std::optional<std::string> {
-          auto found = environment.find(name);
-          if (found == environment.end()) return std::nullopt;
-          return found->second;
-        },
-        [this] { return portsConf; }, [this] { return devices; }};
+    return PortSources{[this](const std::string& name) -> std::optional<std::string> {
+                         auto found = environment.find(name);
+                         if (found == environment.end()) return std::nullopt;
+                         return found->second;
+                       },
+                       [this] { return portsConf; }, [this] { return devices; }};
   }
 };
 
@@ -50,7 +49,8 @@ TEST(ComPortTable, EnvironmentThenPortsConfThenTheDevicesPresent) {
     EXPECT_EQ(port->path, e.path) << e.comNumber;
     EXPECT_EQ(port->source, e.source) << e.comNumber;
   }
-  for (int unmapped : {0, 5, 13, 999, 1000, -1}) EXPECT_FALSE(ResolveComPort(unmapped, sources)) << unmapped;
+  for (int unmapped : {0, 5, 13, 999, 1000, -1})
+    EXPECT_FALSE(ResolveComPort(unmapped, sources)) << unmapped;
 }
 
 TEST(ComPortTable, WithoutPortsConfTheNthDevicePresentIsTaken) {
@@ -91,12 +91,13 @@ TEST(ComPortTable, RealUartsFirstThenUsbThenAcmEachByNumber) {
     asked.push_back(name);
     return name == "ttyS0" || name == "ttyS3";
   };
-  std::vector<std::string> names = {"ttyACM0", "ttyS10", "ttyUSB10", "ttyS3",  "ttyUSB2",  "tty1",
-                                    "ttyS2",   "ttyS0",  "ttySAC0",  "ttyS1x", "ttyUSB",   "null",
-                                    "ttyAMA0", "pts",    "ttyUSB0",  "ttyS1",  "ttyACM12", "ttyACM3"};
+  std::vector<std::string> names = {"ttyACM0", "ttyS10",   "ttyUSB10", "ttyS3",   "ttyUSB2",
+                                    "tty1",    "ttyS2",    "ttyS0",    "ttySAC0", "ttyS1x",
+                                    "ttyUSB",  "null",     "ttyAMA0",  "pts",     "ttyUSB0",
+                                    "ttyS1",   "ttyACM12", "ttyACM3"};
   EXPECT_EQ(OrderSerialDevices(names, isPlaceholder),
-            (std::vector<std::string>{"ttyS1", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0",
-                                      "ttyACM3", "ttyACM12"}));
+            (std::vector<std::string>{"ttyS1", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB2", "ttyUSB10",
+                                      "ttyACM0", "ttyACM3", "ttyACM12"}));
   for (const std::string& name : asked) EXPECT_TRUE(name.starts_with("ttyS")) << name;
 }
 

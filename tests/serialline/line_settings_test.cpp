@@ -27,10 +27,26 @@ TEST(LineSettings, ReadsParityDataAndStopBits) {
 }
 
 TEST(LineSettings, ASettingsPartThatCannotBeReadGivesNothing) {
-  for (const char* part : {"", "9600", "9600,N,8", "9600,N,8,1,", "9600,N,8,1,X", "12345,N,8,1",
-                           "0,N,8,1", "-9600,N,8,1", "+9600,N,8,1", "9600x,N,8,1", "99999999999,N,8,1",
-                           "9600,X,8,1", "9600,NN,8,1", "9600,,8,1", "9600,N,9,1", "9600,N,4,1",
-                           "9600,N,8,0", "9600,N,8,3", "9600,N,8,1.5", "baud=9600 parity=N data=8 stop=1",
+  for (const char* part : {"",
+                           "9600",
+                           "9600,N,8",
+                           "9600,N,8,1,",
+                           "9600,N,8,1,X",
+                           "12345,N,8,1",
+                           "0,N,8,1",
+                           "-9600,N,8,1",
+                           "+9600,N,8,1",
+                           "9600x,N,8,1",
+                           "99999999999,N,8,1",
+                           "9600,X,8,1",
+                           "9600,NN,8,1",
+                           "9600,,8,1",
+                           "9600,N,9,1",
+                           "9600,N,4,1",
+                           "9600,N,8,0",
+                           "9600,N,8,3",
+                           "9600,N,8,1.5",
+                           "baud=9600 parity=N data=8 stop=1",
                            "9600;N;8;1"}) {
     EXPECT_EQ(ParseLineSettings(part), std::nullopt) << part;
   }
