@@ -267,6 +267,10 @@ OpenRefusal RefusalOfErrno(int error) {
 
 }  // namespace
 
+std::vector<std::string> SystemLockFolders() {
+  return {"/run/lock", "/var/lock"};
+}
+
 TermiosOpener::TermiosOpener(std::vector<std::string> lockFolders)
     : lockFolders_(std::move(lockFolders)) {}
 

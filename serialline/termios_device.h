@@ -12,12 +12,12 @@
 namespace serva {
 
 // The folders where programs that lock a serial device the UUCP way leave
-// their LCK..<name> files.
-inline const std::vector<std::string> kLockFolders = {"/run/lock", "/var/lock"};
+// their LCK..<name> files; on most systems /var/lock leads to /run/lock.
+std::vector<std::string> SystemLockFolders();
 
 class TermiosOpener final : public DeviceOpener {
  public:
-  explicit TermiosOpener(std::vector<std::string> lockFolders = kLockFolders);
+  explicit TermiosOpener(std::vector<std::string> lockFolders = SystemLockFolders());
   OpenedDevice open(const std::string& path) override;
 
  private:
