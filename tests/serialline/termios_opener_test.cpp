@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -86,19 +87,24 @@ TEST_F(TermiosOpenerTest, AUucpLockFileRefusesOnlyWhileItsOwnerRuns) {
     const char* name;
     std::string content;
     OpenRefusal expected;
+    pid_t ended = 0;  // the ended owner, whose number another process may take meanwhile
   };
   const Case cases[] = {
       {"no lock file", "", OpenRefusal::kNone},
       {"live owner, ASCII", AsciiLock(owner.pid()), OpenRefusal::kHeld},
       {"live owner, binary", BinaryLock(owner.pid()), OpenRefusal::kHeld},
-      {"ended owner", AsciiLock(EndedProcess()), OpenRefusal::kNone},
+      {"ended owner", "", OpenRefusal::kNone, EndedProcess()},
       {"no number in it", "garbage\n", OpenRefusal::kNone},
       {"this process", AsciiLock(getpid()), OpenRefusal::kNone},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(folder.path() / ("LCK.." + slaveName()));
     if (!c.content.empty()) putLock(slaveName(), c.content);
+    if (c.ended != 0) putLock(slaveName(), AsciiLock(c.ended));
     OpenedDevice opened = opener.open(peer.SlavePath());
+    // Process numbers come round again; a busy machine may have given the
+    // ended owner's number to a new process, which then rightly holds it.
+    if (c.ended != 0 && (kill(c.ended, 0) == 0 || errno == EPERM)) continue;
     EXPECT_EQ(opened.refusal, c.expected) << c.name;
     EXPECT_EQ(opened.device != nullptr, c.expected == OpenRefusal::kNone) << c.name;
   }
