@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -206,21 +207,27 @@ std::optional<pid_t> LockOwner(const std::string& file) {
   std::ostringstream content;
   content << in.rdbuf();
   const std::string text = content.str();
-  std::size_t at = text.find_first_not_of(" \t");
-  if (at != std::string::npos && std::isdigit(static_cast<unsigned char>(text[at]))) {
-    long pid = 0;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-      pid = pid * 10 + (text[at] - '0');
-      if (pid > 0x7FFFFFFF) return std::nullopt;
-    }
-    return static_cast<pid_t>(pid);
-  }
-  if (text.size() == sizeof(std::int32_t)) {
+  // A binary process id always has a zero byte in it (ids stay far below
+  // 2^24), so four bytes that are all digits and blanks are text.
+  auto textual = [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) || c == ' ' || c == '\t' || c == '\n' ||
+           c == '\r';
+  };
+  const bool isText = std::all_of(text.begin(), text.end(), textual);
+  if (text.size() == sizeof(std::int32_t) && !isText) {
     std::int32_t pid = 0;
     std::memcpy(&pid, text.data(), sizeof pid);
     return static_cast<pid_t>(pid);
   }
-  return std::nullopt;
+  std::size_t at = text.find_first_not_of(" \t");
+  if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(text[at])))
+    return std::nullopt;
+  long pid = 0;
+  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+    pid = pid * 10 + (text[at] - '0');
+    if (pid > 0x7FFFFFFF) return std::nullopt;
+  }
+  return static_cast<pid_t>(pid);
 }
 
 // A lock file left by a program that has ended locks nothing; kill with

@@ -95,6 +95,8 @@ TEST_F(TermiosOpenerTest, AUucpLockFileRefusesOnlyWhileItsOwnerRuns) {
       {"live owner, binary", BinaryLock(owner.pid()), OpenRefusal::kHeld},
       {"ended owner", "", OpenRefusal::kNone, EndedProcess()},
       {"no number in it", "garbage\n", OpenRefusal::kNone},
+      // Binary, although its first byte is the digit 1: not process 1, which runs.
+      {"binary, a digit first", std::string("1\0\0\x40", 4), OpenRefusal::kNone},
       {"this process", AsciiLock(getpid()), OpenRefusal::kNone},
   };
   for (const Case& c : cases) {
