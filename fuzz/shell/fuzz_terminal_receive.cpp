@@ -19,7 +19,7 @@ void Check(bool condition) {
 }
 
 // Delivers the queued bytes; a count beyond them is a read that fails (-1).
-class StreamPort : public shell::TerminalPort {
+class StreamPort : public serva::ComPort {
  public:
   std::deque<std::int32_t> arriving;
   std::uint32_t phantom = 0;
@@ -45,6 +45,8 @@ class StreamPort : public shell::TerminalPort {
   void sendByte(std::int32_t) override {}
   std::int32_t openCom(const std::string&) override { return 1; }
   void timeouts(std::int32_t) override {}
+  void closeCom() override {}
+  void rts(std::int32_t) override {}
 };
 
 struct Terminal {

@@ -16,13 +16,13 @@
 #include <string>
 
 #include "serialline/termios_device.h"
-#include "tests/serialline/pty_peer.h"
+#include "tests/support/pty_peer.h"
 #include "tests/support/temp_folder.h"
 
 namespace serva {
 namespace {
 
-using serva::testing::PtyPeer;
+using test_support::PtyPeer;
 
 // A process that runs until the test ends it, and one that has ended.
 class LiveProcess {
@@ -66,13 +66,13 @@ std::string BinaryLock(pid_t pid) {
 
 class TermiosOpenerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(peer.Ready()); }
+  void SetUp() override { ASSERT_TRUE(peer.ok()); }
 
   void putLock(const std::string& name, const std::string& content) {
     std::ofstream(folder.path() / ("LCK.." + name), std::ios::binary) << content;
   }
   std::string slaveName() const {
-    return std::filesystem::path(peer.SlavePath()).filename().string();
+    return std::filesystem::path(peer.slavePath()).filename().string();
   }
 
   PtyPeer peer;
@@ -103,7 +103,7 @@ TEST_F(TermiosOpenerTest, AUucpLockFileRefusesOnlyWhileItsOwnerRuns) {
     std::filesystem::remove(folder.path() / ("LCK.." + slaveName()));
     if (!c.content.empty()) putLock(slaveName(), c.content);
     if (c.ended != 0) putLock(slaveName(), AsciiLock(c.ended));
-    OpenedDevice opened = opener.open(peer.SlavePath());
+    OpenedDevice opened = opener.open(peer.slavePath());
     // Process numbers come round again; a busy machine may have given the
     // ended owner's number to a new process, which then rightly holds it.
     if (c.ended != 0 && (kill(c.ended, 0) == 0 || errno == EPERM)) continue;
@@ -115,7 +115,7 @@ TEST_F(TermiosOpenerTest, AUucpLockFileRefusesOnlyWhileItsOwnerRuns) {
 TEST_F(TermiosOpenerTest, ALockOnTheNameALinkLeadsToCounts) {
   LiveProcess owner;
   const std::filesystem::path link = folder.path() / "by-id-adapter";
-  std::filesystem::create_symlink(peer.SlavePath(), link);
+  std::filesystem::create_symlink(peer.slavePath(), link);
   putLock(slaveName(), AsciiLock(owner.pid()));
   EXPECT_EQ(opener.open(link.string()).refusal, OpenRefusal::kHeld);
 }
@@ -128,28 +128,28 @@ TEST_F(TermiosOpenerTest, EachRefusalNamesItsReason) {
   EXPECT_EQ(opener.open(folder.path().string()).refusal, OpenRefusal::kNotSerial);
   EXPECT_EQ(opener.open("/dev/null").refusal, OpenRefusal::kNotSerial);
 
-  int other = open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int other = open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(opener.open(peer.SlavePath()).refusal, OpenRefusal::kHeld);
+  EXPECT_EQ(opener.open(peer.slavePath()).refusal, OpenRefusal::kHeld);
   close(other);
-  EXPECT_EQ(opener.open(peer.SlavePath()).refusal, OpenRefusal::kNone);
+  EXPECT_EQ(opener.open(peer.slavePath()).refusal, OpenRefusal::kNone);
 }
 
 TEST_F(TermiosOpenerTest, ADeviceTheUserMayNotOpenIsNoPermission) {
   if (geteuid() == 0) {
     GTEST_SKIP() << "root opens any device whatever its mode; run as an unprivileged user";
   }
-  ASSERT_EQ(chmod(peer.SlavePath().c_str(), 0), 0);
-  EXPECT_EQ(opener.open(peer.SlavePath()).refusal, OpenRefusal::kNoPermission);
+  ASSERT_EQ(chmod(peer.slavePath().c_str(), 0), 0);
+  EXPECT_EQ(opener.open(peer.slavePath()).refusal, OpenRefusal::kNoPermission);
 }
 
 TEST_F(TermiosOpenerTest, TheNodeOfAHungUpPseudoTerminalGoes) {
-  EXPECT_TRUE(DeviceNodePresent(peer.SlavePath()));
-  OpenedDevice held = opener.open(peer.SlavePath());
+  EXPECT_TRUE(DeviceNodePresent(peer.slavePath()));
+  OpenedDevice held = opener.open(peer.slavePath());
   ASSERT_TRUE(held.device);
-  peer.HangUp();
-  EXPECT_FALSE(DeviceNodePresent(peer.SlavePath()));
+  peer.hangUp();
+  EXPECT_FALSE(DeviceNodePresent(peer.slavePath()));
 }
 
 }  // namespace

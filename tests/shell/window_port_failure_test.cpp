@@ -17,12 +17,14 @@
 #include <optional>
 
 #include "serialline/port_diagnosis.h"
-#include "tests/serialline/pty_peer.h"
-#include "tests/shell/com_peer.h"
 #include "tests/shell/window_harness.h"
+#include "tests/support/com_mapping.h"
+#include "tests/support/pty_peer.h"
 
 using namespace shell;
 using namespace shell::testing;
+using test_support::ComMapping;
+using test_support::PtyPeer;
 
 namespace {
 
@@ -91,7 +93,8 @@ class ScopedVariable {
 
 // What stands behind COM5 in one case, and the device path the box names.
 struct Setup {
-  std::unique_ptr<ComPeer> peer;
+  std::unique_ptr<PtyPeer> peer;
+  std::optional<ComMapping> mapping;
   int holder = -1;
   std::string path;
   ~Setup() {
@@ -126,16 +129,16 @@ class WindowPortFailureTest : public QObject {
     TempCwd cwd;
     Setup behind;
     if (setup == "missing") {
-      MapComToNothing(5, cwd.path().toStdString());
       behind.path = cwd.path().toStdString() + "/no-such-device";
+      behind.mapping.emplace(5, behind.path);
     } else if (setup == "file") {
       cwd.put("not-a-port", "x");
       behind.path = cwd.file("not-a-port").toStdString();
-      ::setenv("SERVA_COM5", behind.path.c_str(), 1);
+      behind.mapping.emplace(5, behind.path);
     } else {
-      behind.peer = std::make_unique<ComPeer>(5);
+      behind.peer = std::make_unique<PtyPeer>(5);
       QVERIFY(behind.peer->ok());
-      behind.path = behind.peer->path();
+      behind.path = behind.peer->slavePath();
       if (setup == "permission") {
         QCOMPARE(::chmod(behind.path.c_str(), 0), 0);
       } else {
@@ -170,7 +173,6 @@ class WindowPortFailureTest : public QObject {
     QCOMPARE(boxes.shown.size(), 2);
     QCOMPARE(boxes.shown[1].text, expected);
     window->close();
-    UnmapCom(5);
   }
 
   void aPortMappedToNothingNamesTheTwoWaysToMapOne() {
@@ -194,7 +196,7 @@ class WindowPortFailureTest : public QObject {
   void aBaudChangeThatCannotOpenStaysSilent() {
     TempCwd cwd;
     cwd.put("TORVIK.ini", "COM4\r\n");
-    ComPeer com4(4);
+    PtyPeer com4(4);
     auto window = ShowNewWindow();
     BoxRecorder boxes;
     ClickTab(*window, 3);
@@ -210,16 +212,15 @@ class WindowPortFailureTest : public QObject {
   void aPortThatHangsUpIsClosedUntickedAndToldOnce() {
     TempCwd cwd;
     cwd.put("TORVIK.ini", "COM6\r\n");
-    auto first = std::make_unique<serva::testing::PtyPeer>();
-    QVERIFY(first->Ready());
-    first->MapAs(6);
-    const std::string path = first->SlavePath();
+    auto first = std::make_unique<PtyPeer>(6);
+    QVERIFY(first->ok());
+    const std::string path = first->slavePath();
     auto window = ShowNewWindow();
     BoxRecorder boxes;
     ClickTab(*window, 3);
     QCOMPARE(TickedItems(*window), QList<int>{6});
 
-    first->HangUp();  // as unplugging the adapter does
+    first->hangUp();  // as unplugging the adapter does
     QVERIFY(RunUntil([&] { return !boxes.shown.isEmpty(); }));
     QCOMPARE(boxes.shown[0].text,
              QString::fromStdString("COM6: Verbindung zu " + path + " verloren"));
@@ -230,23 +231,21 @@ class WindowPortFailureTest : public QObject {
     QCOMPARE(boxes.shown.size(), 1);
 
     // The device back: entering the tab again opens it.
-    serva::testing::PtyPeer second;
-    second.MapAs(6);
+    first.reset();
+    PtyPeer second(6);
     ClickTab(*window, 0);
     ClickTab(*window, 3);
     QCOMPARE(TickedItems(*window), QList<int>{6});
-    second.HangUp();
+    second.hangUp();
     QVERIFY(RunUntil([&] { return boxes.shown.size() == 2; }));
     QVERIFY(TickedItems(*window).isEmpty());
 
     // And so does choosing the item again.
-    serva::testing::PtyPeer third;
-    third.MapAs(6);
+    PtyPeer third(6);
     ComItem(*window, 6)->trigger();
     QCOMPARE(TickedItems(*window), QList<int>{6});
     QCOMPARE(boxes.shown.size(), 2);
     window->close();
-    UnmapCom(6);
   }
 };
 
