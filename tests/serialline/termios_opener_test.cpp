@@ -137,11 +137,23 @@ TEST_F(TermiosOpenerTest, EachRefusalNamesItsReason) {
 }
 
 TEST_F(TermiosOpenerTest, ADeviceTheUserMayNotOpenIsNoPermission) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "root opens any device whatever its mode; run as an unprivileged user";
-  }
   ASSERT_EQ(chmod(peer.slavePath().c_str(), 0), 0);
-  EXPECT_EQ(opener.open(peer.slavePath()).refusal, OpenRefusal::kNoPermission);
+  if (geteuid() != 0) {
+    EXPECT_EQ(opener.open(peer.slavePath()).refusal, OpenRefusal::kNoPermission);
+    return;
+  }
+  // Root opens any device whatever its mode: the open is tried by a child
+  // that has become an unprivileged user (nobody), as a user would run it.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(opener.open(peer.slavePath()).refusal == OpenRefusal::kNoPermission ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become nobody; 1: not told kNoPermission";
 }
 
 TEST_F(TermiosOpenerTest, TheNodeOfAHungUpPseudoTerminalGoes) {
