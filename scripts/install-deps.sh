@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev libgl-dev
   libftdi1-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth socat fonts-freefont-ttf locales
   fonts-wine qt6-translations-l10n
   libsimavr-dev gcc-avr avr-libc binutils-avr srecord

@@ -14,8 +14,8 @@
 #include "ftdi/remote/remote_socket_path.h"
 #include "tests/support/pty_peer.h"
 #include "virtualboard/device/line_mismatch.h"
-#include "virtualboard/device/terminal_input.h"
 #include "virtualboard/device/pty_port.h"
+#include "virtualboard/device/terminal_input.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "isp/hex_loader.h"
 #include "isp/isp_link.h"
 #include "serialline/serva.h"
-#include "tests/support/device_process.h"
 #include "tests/device/hex_image.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/device_process.h"
 #include "tests/support/programmer_session.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/view_fakes.h"
 
 namespace {

@@ -88,9 +88,7 @@ TEST_F(HexFile, AnythingButARegularFileIsRefusedWithoutReadingIt) {
   const std::string zero = (dir_ / "zero.hex").string();
   fs::create_symlink("/dev/zero", zero);
   const std::string huge = (dir_ / "huge.hex").string();
-  {
-    std::ofstream out(huge, std::ios::binary);
-  }
+  { std::ofstream out(huge, std::ios::binary); }
   fs::resize_file(huge, 2ull << 30);  // sparse: costs no disk
   struct Case {
     std::string path;

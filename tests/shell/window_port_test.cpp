@@ -11,8 +11,8 @@
 
 #include "tests/shell/port_probe.h"
 #include "tests/shell/window_harness.h"
-#include "tests/support/odd_files.h"
 #include "tests/support/com_mapping.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/pty_peer.h"
 
 using namespace shell;
