@@ -1,0 +1,32 @@
+// The commands that work on the board, each over the same isp/ sequences the
+// window's buttons run. Each returns the exit status: 0 done, 1 failed.
+#pragma once
+
+#include <string>
+
+#include "isp/programmer.h"
+#include "shell/cli/command_line.h"
+#include "shell/cli/console.h"
+#include "shell/cli/console_command_ui.h"
+
+namespace cli {
+
+// What every board command works with: the one programmer of the process,
+// its console error box and the console itself.
+struct BoardSession {
+  isp::Programmer& programmer;
+  ConsoleCommandUi& ui;
+  Console& console;
+};
+
+int FlashCommand(BoardSession& session, const std::string& file);
+int VerifyCommand(BoardSession& session, const std::string& file);
+int FusesCommand(BoardSession& session, const FusePresetChoice& preset);
+int ReadCommand(BoardSession& session, const std::string& file);
+int InfoCommand(BoardSession& session);
+
+// A command that failed without an error box of its own (the target did
+// not echo Programming Enable, or not a fuse instruction) still says why.
+void ExplainSilentFailure(BoardSession& session, int boxesBefore);
+
+}  // namespace cli

@@ -1,0 +1,43 @@
+// What the board tool was asked to do: the window, or one command without
+// it. Plain parsing; nothing here touches the board.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "isp/fuse_presets.h"
+
+namespace cli {
+
+enum class Command { kHelp, kVersion, kFlash, kVerify, kFuses, kRead, kInfo, kList };
+
+struct FusePresetChoice {
+  const char* name;     // as typed: "extern", "intern8", "boot"
+  const char* caption;  // the window's button: "Fuses: Externer Quarz"
+  isp::FusePreset preset;
+};
+
+struct Invocation {
+  Command command = Command::kHelp;
+  std::string file;  // flash, verify, read
+  FusePresetChoice preset{};
+  std::optional<std::string> device;  // --device SERIAL
+};
+
+struct ParsedCommandLine {
+  std::optional<Invocation> invocation;
+  std::string usageError;  // set when invocation is empty
+};
+
+// True when the arguments ask for the window: none at all, or Qt's own
+// options, which begin with a single dash (-platform, -style, ...).
+bool OpensWindow(const std::vector<std::string>& args);
+
+// `args` without the program name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The three presets by their command-line names, in the window's order.
+const std::vector<FusePresetChoice>& FusePresetChoices();
+
+}  // namespace cli

@@ -1,0 +1,37 @@
+#include "shell/cli/console.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace cli {
+
+void Console::line(const std::string& text) {
+  endProgress();
+  out_ << text << '\n';
+  out_.flush();
+}
+
+void Console::progress(const std::string& text) {
+  if (!terminal_) return;
+  // Back to the line's start, the new text, and the rest of the old one cleared.
+  out_ << '\r' << text << "\033[K";
+  out_.flush();
+  progressOpen_ = true;
+}
+
+void Console::endProgress() {
+  if (!progressOpen_) return;
+  out_ << '\n';
+  out_.flush();
+  progressOpen_ = false;
+}
+
+bool StderrIsTerminal() {
+  if (::isatty(STDERR_FILENO) != 1) return false;
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::strcmp(term, "dumb") != 0;
+}
+
+}  // namespace cli

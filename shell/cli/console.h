@@ -1,0 +1,35 @@
+// Where the commands write: stderr, with a progress line that is redrawn in
+// place on a terminal. Every finished line ends a progress line first, so a
+// message never lands in the middle of a bar.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace cli {
+
+class Console {
+ public:
+  // `terminal`: the stream is a terminal that can redraw a line (\r).
+  Console(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  bool terminal() const { return terminal_; }
+  // One finished line.
+  void line(const std::string& text);
+  // Redraws the progress line; on anything but a terminal it is not drawn.
+  void progress(const std::string& text);
+  // Leaves the progress line standing as it was last drawn.
+  void endProgress();
+
+ private:
+  std::ostream& out_;
+  bool terminal_;
+  bool progressOpen_ = false;
+};
+
+// True for stderr on a terminal that is not "dumb".
+bool StderrIsTerminal();
+
+}  // namespace cli

@@ -1,0 +1,87 @@
+#include "shell/cli/console_progress_view.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace cli {
+namespace {
+
+constexpr int kPageBytes = 2 * isp::PageWords;
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+double ConsoleProgressView::SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+ConsoleProgressView::ConsoleProgressView(Console& console, int totalBytes, Clock clock)
+    : console_(console), totalBytes_(totalBytes), clock_(std::move(clock)) {}
+
+ConsoleProgressView::~ConsoleProgressView() {
+  endPhase();
+}
+
+void ConsoleProgressView::setStatusText(const std::string& text) {
+  status_ = text;
+  endPhase();
+  if (text == isp::kUploadOk || text == isp::kUploadFailed) return;
+  startPhase(text == isp::kUploadRunning ? std::string("schreiben") : Trimmed(text));
+}
+
+void ConsoleProgressView::setProgressMaximum(int maximum) {
+  maximum_ = maximum;
+  position_ = 0;
+  if (active_) draw();
+}
+
+void ConsoleProgressView::setProgressPosition(int position) {
+  // The window's bar goes back to 0 when the target is let go; here the
+  // phase has ended by then and keeps its last count.
+  if (!active_) return;
+  position_ = position;
+  draw();
+}
+
+void ConsoleProgressView::startPhase(const std::string& label) {
+  active_ = true;
+  label_ = label;
+  maximum_ = 0;
+  position_ = 0;
+  startedAt_ = clock_();
+}
+
+void ConsoleProgressView::endPhase() {
+  if (!active_) return;
+  active_ = false;
+  // A phase that never got its page count (it failed before) leaves no line.
+  if (maximum_ <= 0) return;
+  if (console_.terminal()) {
+    console_.progress(ProgressBarLine(current()));
+    console_.endProgress();
+  } else {
+    console_.line(ProgressDoneLine(current()));
+  }
+}
+
+void ConsoleProgressView::draw() {
+  if (maximum_ > 0) console_.progress(ProgressBarLine(current()));
+}
+
+Progress ConsoleProgressView::current() const {
+  Progress progress;
+  progress.label = label_;
+  progress.pages = position_;
+  progress.maximum = maximum_;
+  progress.totalBytes = std::min(maximum_ * kPageBytes, totalBytes_);
+  progress.bytes = std::min(position_ * kPageBytes, progress.totalBytes);
+  progress.seconds = clock_() - startedAt_;
+  return progress;
+}
+
+}  // namespace cli

@@ -1,0 +1,54 @@
+// The upload's view on the console. What the window shows in Edit6 and
+// ProgressBar2 becomes phases: each status text that is not the outcome
+// starts one (" ........" is "schreiben", any other is named by its text,
+// " prüfen " for instance), the progress bar counts its pages and bytes, and
+// the outcome ("  ok  " or " Fehler") ends it. On a terminal the bar is
+// redrawn in place; otherwise each phase gives one line when it ends.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "isp/flash_upload.h"
+#include "shell/cli/console.h"
+#include "shell/cli/progress_line.h"
+
+namespace cli {
+
+class ConsoleProgressView final : public isp::FlashUploadView {
+ public:
+  using Clock = std::function<double()>;  // seconds, from any fixed instant
+
+  // `totalBytes`: what the command moves at most (the file's bytes, or the
+  // whole flash for a read); pages count 128 bytes up to that.
+  ConsoleProgressView(Console& console, int totalBytes, Clock clock = SteadySeconds);
+  ~ConsoleProgressView() override;
+
+  void setStatusText(const std::string& text) override;
+  void setProgressMaximum(int maximum) override;
+  void setProgressPosition(int position) override;
+
+  // The last status text, as Edit6 would show it.
+  const std::string& status() const { return status_; }
+  bool succeeded() const { return status_ == isp::kUploadOk; }
+
+  static double SteadySeconds();
+
+ private:
+  void startPhase(const std::string& label);
+  void endPhase();
+  void draw();
+  Progress current() const;
+
+  Console& console_;
+  int totalBytes_;
+  Clock clock_;
+  std::string status_;
+  bool active_ = false;
+  std::string label_;
+  int maximum_ = 0;
+  int position_ = 0;
+  double startedAt_ = 0;
+};
+
+}  // namespace cli

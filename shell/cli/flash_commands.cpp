@@ -1,0 +1,62 @@
+// flash and verify: the file is loaded by the window's loader, then the
+// upload (or the read-back alone) runs with a console view.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "isp/flash_upload.h"
+#include "isp/hex_loader.h"
+#include "shell/cli/board_commands.h"
+#include "shell/cli/console_hex_loader_view.h"
+#include "shell/cli/console_progress_view.h"
+#include "shell/cli/hex_file_problem.h"
+
+namespace cli {
+namespace {
+
+// The loader ends quietly on a file it cannot open (the window's dialog
+// only offers files that exist); the command line says why.
+bool LoadForCommand(BoardSession& session, const std::string& file) {
+  ConsoleHexLoaderView view(file, session.console);
+  const isp::HexLoadResult loaded = isp::LoadHexFile(session.programmer.image(), view);
+  if (loaded.kind == isp::HexLoadResult::kNotChosen) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int error = fd < 0 ? errno : EIO;
+    if (fd >= 0) ::close(fd);
+    session.console.line(ErrorLine(FileProblem(file, error)));
+  }
+  if (!loaded) return false;
+  const isp::FlashImage& image = session.programmer.image();
+  char range[48];
+  std::snprintf(range, sizeof range, ": bis Adresse 0x%04X, %d Seiten", image.highestAddress,
+                isp::PageCount(image));
+  session.console.line(file + range);
+  return true;
+}
+
+int Outcome(BoardSession& session, const ConsoleProgressView& view, const char* what,
+            int boxesBefore) {
+  if (!view.succeeded()) ExplainSilentFailure(session, boxesBefore);
+  session.console.line(std::string(what) + (view.succeeded() ? ": ok" : ": Fehler"));
+  return view.succeeded() ? 0 : 1;
+}
+
+}  // namespace
+
+int FlashCommand(BoardSession& session, const std::string& file) {
+  if (!LoadForCommand(session, file)) return 1;
+  const int boxes = session.ui.boxes();
+  ConsoleProgressView view(session.console, session.programmer.image().highestAddress + 1);
+  isp::ProgramFlash(session.programmer, view);
+  return Outcome(session, view, "Flash", boxes);
+}
+
+int VerifyCommand(BoardSession& session, const std::string& file) {
+  if (!LoadForCommand(session, file)) return 1;
+  session.console.line(ErrorLine("verify: noch nicht verfügbar"));
+  return 1;
+}
+
+}  // namespace cli

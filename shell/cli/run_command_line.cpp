@@ -1,0 +1,89 @@
+#include "shell/cli/run_command_line.h"
+
+#include <stdlib.h>
+
+#include "ftdi/chip_list.h"
+#include "ftdi/driver_choice.h"
+#include "isp/programmer.h"
+#include "shell/cli/board_commands.h"
+#include "shell/cli/command_line.h"
+#include "shell/cli/list_command.h"
+
+namespace cli {
+
+std::string VersionText() {
+  return "KELDRA TORVIK Version V" TORVIK_VERSION "\n";
+}
+
+std::string UsageText() {
+  return "Aufruf: torvik                        das Fenster öffnen\n"
+         "        torvik [--device SERIENNUMMER] BEFEHL\n"
+         "\n"
+         "Befehle, ohne Fenster und ohne Bildschirm:\n"
+         "  flash DATEI.hex   die HEX-Datei in den Flash schreiben, wie \"HEX  >  Flash\"\n"
+         "  verify DATEI.hex  den Flash mit der HEX-Datei vergleichen, nichts schreiben\n"
+         "  fuses extern      Fuses: Externer Quarz (high 0xDF, low 0xBF)\n"
+         "  fuses intern8     Fuses: Interner Oszillator 8 MHz (high 0xDF, low 0xA4)\n"
+         "  fuses boot        Fuses: Bootloader 0x3C00 (high 0xDA, low 0xBF)\n"
+         "  read DATEI.hex    die 32 KB Flash in eine HEX-Datei lesen\n"
+         "  info              Signatur, Fuses und Lock-Bits des ATmega32 zeigen\n"
+         "  list              die angeschlossenen FTDI-Chips mit Seriennummer zeigen\n"
+         "\n"
+         "Optionen:\n"
+         "  --device SERIENNUMMER  der FTDI-Chip mit dieser USB-Seriennummer\n"
+         "                         (sonst TORVIK_FTDI_DEVICE, sonst der erste)\n"
+         "  --help                 diese Hilfe\n"
+         "  --version              die Version\n"
+         "\n"
+         "Meldungen und Fortschritt kommen auf stderr. Exit-Status: 0 erledigt,\n"
+         "1 Befehl fehlgeschlagen, 2 falscher Aufruf. TORVIK_FTDI=virtual nimmt das\n"
+         "virtuelle Board.\n";
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool terminal) {
+  const ParsedCommandLine parsed = ParseCommandLine(args);
+  if (!parsed.invocation) {
+    err << "torvik: " << parsed.usageError << "\n"
+        << "Hilfe: torvik --help\n";
+    return kExitUsage;
+  }
+  const Invocation& invocation = *parsed.invocation;
+  if (invocation.command == Command::kHelp) {
+    out << UsageText();
+    return kExitOk;
+  }
+  if (invocation.command == Command::kVersion) {
+    out << VersionText();
+    return kExitOk;
+  }
+
+  // --device names the chip as TORVIK_FTDI_DEVICE does, for this process
+  // only, before the driver is chosen from the environment.
+  if (invocation.device) ::setenv("TORVIK_FTDI_DEVICE", invocation.device->c_str(), 1);
+  Console console(err, terminal);
+  if (invocation.command == Command::kList) {
+    return ListCommand(ftdi::ListFtdiChips(::getenv("TORVIK_FTDI")), console);
+  }
+
+  const auto driver = ftdi::FtdiDriverFromEnvironment();
+  ConsoleCommandUi ui(console);
+  isp::Programmer programmer(*driver, ui);
+  BoardSession session{programmer, ui, console};
+  switch (invocation.command) {
+    case Command::kFlash:
+      return FlashCommand(session, invocation.file);
+    case Command::kVerify:
+      return VerifyCommand(session, invocation.file);
+    case Command::kFuses:
+      return FusesCommand(session, invocation.preset);
+    case Command::kRead:
+      return ReadCommand(session, invocation.file);
+    case Command::kInfo:
+      return InfoCommand(session);
+    default:
+      return kExitUsage;
+  }
+}
+
+}  // namespace cli

@@ -1,0 +1,25 @@
+// The board tool without its window: one command from the command line, on
+// the same programmer and isp/ sequences the window uses, without Qt (no
+// display is needed). Messages and progress go to `err`; only --help and
+// --version answer on `out`.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// `args` without the program name; `terminal`: `err` is a terminal, so the
+// progress bar is drawn. Returns the exit status.
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool terminal);
+
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace cli

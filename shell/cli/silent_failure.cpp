@@ -1,0 +1,11 @@
+#include "shell/cli/board_commands.h"
+
+namespace cli {
+
+void ExplainSilentFailure(BoardSession& session, int boxesBefore) {
+  if (session.ui.boxes() != boxesBefore) return;
+  session.console.line(
+      ErrorLine("keine Antwort vom ATmega32 (Versorgung, Verbindung und Takt prüfen)"));
+}
+
+}  // namespace cli
