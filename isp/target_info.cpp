@@ -20,8 +20,10 @@ bool ReadTargetInfo(Programmer& programmer, TargetInfo* info) {
   if (answered) {
     link.exchangeByte(0x00);  // fourth byte of Programming Enable
     if (!unit.commandFailed()) DELAY(kAfterEnableMs);
-    const FuseBytes fuses = ReadFuseBytes(link);
-    if (!unit.commandFailed() && info != nullptr) info->fuses = fuses;
+    TargetInfo read;
+    read.signature = ReadSignature(link);
+    read.fuses = ReadFuseBytes(link);
+    if (!unit.commandFailed() && info != nullptr) *info = read;
   }
   LeaveProgramming(programmer);
   return answered && !unit.commandFailed();

@@ -1,19 +1,23 @@
 // What the target tells about itself in one programming-mode session: its
-// fuse and lock bytes. Nothing is written; the target runs again afterwards.
+// signature, fuse and lock bytes. Nothing is written; the target runs again
+// afterwards.
 #pragma once
 
 #include "isp/fuse_read.h"
 #include "isp/programmer.h"
+#include "isp/target_signature.h"
 
 namespace isp {
 
 struct TargetInfo {
+  Signature signature{};
   FuseBytes fuses{};
 };
 
 // Enter programming mode, read, always LeaveProgramming. True when the
 // target echoed Programming Enable and no chip call failed; `info` holds
-// the bytes only then.
+// the bytes only then. The signature is read, not judged: the caller says
+// what it means (SignatureProblem).
 bool ReadTargetInfo(Programmer& programmer, TargetInfo* info);
 
 }  // namespace isp

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "isp/flash_check.h"
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
 #include "shell/cli/board_commands.h"
@@ -29,9 +30,9 @@ bool LoadForCommand(BoardSession& session, const std::string& file) {
   }
   if (!loaded) return false;
   const isp::FlashImage& image = session.programmer.image();
-  char range[48];
-  std::snprintf(range, sizeof range, ": bis Adresse 0x%04X, %d Seiten", image.highestAddress,
-                isp::PageCount(image));
+  char range[64];
+  std::snprintf(range, sizeof range, ": %zu Bytes bis Adresse 0x%04X, %d Seiten",
+                image.loaded.count(), image.highestAddress, isp::PageCount(image));
   session.console.line(file + range);
   return true;
 }
@@ -55,8 +56,10 @@ int FlashCommand(BoardSession& session, const std::string& file) {
 
 int VerifyCommand(BoardSession& session, const std::string& file) {
   if (!LoadForCommand(session, file)) return 1;
-  session.console.line(ErrorLine("verify: noch nicht verfügbar"));
-  return 1;
+  const int boxes = session.ui.boxes();
+  ConsoleProgressView view(session.console, session.programmer.image().highestAddress + 1);
+  isp::CheckFlash(session.programmer, view);
+  return Outcome(session, view, "Prüfen", boxes);
 }
 
 }  // namespace cli

@@ -24,8 +24,20 @@ int InfoCommand(BoardSession& session) {
     session.console.line("Info: Fehler");
     return 1;
   }
-  const isp::FuseBytes& f = info.fuses;
   Console& out = session.console;
+  const isp::Signature& s = info.signature;
+  char signature[16];
+  std::snprintf(signature, sizeof signature, "%02X %02X %02X", s[0], s[1], s[2]);
+  // The fuse tables are the ATmega32's: for another chip, or none, they
+  // would say something wrong.
+  const std::string problem = isp::SignatureProblem(s);
+  if (!problem.empty()) {
+    out.line(ErrorLine(problem));
+    out.line("Info: Fehler");
+    return 1;
+  }
+  out.line(std::string("Signatur:   ") + signature + "  ATmega32");
+  const isp::FuseBytes& f = info.fuses;
   out.line("Fuse low:   " + Hex2(f.low) + "  Takt: " + isp::ClockMeaning(f.low, f.high) + "; " +
            isp::BrownOutMeaning(f.low));
   out.line("Fuse high:  " + Hex2(f.high) + "  " + isp::BootSectionMeaning(f.high) + "; " +

@@ -1,12 +1,43 @@
-// read: the whole flash into an Intel HEX file.
+// read: the whole flash into an Intel HEX file. The file is written only
+// after every page was read, so a failed read leaves an existing file as it
+// was.
+#include <cstdio>
+
+#include "isp/flash_readout.h"
+#include "isp/hex_writer.h"
 #include "shell/cli/board_commands.h"
+#include "shell/cli/console_progress_view.h"
+#include "shell/cli/file_replace.h"
 
 namespace cli {
 
 int ReadCommand(BoardSession& session, const std::string& file) {
-  (void)file;
-  session.console.line(ErrorLine("read: noch nicht verfügbar"));
-  return 1;
+  const int boxes = session.ui.boxes();
+  ConsoleProgressView view(session.console, isp::kFlashSize);
+  isp::FlashBytes flash{};
+  if (!isp::ReadOutFlash(session.programmer, view, &flash)) {
+    ExplainSilentFailure(session, boxes);
+    session.console.line("Lesen: Fehler");
+    return 1;
+  }
+  const std::string problem = ReplaceFile(file, isp::IntelHexText(flash));
+  if (!problem.empty()) {
+    session.console.line(ErrorLine(problem));
+    session.console.line("Lesen: Fehler");
+    return 1;
+  }
+  std::size_t used = flash.size();
+  while (used > 0 && flash[used - 1] == 0xFF) --used;
+  char range[96];
+  if (used == 0) {
+    std::snprintf(range, sizeof range, ": der Flash ist leer, nur der Ende-Satz geschrieben");
+  } else {
+    std::snprintf(range, sizeof range, ": 0x0000 bis 0x%04zX geschrieben, dahinter nur 0xFF",
+                  used - 1);
+  }
+  session.console.line(file + range);
+  session.console.line("Lesen: ok");
+  return 0;
 }
 
 }  // namespace cli

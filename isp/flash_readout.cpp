@@ -1,0 +1,59 @@
+#include "isp/flash_readout.h"
+
+#include <vector>
+
+#include "isp/flash_read.h"
+#include "isp/fuse_presets.h"
+#include "isp/target_signature.h"
+#include "serialline/serva.h"
+
+namespace isp {
+namespace {
+
+// After the fourth byte of Programming Enable, as before the upload's erase.
+constexpr double kAfterEnableMs = 10;
+constexpr int kPageBytes = 2 * PageWords;
+
+// Pages into `into`; false at the first failed chip call.
+bool ReadPages(Programmer& programmer, FlashUploadView& view, FlashBytes& into) {
+  view.setStatusText(kReadingFlash);
+  view.setProgressMaximum(kFlashPages);
+  view.setProgressPosition(0);
+  std::vector<int> addresses(kPageBytes);
+  for (int p = 0; p < kFlashPages; ++p) {
+    for (int k = 0; k < kPageBytes; ++k)
+      addresses[static_cast<std::size_t>(k)] = p * kPageBytes + k;
+    const std::vector<std::uint8_t> page = ReadFlashBytes(programmer.link(), addresses);
+    // A failed call has shown its box; the bytes it missed read 0x00.
+    if (programmer.unit().commandFailed()) return false;
+    for (int k = 0; k < kPageBytes; ++k)
+      into[static_cast<std::size_t>(p * kPageBytes + k)] = page[static_cast<std::size_t>(k)];
+    view.setProgressPosition(p + 1);
+    programmer.ui().pumpMessages();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadOutFlash(Programmer& programmer, FlashUploadView& view, FlashBytes* flash) {
+  IspLink& link = programmer.link();
+  D2xxUnit& unit = programmer.unit();
+  const CommandScope command(unit);
+  unit.clearFailedCalls();
+  FlashBytes read{};
+  bool succeeded = false;
+  if (EnterProgramming(programmer)) {
+    link.exchangeByte(0x00);  // fourth byte of Programming Enable
+    if (!unit.commandFailed()) DELAY(kAfterEnableMs);
+    succeeded = !unit.commandFailed() && CheckTargetSignature(programmer) &&
+                ReadPages(programmer, view, read);
+  }
+  LeaveProgramming(programmer);
+  succeeded = succeeded && !unit.anyCallFailed();
+  view.setStatusText(succeeded ? kUploadOk : kUploadFailed);
+  if (succeeded && flash != nullptr) *flash = read;
+  return succeeded;
+}
+
+}  // namespace isp
