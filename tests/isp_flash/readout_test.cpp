@@ -1,0 +1,168 @@
+// The commands that only read the target: the verify alone (CheckFlash) and
+// the whole flash read out (ReadOutFlash). Judged by what the virtual board
+// decoded (never a write, never an erase), by the bytes that came back and
+// by what the window was shown.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "isp/flash_check.h"
+#include "isp/flash_readout.h"
+#include "tests/isp_flash/upload_test_support.h"
+#include "tests/isp_hex/hex_record_text.h"
+
+namespace {
+
+using isp_test::DataRecord;
+using isp_test::kEndRecord;
+using isp_test::TempFolder;
+using isp_test::UploadRecorder;
+using isp_test::UploadSession;
+
+// A flash whose every byte differs from its neighbours and from 0xFF in most
+// places, with an erased tail, so a read that shifts, repeats or drops a
+// byte shows up.
+std::vector<std::uint8_t> PatternFlash() {
+  std::vector<std::uint8_t> flash(vboard::kFlashBytes, 0xFF);
+  for (int a = 0; a < 0x7000; ++a)
+    flash[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(a * 7 + (a >> 8));
+  return flash;
+}
+
+void WriteBoardFlash(const std::filesystem::path& folder, const std::vector<std::uint8_t>& flash) {
+  std::ofstream(folder / "flash.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(flash.data()),
+             static_cast<std::streamsize>(flash.size()));
+}
+
+// Nothing but Programming Enable, Read Signature and Read Program Memory.
+void ExpectOnlyReads(const vboard::VirtualBoard& board) {
+  for (const auto& instruction : board.instructions()) {
+    const std::uint8_t op = instruction.bytes[0];
+    const bool enable = op == 0xAC && instruction.bytes[1] == 0x53;
+    EXPECT_TRUE(enable || op == 0x30 || op == 0x20 || op == 0x28)
+        << "instruction " << int(op) << " " << int(instruction.bytes[1]);
+  }
+  EXPECT_EQ(board.violations(), std::vector<std::string>{});
+}
+
+const std::string kFile = DataRecord(0x0100, {0x01, 0x02, 0x03, 0x04}) + "\n" +
+                          DataRecord(0x0880, {0xAA, 0xFF, 0x55}) + "\n" + kEndRecord + "\n";
+
+struct CheckCase {
+  const char* name;
+  int changedAddress;  // -1: the board holds the file as it is
+  vboard::BoardFaults faults;
+  std::vector<std::string> statusTexts;
+  std::vector<std::string> boxes;
+};
+
+class CheckFlashOnBoard : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckFlashOnBoard, ComparesWithoutWriting) {
+  const CheckCase& c = GetParam();
+  TempFolder folder;
+  std::vector<std::uint8_t> flash(vboard::kFlashBytes, 0xFF);
+  for (int k = 0; k < 4; ++k)
+    flash[0x0100 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k + 1);
+  flash[0x0880] = 0xAA;
+  flash[0x0882] = 0x55;
+  if (c.changedAddress >= 0) flash[static_cast<std::size_t>(c.changedAddress)] ^= 0x10;
+  WriteBoardFlash(folder.path(), flash);
+  vboard::VirtualBoard board(folder.path(), c.faults);
+  UploadSession session(board);
+  session.loadHexText(kFile);
+
+  UploadRecorder view;
+  isp::CheckFlash(session.programmer(), view);
+
+  EXPECT_EQ(view.statusTexts, c.statusTexts);
+  EXPECT_EQ(session.errorBoxes(), c.boxes);
+  ExpectOnlyReads(board);
+  EXPECT_EQ(isp_test::BoardFlashBytes(board), flash) << "the flash is left as it was";
+  if (!c.faults.noBoard) {
+    EXPECT_TRUE(board.targetRunning()) << "the target runs again afterwards";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckFlashOnBoard,
+    testing::Values(
+        CheckCase{"TheFileIsOnTheBoard", -1, {}, {" prüfen ", "  ok  "}, {}},
+        // A 0xFF byte of the file is compared too, not taken for "anything".
+        CheckCase{"AnFfByteOfTheFileDiffers",
+                  0x0881,
+                  {},
+                  {" prüfen ", " Fehler"},
+                  {"Prüfen: Adresse 0x0881 enthält 0xEF statt 0xFF"}},
+        CheckCase{"ALaterPageDiffers",
+                  0x0882,
+                  {},
+                  {" prüfen ", " Fehler"},
+                  {"Prüfen: Adresse 0x0882 enthält 0x45 statt 0x55"}},
+        CheckCase{"AnotherChip",
+                  -1,
+                  {.signature = {0x1E, 0x95, 0x0F}},
+                  {" Fehler"},
+                  {"Signatur 1E 95 0F ist kein ATmega32"}},
+        CheckCase{
+            "NoBoard", -1, {.noBoard = true}, {" Fehler"}, {"FT_Open - Device not found..."}}),
+    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadOutFlash, BringsBackEveryByteOfTheFlash) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> flash = PatternFlash();
+  WriteBoardFlash(folder.path(), flash);
+  vboard::VirtualBoard board(folder.path());
+  UploadSession session(board);
+
+  UploadRecorder view;
+  isp::FlashBytes read{};
+  ASSERT_TRUE(isp::ReadOutFlash(session.programmer(), view, &read));
+
+  EXPECT_TRUE(std::vector<std::uint8_t>(read.begin(), read.end()) == flash);
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" lesen ", "  ok  "}));
+  EXPECT_EQ(view.maxima, std::vector<int>{256});
+  ASSERT_FALSE(view.positions.empty());
+  EXPECT_EQ(view.positions.back(), 256);
+  EXPECT_TRUE(session.errorBoxes().empty());
+  ExpectOnlyReads(board);
+  EXPECT_TRUE(board.targetRunning());
+}
+
+TEST(ReadOutFlash, AnotherChipIsNotRead) {
+  TempFolder folder;
+  vboard::VirtualBoard board(folder.path(), {.signature = {0x1E, 0x94, 0x03}});
+  UploadSession session(board);
+  UploadRecorder view;
+  isp::FlashBytes read{};
+  read.fill(0x5A);
+
+  EXPECT_FALSE(isp::ReadOutFlash(session.programmer(), view, &read));
+
+  EXPECT_EQ(view.statusTexts, std::vector<std::string>{" Fehler"});
+  EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{"Signatur 1E 94 03 ist kein ATmega32"});
+  for (const auto& instruction : board.instructions()) EXPECT_NE(instruction.bytes[0], 0x20);
+  EXPECT_EQ(read[0], 0x5A) << "nothing is handed back from a failed read";
+}
+
+TEST(ReadOutFlash, ABoardLostMidwayFailsWithOneBox) {
+  TempFolder folder;
+  // Programming mode takes some twenty transfers; the pages take one each.
+  vboard::VirtualBoard board(folder.path(), {.unplugAfterTransfers = 40});
+  UploadSession session(board);
+  UploadRecorder view;
+  isp::FlashBytes read{};
+
+  EXPECT_FALSE(isp::ReadOutFlash(session.programmer(), view, &read));
+
+  EXPECT_EQ(view.status(), " Fehler");
+  ASSERT_EQ(session.errorBoxes().size(), 1u);
+  EXPECT_EQ(session.errorBoxes().front().rfind("FT_", 0), 0u) << session.errorBoxes().front();
+  ASSERT_FALSE(view.positions.empty());
+  EXPECT_LT(view.positions.back(), 256);
+}
+
+}  // namespace
