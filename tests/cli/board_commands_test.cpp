@@ -1,0 +1,337 @@
+// The board tool's commands as a script runs them: the `torvik` program
+// itself, with TORVIK_FTDI=virtual and a virtual-board device process of its
+// own, no display and no Qt platform. Judged by the exit status, one line on
+// stderr, and the flash and fuses the board keeps in its folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/cli/tool_run.h"
+#include "tests/isp_hex/hex_record_text.h"
+#include "tests/support/device_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using cli_test::LinesOf;
+using cli_test::RunTool;
+using cli_test::ToolRun;
+using isp_test::Bytes;
+using isp_test::DataRecord;
+using isp_test::kEndRecord;
+using isp_test::Lines;
+
+using Flash = std::vector<std::uint8_t>;
+
+Flash ReadBinary(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  const auto lines = LinesOf(text);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool HasLineStarting(const std::string& text, const std::string& start) {
+  const auto lines = LinesOf(text);
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
+// Two pages of program and a few bytes of boot loader at 0x7800. The
+// program starts with "rjmp ." (0xCFFF), so the board runs it quietly.
+std::vector<std::uint8_t> FirstPage() {
+  std::vector<std::uint8_t> bytes = Bytes(16, 0x10);
+  bytes[0] = 0xFF;
+  bytes[1] = 0xCF;
+  return bytes;
+}
+
+const std::string kFirmware =
+    Lines({DataRecord(0x0000, FirstPage()), DataRecord(0x0080, Bytes(16, 0x90)),
+           DataRecord(0x7800, Bytes(8, 0xC0)), kEndRecord});
+
+Flash FirmwareImage() {
+  Flash flash(32768, 0xFF);
+  const auto first = FirstPage();
+  std::copy(first.begin(), first.end(), flash.begin());
+  for (int k = 0; k < 16; ++k)
+    flash[static_cast<std::size_t>(0x80 + k)] = static_cast<std::uint8_t>(0x90 + k);
+  for (int k = 0; k < 8; ++k)
+    flash[static_cast<std::size_t>(0x7800 + k)] = static_cast<std::uint8_t>(0xC0 + k);
+  return flash;
+}
+
+class BoardCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    ::setenv("TORVIK_VIRTUAL_BOARD", board_.path().c_str(), 1);
+    ::setenv("TORVIK_FTDI", "virtual", 1);
+    // A command must not need a display: nothing Qt could use is left.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    startDevice();
+    firmware_ = write("firmware.hex", kFirmware);
+  }
+
+  void startDevice() {
+    device_.emplace(VIRTUAL_BOARD_EXE);
+    ASSERT_TRUE(device_->started());
+  }
+  void stopDevice() { device_.reset(); }
+
+  ToolRun torvik(const std::vector<std::string>& args, bool onTerminal = false) {
+    return RunTool(TORVIK_EXE, args, onTerminal);
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    const fs::path path = files_.path() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  fs::path file(const std::string& name) const { return files_.path() / name; }
+  Flash boardFlash() const { return ReadBinary(board_.path() / "flash.bin"); }
+  std::string boardFuses() const { return ReadText(board_.path() / "fuses.txt"); }
+
+  test_support::TempFolder runtime_;
+  test_support::TempFolder board_;
+  test_support::TempFolder files_;
+  std::optional<test_support::DeviceProcess> device_;
+  std::string firmware_;
+};
+
+TEST_F(BoardCommands, FlashProgramsTheBoardWithoutADisplay) {
+  const ToolRun run = torvik({"flash", firmware_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Flash: ok")) << run.err;
+  EXPECT_TRUE(boardFlash() == FirmwareImage());
+  EXPECT_EQ(run.out, "");
+  // A log gets plain lines: no bar redrawn with carriage returns.
+  EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+  EXPECT_TRUE(HasLineStarting(run.err, "schreiben: 241/241 Seiten, 30728 Bytes, ")) << run.err;
+  EXPECT_TRUE(HasLineStarting(run.err, "prüfen: 241/241 Seiten, 30728 Bytes, ")) << run.err;
+}
+
+TEST_F(BoardCommands, OnATerminalTheBarCountsPagesAndBytes) {
+  const ToolRun run = torvik({"flash", firmware_}, true);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("\rschreiben [##############################]  241/241 Seiten   "
+                         "30728/30728 Bytes"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\rprüfen ["), std::string::npos) << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Flash: ok")) << run.err;
+}
+
+TEST_F(BoardCommands, EachPresetWritesItsFuses) {
+  struct Row {
+    const char* name;
+    const char* line;
+    const char* fuses;
+  };
+  for (const Row& row :
+       {Row{"intern8", "Fuses: Interner Oszillator 8 MHz: ok", "low=0xA4\nhigh=0xDF\n"},
+        Row{"boot", "Fuses: Bootloader 0x3C00: ok", "low=0xBF\nhigh=0xDA\n"},
+        Row{"extern", "Fuses: Externer Quarz: ok", "low=0xBF\nhigh=0xDF\n"}}) {
+    const ToolRun run = torvik({"fuses", row.name});
+    EXPECT_EQ(run.status, 0) << row.name << ": " << run.err;
+    EXPECT_TRUE(HasLine(run.err, row.line)) << run.err;
+    EXPECT_EQ(boardFuses(), row.fuses) << row.name;
+  }
+}
+
+TEST_F(BoardCommands, InfoTellsTheFactoryChipApart) {
+  const ToolRun factory = torvik({"info"});
+  EXPECT_EQ(factory.status, 0) << factory.err;
+  EXPECT_TRUE(HasLine(factory.err, "Signatur:   1E 95 02  ATmega32")) << factory.err;
+  EXPECT_TRUE(HasLine(factory.err,
+                      "Fuse low:   0xE1  Takt: interner RC-Oszillator 1 MHz; "
+                      "Brown-out-Erkennung aus"))
+      << factory.err;
+
+  ASSERT_EQ(torvik({"fuses", "boot"}).status, 0);
+  const ToolRun boot = torvik({"info"});
+  EXPECT_EQ(boot.status, 0) << boot.err;
+  EXPECT_TRUE(HasLine(boot.err,
+                      "Fuse high:  0xDA  Boot-Bereich 1024 Wörter ab Wort 0x3C00 (Byte 0x7800); "
+                      "Reset-Vektor Wort 0x3C00 (Byte 0x7800, Bootloader)"))
+      << boot.err;
+  EXPECT_TRUE(HasLine(boot.err,
+                      "Lock-Bits:  0xFF  keine Sperre; Anwendungsbereich frei, Boot-Bereich frei"))
+      << boot.err;
+  EXPECT_EQ(boardFuses(), "low=0xBF\nhigh=0xDA\n") << "info writes nothing";
+}
+
+TEST_F(BoardCommands, VerifyComparesWithoutWriting) {
+  ASSERT_EQ(torvik({"flash", firmware_}).status, 0);
+  const ToolRun run = torvik({"verify", firmware_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Prüfen: ok")) << run.err;
+  EXPECT_TRUE(boardFlash() == FirmwareImage());
+}
+
+// read, then flash what was read: the board is unchanged, and srec_cat,
+// avr-objcopy and the tool's own verify read the file as the same flash.
+TEST_F(BoardCommands, ReadThenFlashRoundTrip) {
+  ASSERT_EQ(torvik({"flash", firmware_}).status, 0);
+  const Flash before = boardFlash();
+
+  const std::string saved = file("saved.hex").string();
+  const ToolRun read = torvik({"read", saved});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_TRUE(HasLine(read.err, "Lesen: ok")) << read.err;
+  EXPECT_TRUE(HasLine(read.err, saved + ": 0x0000 bis 0x7807 geschrieben, dahinter nur 0xFF"))
+      << read.err;
+
+  const std::string srec = file("srec.bin").string();
+  ASSERT_EQ(std::system((std::string(SREC_CAT) + " '" + saved +
+                         "' -Intel -fill 0xFF 0x0000 0x8000 -o '" + srec + "' -Binary")
+                            .c_str()),
+            0);
+  EXPECT_TRUE(ReadBinary(srec) == before);
+  // objcopy fills nothing after the last record: the file's bytes up to the
+  // last programmed one, the rest being 0xFF on the chip.
+  if (std::string(AVR_OBJCOPY).empty()) {
+    ADD_FAILURE() << "avr-objcopy not found (Debian: binutils-avr)";
+  } else {
+    const std::string objcopy = file("objcopy.bin").string();
+    ASSERT_EQ(std::system((std::string(AVR_OBJCOPY) + " -I ihex -O binary '" + saved + "' '" +
+                           objcopy + "'")
+                              .c_str()),
+              0);
+    const Flash copied = ReadBinary(objcopy);
+    ASSERT_EQ(copied.size(), 0x7808u);
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), before.begin()));
+  }
+
+  EXPECT_EQ(torvik({"verify", saved}).status, 0);
+  const ToolRun again = torvik({"flash", saved});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(boardFlash() == before);
+}
+
+TEST_F(BoardCommands, ListShowsTheVirtualBoard) {
+  const ToolRun run = torvik({"list"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto lines = LinesOf(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_NE(lines[0].find("virtuelles Board"), std::string::npos) << run.err;
+
+  stopDevice();
+  const ToolRun none = torvik({"list"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_TRUE(HasLine(none.err, "kein FTDI-Chip gefunden")) << none.err;
+}
+
+TEST_F(BoardCommands, HelpAndVersionAnswerOnStdout) {
+  const ToolRun help = torvik({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Aufruf: torvik", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+  const ToolRun version = torvik({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "KELDRA TORVIK Version V1.3\n");
+}
+
+// One row per way a command fails: its exit status, the one message that
+// says why, and that the board kept its flash and fuses.
+TEST_F(BoardCommands, FailuresSayWhyAndLeaveTheBoardAlone) {
+  ASSERT_EQ(torvik({"flash", firmware_}).status, 0);
+  const Flash flashed = boardFlash();
+  const std::string fuses = boardFuses();
+  const std::string refused = write(
+      "refused.hex", Lines({DataRecord(0x0000, Bytes(16, 0x55)), ":0100100000EE", kEndRecord}));
+  const std::string other = write(
+      "other.hex",
+      Lines({DataRecord(0x0000, FirstPage()), DataRecord(0x0080, Bytes(16, 0x91)), kEndRecord}));
+
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string line;
+  };
+  const std::vector<Row> rows = {
+      {"RefusedFile", {"flash", refused}, 1, "Fehler: Zeile 2: Prüfsumme falsch"},
+      {"MissingFile",
+       {"flash", file("none.hex").string()},
+       1,
+       "Fehler: " + file("none.hex").string() + ": die Datei gibt es nicht"},
+      {"VerifyMismatch",
+       {"verify", other},
+       1,
+       "Fehler: Prüfen: Adresse 0x0080 enthält 0x90 statt 0x91"},
+      {"UnknownPreset",
+       {"fuses", "intern1"},
+       2,
+       "torvik: fuses: unbekannte Voreinstellung intern1 (extern, intern8 oder boot)"},
+      {"MissingPreset",
+       {"fuses"},
+       2,
+       "torvik: fuses: die Voreinstellung fehlt (extern, intern8 oder boot)"},
+      {"MissingFileName", {"flash"}, 2, "torvik: flash: die HEX-Datei fehlt"},
+      {"ExtraArgument", {"info", "now"}, 2, "torvik: info: zu viele Argumente: now"},
+      {"UnknownCommand", {"erase"}, 2, "torvik: unbekannter Befehl: erase"},
+      {"UnknownOption", {"--force", "flash", firmware_}, 2, "torvik: unbekannte Option: --force"},
+      {"DeviceWithoutSerial", {"info", "--device"}, 2, "torvik: --device: die Seriennummer fehlt"},
+  };
+  for (const Row& row : rows) {
+    const ToolRun run = torvik(row.args);
+    EXPECT_EQ(run.status, row.status) << row.name << ": " << run.err;
+    EXPECT_TRUE(HasLine(run.err, row.line)) << row.name << ": " << run.err;
+    EXPECT_TRUE(boardFlash() == flashed) << row.name;
+    EXPECT_EQ(boardFuses(), fuses) << row.name;
+  }
+}
+
+TEST_F(BoardCommands, NoBoardFailsEachCommandWithTheWindowsBox) {
+  stopDevice();
+  const std::string earlier = write("out.hex", ":00000001FF\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"flash", firmware_},
+                                               {"verify", firmware_},
+                                               {"fuses", "intern8"},
+                                               {"read", earlier},
+                                               {"info"}}) {
+    const ToolRun run = torvik(args);
+    EXPECT_EQ(run.status, 1) << args[0] << ": " << run.err;
+    EXPECT_TRUE(HasLine(run.err, "Fehler: FT_Open - Device not found..."))
+        << args[0] << ": " << run.err;
+  }
+  EXPECT_EQ(ReadText(earlier), ":00000001FF\n") << "a failed read leaves the file as it was";
+}
+
+// A flash cell that lost its value while the board was off: verify finds it.
+TEST_F(BoardCommands, AChangedCellFailsVerify) {
+  ASSERT_EQ(torvik({"flash", firmware_}).status, 0);
+  stopDevice();
+  Flash flash = boardFlash();
+  flash[0x7803] = 0x00;
+  std::ofstream(board_.path() / "flash.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(flash.data()),
+             static_cast<std::streamsize>(flash.size()));
+  startDevice();
+
+  const ToolRun run = torvik({"verify", firmware_});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Fehler: Prüfen: Adresse 0x7803 enthält 0x00 statt 0xC3"))
+      << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Prüfen: Fehler")) << run.err;
+}
+
+}  // namespace

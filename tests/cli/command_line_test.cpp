@@ -1,0 +1,93 @@
+// Which arguments open the window, which run a command, and what a wrong
+// command line is told.
+#include "shell/cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli::Command;
+using Args = std::vector<std::string>;
+
+TEST(OpensWindow, OnlyWithoutArgumentsOrWithQtsOwnOptions) {
+  EXPECT_TRUE(cli::OpensWindow({}));
+  EXPECT_TRUE(cli::OpensWindow({"-platform", "offscreen"}));
+  EXPECT_TRUE(cli::OpensWindow({"-style", "fusion"}));
+  EXPECT_FALSE(cli::OpensWindow({"flash", "a.hex"}));
+  EXPECT_FALSE(cli::OpensWindow({"--help"}));
+  EXPECT_FALSE(cli::OpensWindow({"-h"}));
+  EXPECT_FALSE(cli::OpensWindow({"--device", "A1", "info"}));
+  EXPECT_FALSE(cli::OpensWindow({"nonsense"}));  // told it is no command, not given a window
+}
+
+struct Good {
+  Args args;
+  Command command;
+  std::string file;
+  std::string preset;
+  std::string device;
+};
+
+TEST(ParseCommandLine, ReadsEveryCommand) {
+  const std::vector<Good> rows = {
+      {{"flash", "a.hex"}, Command::kFlash, "a.hex", "", ""},
+      {{"verify", "b.hex"}, Command::kVerify, "b.hex", "", ""},
+      {{"read", "c.hex"}, Command::kRead, "c.hex", "", ""},
+      {{"fuses", "extern"}, Command::kFuses, "", "extern", ""},
+      {{"fuses", "intern8"}, Command::kFuses, "", "intern8", ""},
+      {{"fuses", "boot"}, Command::kFuses, "", "boot", ""},
+      {{"info"}, Command::kInfo, "", "", ""},
+      {{"list"}, Command::kList, "", "", ""},
+      {{"--device", "FT1X2Y3Z", "info"}, Command::kInfo, "", "", "FT1X2Y3Z"},
+      {{"flash", "a.hex", "--device=A9"}, Command::kFlash, "a.hex", "", "A9"},
+      // After "--" a file name may start with a dash.
+      {{"read", "--", "-out.hex"}, Command::kRead, "-out.hex", "", ""},
+      {{"flash", "-"}, Command::kFlash, "-", "", ""},
+      {{"--version"}, Command::kVersion, "", "", ""},
+      {{"flash", "--help"}, Command::kHelp, "", "", ""},
+      {{"-h"}, Command::kHelp, "", "", ""},
+  };
+  for (const Good& row : rows) {
+    const cli::ParsedCommandLine parsed = cli::ParseCommandLine(row.args);
+    ASSERT_TRUE(parsed.invocation) << row.args[0] << ": " << parsed.usageError;
+    EXPECT_EQ(parsed.invocation->command, row.command) << row.args[0];
+    EXPECT_EQ(parsed.invocation->file, row.file) << row.args[0];
+    if (!row.preset.empty()) {
+      EXPECT_EQ(parsed.invocation->preset.name, row.preset);
+    }
+    EXPECT_EQ(parsed.invocation->device.value_or(""), row.device) << row.args[0];
+  }
+}
+
+TEST(ParseCommandLine, PresetsAreTheButtons) {
+  const auto& choices = cli::FusePresetChoices();
+  ASSERT_EQ(choices.size(), 3u);
+  EXPECT_EQ(choices[0].preset.low, isp::kPresetExternalCrystal.low);
+  EXPECT_EQ(choices[1].preset.low, isp::kPresetInternal8MHz.low);
+  EXPECT_EQ(choices[2].preset.high, isp::kPresetBootloader.high);
+  EXPECT_STREQ(choices[2].caption, "Fuses: Bootloader 0x3C00");
+}
+
+TEST(ParseCommandLine, TellsWhatIsWrong) {
+  const std::vector<std::pair<Args, std::string>> rows = {
+      {{"--device", "A1"}, "kein Befehl"},
+      {{"erase"}, "unbekannter Befehl: erase"},
+      {{"--force", "flash", "a.hex"}, "unbekannte Option: --force"},
+      {{"flash"}, "flash: die HEX-Datei fehlt"},
+      {{"read", "a.hex", "b.hex"}, "read: zu viele Argumente: b.hex"},
+      {{"fuses"}, "fuses: die Voreinstellung fehlt (extern, intern8 oder boot)"},
+      {{"fuses", "Extern"}, "fuses: unbekannte Voreinstellung Extern (extern, intern8 oder boot)"},
+      {{"info", "--device"}, "--device: die Seriennummer fehlt"},
+      {{"info", "--device="}, "--device: die Seriennummer fehlt"},
+  };
+  for (const auto& [args, error] : rows) {
+    const cli::ParsedCommandLine parsed = cli::ParseCommandLine(args);
+    EXPECT_FALSE(parsed.invocation) << args[0];
+    EXPECT_EQ(parsed.usageError, error) << args[0];
+  }
+}
+
+}  // namespace
