@@ -1,0 +1,43 @@
+// The listing behind `torvik list`, through the real libftdi1 on emulated
+// FT232R boards: every chip with the serial number --device takes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ftdi/libftdi/libftdi_driver.h"
+#include "ftdi/libftdi/libftdi_list.h"
+#include "tests/usb/emulated_chip.h"
+
+namespace {
+
+TEST(ListLibftdiChips, ListsEveryChipWithItsSerialNumberInBusOrder) {
+  usb_test::EmulatedChips bus({"VB000001", "KELDRA42"});
+  const ftdi::ChipListing listing = ftdi::ListLibftdiChips();
+  ASSERT_TRUE(listing.reached) << listing.problem;
+  ASSERT_EQ(listing.chips.size(), 2u);
+  EXPECT_EQ(listing.chips[0].serial, "VB000001");
+  EXPECT_EQ(listing.chips[1].serial, "KELDRA42");
+  EXPECT_FALSE(listing.chips[0].description.empty());
+  // Listing opens nothing for transfers: the kernel's serial driver stays.
+  EXPECT_TRUE(bus.chip(0).kernelDriverBound());
+  EXPECT_TRUE(bus.chip(1).kernelDriverBound());
+
+  // The serial a listing shows is the one the driver opens by.
+  auto driver = ftdi::MakeLibftdiDriver(listing.chips[1].serial);
+  ftdi::FtHandle handle = nullptr;
+  ASSERT_EQ(driver->open(0, &handle), ftdi::FT_OK);
+  EXPECT_FALSE(bus.chip(1).kernelDriverBound());
+  EXPECT_TRUE(bus.chip(0).kernelDriverBound());
+  driver->setBitMode(handle, 0, ftdi::kBitModeReset);
+  driver->close(handle);
+}
+
+TEST(ListLibftdiChips, AnEmptyBusIsAnEmptyListing) {
+  usb_test::EmulatedChips bus(std::vector<std::string>{});
+  const ftdi::ChipListing listing = ftdi::ListLibftdiChips();
+  EXPECT_TRUE(listing.reached) << listing.problem;
+  EXPECT_TRUE(listing.chips.empty());
+}
+
+}  // namespace
