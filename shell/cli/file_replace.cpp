@@ -25,29 +25,44 @@ bool WriteAll(int fd, const std::string& contents) {
 
 }  // namespace
 
-std::string ReplaceFile(const std::string& path, const std::string& contents) {
-  const std::filesystem::path target(path);
+FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {
+  const std::filesystem::path target(path_);
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return FileProblem(path, errno);
-
+  temporary_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  fd_ = ::mkstemp(temporary_.data());
+  if (fd_ < 0) {
+    problem_ = errno == ENOENT ? path_ + ": den Ordner gibt es nicht" : FileProblem(path_, errno);
+    return;
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  bool written = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
+  if (::fchmod(fd_, 0666 & ~mask) != 0) problem_ = FileProblem(path_, errno);
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+  }
+}
+
+std::string FileReplacement::commit(const std::string& contents) {
+  if (!problem_.empty()) return problem_;
+  bool written = WriteAll(fd_, contents) && ::fsync(fd_) == 0;
   int error = written ? 0 : errno;
-  if (::close(fd) != 0 && written) {
+  if (::close(fd_) != 0 && written) {
     written = false;
     error = errno;
   }
-  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+  fd_ = -1;
+  if (written && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
     written = false;
     error = errno;
   }
   if (!written) {
-    ::unlink(temporary.c_str());
-    return FileProblem(path, error != 0 ? error : EIO);
+    ::unlink(temporary_.c_str());
+    return FileProblem(path_, error != 0 ? error : EIO);
   }
   return {};
 }

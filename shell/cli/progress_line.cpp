@@ -7,7 +7,9 @@
 namespace cli {
 namespace {
 
-constexpr int kBarWidth = 30;
+// Short enough that the whole line, at 256 pages and 32 KB, fits an
+// 80-column terminal: a line that wraps cannot be redrawn with \r.
+constexpr int kBarWidth = 20;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
-// read: the whole flash into an Intel HEX file. The file is written only
-// after every page was read, so a failed read leaves an existing file as it
-// was.
+// read: the whole flash into an Intel HEX file. The file is made ready
+// before the board is touched (a read takes the better part of a minute on
+// a real chip; a folder that is not there should not cost it), and replaces
+// an existing one only after every page was read.
 #include <cstdio>
 
 #include "isp/flash_readout.h"
@@ -12,6 +13,12 @@
 namespace cli {
 
 int ReadCommand(BoardSession& session, const std::string& file) {
+  FileReplacement out(file);
+  if (!out.problem().empty()) {
+    session.console.line(ErrorLine(out.problem()));
+    session.console.line("Lesen: Fehler");
+    return 1;
+  }
   const int boxes = session.ui.boxes();
   ConsoleProgressView view(session.console, isp::kFlashSize);
   isp::FlashBytes flash{};
@@ -20,7 +27,7 @@ int ReadCommand(BoardSession& session, const std::string& file) {
     session.console.line("Lesen: Fehler");
     return 1;
   }
-  const std::string problem = ReplaceFile(file, isp::IntelHexText(flash));
+  const std::string problem = out.commit(isp::IntelHexText(flash));
   if (!problem.empty()) {
     session.console.line(ErrorLine(problem));
     session.console.line("Lesen: Fehler");

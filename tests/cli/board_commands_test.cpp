@@ -131,7 +131,7 @@ TEST_F(BoardCommands, FlashProgramsTheBoardWithoutADisplay) {
 TEST_F(BoardCommands, OnATerminalTheBarCountsPagesAndBytes) {
   const ToolRun run = torvik({"flash", firmware_}, true);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("\rschreiben [##############################]  241/241 Seiten   "
+  EXPECT_NE(run.err.find("\rschreiben [####################]  241/241 Seiten   "
                          "30728/30728 Bytes"),
             std::string::npos)
       << run.err;
@@ -314,6 +314,9 @@ TEST_F(BoardCommands, NoBoardFailsEachCommandWithTheWindowsBox) {
         << args[0] << ": " << run.err;
   }
   EXPECT_EQ(ReadText(earlier), ":00000001FF\n") << "a failed read leaves the file as it was";
+  for (const auto& entry : fs::directory_iterator(files_.path())) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+  }
 }
 
 // A flash cell that lost its value while the board was off: verify finds it.
@@ -332,6 +335,31 @@ TEST_F(BoardCommands, AChangedCellFailsVerify) {
   EXPECT_TRUE(HasLine(run.err, "Fehler: Prüfen: Adresse 0x7803 enthält 0x00 statt 0xC3"))
       << run.err;
   EXPECT_TRUE(HasLine(run.err, "Prüfen: Fehler")) << run.err;
+}
+
+// A low fuse that asks for an external clock the board does not have: the
+// chip is deaf to programming, as on the bench.
+TEST_F(BoardCommands, ADeafChipGetsNoAnswer) {
+  stopDevice();
+  std::ofstream(board_.path() / "fuses.txt") << "low=0xE0\nhigh=0x99\n";
+  startDevice();
+
+  const ToolRun run = torvik({"info"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(HasLine(
+      run.err, "Fehler: keine Antwort vom ATmega32 (Versorgung, Verbindung und Takt prüfen)"))
+      << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Info: Fehler")) << run.err;
+  EXPECT_EQ(boardFuses(), "low=0xE0\nhigh=0x99\n");
+}
+
+TEST_F(BoardCommands, AFileThatCannotBeWrittenFailsTheRead) {
+  const std::string nowhere = file("missing-folder/saved.hex").string();
+  const ToolRun run = torvik({"read", nowhere});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Fehler: " + nowhere + ": den Ordner gibt es nicht")) << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Lesen: Fehler")) << run.err;
+  EXPECT_EQ(run.err.find("lesen:"), std::string::npos) << "the board is not read for nothing";
 }
 
 }  // namespace

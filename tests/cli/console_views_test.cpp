@@ -45,11 +45,11 @@ TEST(ConsoleProgressView, ALogGetsOneLinePerPhase) {
 
 TEST(ConsoleProgressView, ATerminalGetsTheBarRedrawnInPlace) {
   const std::string shown = UploadOf(true);
-  EXPECT_NE(shown.find("\rschreiben [####################..........]    2/3 Seiten     256/300 "
+  EXPECT_NE(shown.find("\rschreiben [#############.......]    2/3 Seiten     256/300 "
                        "Bytes  1,0 s\033[K"),
             std::string::npos)
       << shown;
-  EXPECT_NE(shown.find("\rprüfen [##############################]    3/3 Seiten     300/300 Bytes  "
+  EXPECT_NE(shown.find("\rprüfen [####################]    3/3 Seiten     300/300 Bytes  "
                        "0,3 s\033[K\n"),
             std::string::npos)
       << shown;
@@ -68,6 +68,12 @@ TEST(ConsoleCommandUi, AnErrorEndsTheBarFirst) {
             "Fehler: FT_Write - General IO error...\n"
             "Fehler\n");
   EXPECT_EQ(ui.boxes(), 2);
+}
+
+TEST(ProgressLine, TheLongestBarFitsEightyColumns) {
+  cli::Progress longest{"schreiben", 256, 256, 32768, 32768, 599.94};
+  std::string line = cli::ProgressBarLine(longest);
+  EXPECT_LT(line.size(), 80u) << line;
 }
 
 TEST(ProgressLine, SecondsRoundToTenths) {
