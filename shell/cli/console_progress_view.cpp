@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 
 namespace cli {
 namespace {
@@ -20,8 +21,17 @@ double ConsoleProgressView::SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-ConsoleProgressView::ConsoleProgressView(Console& console, int totalBytes, Clock clock)
-    : console_(console), totalBytes_(totalBytes), clock_(std::move(clock)) {}
+std::vector<int> ConsoleProgressView::LoadedBytesPerPage(const isp::FlashImage& image) {
+  std::vector<int> pages(isp::kFlashSize / kPageBytes, 0);
+  for (int a = 0; a < isp::kFlashSize; ++a) {
+    if (image.loaded.test(static_cast<std::size_t>(a)))
+      ++pages[static_cast<std::size_t>(a / kPageBytes)];
+  }
+  return pages;
+}
+
+ConsoleProgressView::ConsoleProgressView(Console& console, std::vector<int> pageBytes, Clock clock)
+    : console_(console), pageBytes_(std::move(pageBytes)), clock_(std::move(clock)) {}
 
 ConsoleProgressView::~ConsoleProgressView() {
   endPhase();
@@ -78,8 +88,14 @@ Progress ConsoleProgressView::current() const {
   progress.label = label_;
   progress.pages = position_;
   progress.maximum = maximum_;
-  progress.totalBytes = std::min(maximum_ * kPageBytes, totalBytes_);
-  progress.bytes = std::min(position_ * kPageBytes, progress.totalBytes);
+  const auto upTo = [this](int pages) {
+    const auto end =
+        pageBytes_.begin() +
+        std::clamp<std::ptrdiff_t>(pages, 0, static_cast<std::ptrdiff_t>(pageBytes_.size()));
+    return std::accumulate(pageBytes_.begin(), end, 0);
+  };
+  progress.totalBytes = upTo(maximum_);
+  progress.bytes = upTo(position_);
   progress.seconds = clock_() - startedAt_;
   return progress;
 }

@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "isp/flash_image.h"
 #include "isp/flash_upload.h"
 #include "shell/cli/console.h"
 #include "shell/cli/progress_line.h"
@@ -19,9 +21,9 @@ class ConsoleProgressView final : public isp::FlashUploadView {
  public:
   using Clock = std::function<double()>;  // seconds, from any fixed instant
 
-  // `totalBytes`: what the command moves at most (the file's bytes, or the
-  // whole flash for a read); pages count 128 bytes up to that.
-  ConsoleProgressView(Console& console, int totalBytes, Clock clock = SteadySeconds);
+  // `pageBytes[p]`: the bytes page p carries, which the bar counts once the
+  // page is done (the file's bytes in it, or all 128 for a read).
+  ConsoleProgressView(Console& console, std::vector<int> pageBytes, Clock clock = SteadySeconds);
   ~ConsoleProgressView() override;
 
   void setStatusText(const std::string& text) override;
@@ -33,6 +35,8 @@ class ConsoleProgressView final : public isp::FlashUploadView {
   bool succeeded() const { return status_ == isp::kUploadOk; }
 
   static double SteadySeconds();
+  // The bytes of each page that the image's file set.
+  static std::vector<int> LoadedBytesPerPage(const isp::FlashImage& image);
 
  private:
   void startPhase(const std::string& label);
@@ -41,7 +45,7 @@ class ConsoleProgressView final : public isp::FlashUploadView {
   Progress current() const;
 
   Console& console_;
-  int totalBytes_;
+  std::vector<int> pageBytes_;
   Clock clock_;
   std::string status_;
   bool active_ = false;

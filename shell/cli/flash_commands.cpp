@@ -49,7 +49,8 @@ int Outcome(BoardSession& session, const ConsoleProgressView& view, const char* 
 int FlashCommand(BoardSession& session, const std::string& file) {
   if (!LoadForCommand(session, file)) return 1;
   const int boxes = session.ui.boxes();
-  ConsoleProgressView view(session.console, session.programmer.image().highestAddress + 1);
+  ConsoleProgressView view(session.console,
+                           ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
   isp::ProgramFlash(session.programmer, view);
   return Outcome(session, view, "Flash", boxes);
 }
@@ -57,7 +58,8 @@ int FlashCommand(BoardSession& session, const std::string& file) {
 int VerifyCommand(BoardSession& session, const std::string& file) {
   if (!LoadForCommand(session, file)) return 1;
   const int boxes = session.ui.boxes();
-  ConsoleProgressView view(session.console, session.programmer.image().highestAddress + 1);
+  ConsoleProgressView view(session.console,
+                           ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
   isp::CheckFlash(session.programmer, view);
   return Outcome(session, view, "Prüfen", boxes);
 }

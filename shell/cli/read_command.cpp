@@ -20,7 +20,7 @@ int ReadCommand(BoardSession& session, const std::string& file) {
     return 1;
   }
   const int boxes = session.ui.boxes();
-  ConsoleProgressView view(session.console, isp::kFlashSize);
+  ConsoleProgressView view(session.console, std::vector<int>(isp::kFlashPages, 2 * isp::PageWords));
   isp::FlashBytes flash{};
   if (!isp::ReadOutFlash(session.programmer, view, &flash)) {
     ExplainSilentFailure(session, boxes);

@@ -19,7 +19,8 @@ std::string UploadOf(bool terminal) {
   std::ostringstream out;
   cli::Console console(out, terminal);
   double now = 100;
-  cli::ConsoleProgressView view(console, 300, [&] { return now; });
+  // Pages of 128, 128 and 44 bytes from the file.
+  cli::ConsoleProgressView view(console, {128, 128, 44}, [&] { return now; });
   view.setStatusText(isp::kUploadRunning);
   view.setProgressMaximum(3);
   for (int p = 1; p <= 3; ++p) {
