@@ -1,5 +1,7 @@
 #include "shell/cli/console_command_ui.h"
 
+#include "shell/cli/interruption.h"
+
 namespace cli {
 
 std::string ErrorLine(const std::string& text) {
@@ -8,6 +10,11 @@ std::string ErrorLine(const std::string& text) {
 
 void ConsoleCommandUi::showErrorBox(const std::string& text) {
   ++boxes_;
+  if (InterruptionRequested()) {
+    if (!toldInterruption_) console_.line(ErrorLine(kInterruptedText));
+    toldInterruption_ = true;
+    return;
+  }
   console_.line(ErrorLine(text));
 }
 

@@ -1,6 +1,6 @@
 // read: the whole flash into an Intel HEX file. The file is made ready
-// before the board is touched (a read takes the better part of a minute on
-// a real chip; a folder that is not there should not cost it), and replaces
+// before the board is touched (a read of all 256 pages takes a while on a
+// real chip; a folder that is not there should not cost it), and replaces
 // an existing one only after every page was read.
 #include <cstdio>
 
@@ -9,6 +9,7 @@
 #include "shell/cli/board_commands.h"
 #include "shell/cli/console_progress_view.h"
 #include "shell/cli/file_replace.h"
+#include "shell/cli/interruption.h"
 
 namespace cli {
 
@@ -22,7 +23,8 @@ int ReadCommand(BoardSession& session, const std::string& file) {
   const int boxes = session.ui.boxes();
   ConsoleProgressView view(session.console, std::vector<int>(isp::kFlashPages, 2 * isp::PageWords));
   isp::FlashBytes flash{};
-  if (!isp::ReadOutFlash(session.programmer, view, &flash)) {
+  // Stopped with Ctrl+C after the last page, the read is not written either.
+  if (!isp::ReadOutFlash(session.programmer, view, &flash) || InterruptionRequested()) {
     ExplainSilentFailure(session, boxes);
     session.console.line("Lesen: Fehler");
     return 1;

@@ -7,6 +7,7 @@
 #include "isp/programmer.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/command_line.h"
+#include "shell/cli/interruption.h"
 #include "shell/cli/list_command.h"
 
 namespace cli {
@@ -36,9 +37,30 @@ std::string UsageText() {
          "  --version              die Version\n"
          "\n"
          "Meldungen und Fortschritt kommen auf stderr. Exit-Status: 0 erledigt,\n"
-         "1 Befehl fehlgeschlagen, 2 falscher Aufruf. TORVIK_FTDI=virtual nimmt das\n"
-         "virtuelle Board.\n";
+         "1 Befehl fehlgeschlagen, 2 falscher Aufruf, 130 mit Strg+C abgebrochen.\n"
+         "TORVIK_FTDI=virtual nimmt das virtuelle Board.\n";
 }
+
+namespace {
+
+int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
+  switch (invocation.command) {
+    case Command::kFlash:
+      return FlashCommand(session, invocation.file);
+    case Command::kVerify:
+      return VerifyCommand(session, invocation.file);
+    case Command::kFuses:
+      return FusesCommand(session, invocation.preset);
+    case Command::kRead:
+      return ReadCommand(session, invocation.file);
+    case Command::kInfo:
+      return InfoCommand(session);
+    default:
+      return kExitUsage;
+  }
+}
+
+}  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool terminal) {
@@ -66,24 +88,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return ListCommand(ftdi::ListFtdiChips(::getenv("TORVIK_FTDI")), console);
   }
 
-  const auto driver = ftdi::FtdiDriverFromEnvironment();
+  const auto chosen = ftdi::FtdiDriverFromEnvironment();
+  CatchInterruptions();
+  InterruptibleDriver driver(*chosen);
   ConsoleCommandUi ui(console);
-  isp::Programmer programmer(*driver, ui);
+  isp::Programmer programmer(driver, ui);
   BoardSession session{programmer, ui, console};
-  switch (invocation.command) {
-    case Command::kFlash:
-      return FlashCommand(session, invocation.file);
-    case Command::kVerify:
-      return VerifyCommand(session, invocation.file);
-    case Command::kFuses:
-      return FusesCommand(session, invocation.preset);
-    case Command::kRead:
-      return ReadCommand(session, invocation.file);
-    case Command::kInfo:
-      return InfoCommand(session);
-    default:
-      return kExitUsage;
-  }
+  const int status = RunBoardCommand(invocation, session);
+  if (!InterruptionRequested()) return status;
+  if (!ui.toldInterruption()) console.line(ErrorLine(kInterruptedText));
+  return kExitInterrupted;
 }
 
 }  // namespace cli

@@ -97,8 +97,9 @@ class BoardCommands : public testing::Test {
   }
   void stopDevice() { device_.reset(); }
 
-  ToolRun torvik(const std::vector<std::string>& args, bool onTerminal = false) {
-    return RunTool(TORVIK_EXE, args, onTerminal);
+  ToolRun torvik(const std::vector<std::string>& args, bool onTerminal = false,
+                 const std::string& interruptAt = {}) {
+    return RunTool(TORVIK_EXE, args, onTerminal, interruptAt);
   }
   std::string write(const std::string& name, const std::string& text) {
     const fs::path path = files_.path() / name;
@@ -359,6 +360,27 @@ TEST_F(BoardCommands, AFileThatCannotBeWrittenFailsTheRead) {
   EXPECT_TRUE(HasLine(run.err, "Fehler: " + nowhere + ": den Ordner gibt es nicht")) << run.err;
   EXPECT_TRUE(HasLine(run.err, "Lesen: Fehler")) << run.err;
   EXPECT_EQ(run.err.find("lesen:"), std::string::npos) << "the board is not read for nothing";
+}
+
+// Ctrl+C stops a command at its next chip call; the target is let go, so the
+// next command finds the board as usual, and a read writes no file.
+TEST_F(BoardCommands, CtrlCStopsTheCommandAndLetsTheBoardGo) {
+  ASSERT_EQ(torvik({"flash", firmware_}).status, 0);
+  const std::string earlier = write("saved.hex", ":00000001FF\n");
+
+  const ToolRun run = torvik({"read", earlier}, true, "lesen [");
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Fehler: abgebrochen")) << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Lesen: Fehler")) << run.err;
+  EXPECT_EQ(run.err.find("256/256"), std::string::npos) << "stopped before the end: " << run.err;
+  EXPECT_EQ(ReadText(earlier), ":00000001FF\n");
+  for (const auto& entry : fs::directory_iterator(files_.path())) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+  }
+
+  const ToolRun after = torvik({"verify", firmware_});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_TRUE(boardFlash() == FirmwareImage());
 }
 
 }  // namespace

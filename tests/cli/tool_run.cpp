@@ -15,7 +15,7 @@ extern char** environ;
 namespace cli_test {
 
 ToolRun RunTool(const std::string& executable, const std::vector<std::string>& args,
-                bool onTerminal) {
+                bool onTerminal, const std::string& interruptAt) {
   ToolRun run;
   int out[2];
   int err[2];
@@ -53,6 +53,7 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
   std::string* sinks[2] = {&run.out, &run.err};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   int open = 2;
+  bool interrupted = interruptAt.empty();
   while (open > 0 && std::chrono::steady_clock::now() < deadline) {
     if (::poll(fds, 2, 200) <= 0) continue;
     for (int k = 0; k < 2; ++k) {
@@ -61,6 +62,10 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
       const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[k]->append(buffer, static_cast<std::size_t>(n));
+        if (!interrupted && run.err.find(interruptAt) != std::string::npos) {
+          ::kill(pid, SIGINT);
+          interrupted = true;
+        }
       } else {
         ::close(fds[k].fd);
         fds[k].fd = -1;

@@ -14,8 +14,10 @@ struct ToolRun {
 };
 
 // `onTerminal`: stderr is a pseudo-terminal, as in an interactive shell.
+// `interruptAt`: once stderr shows this text, the tool gets a SIGINT, as
+// from Ctrl+C.
 ToolRun RunTool(const std::string& executable, const std::vector<std::string>& args,
-                bool onTerminal = false);
+                bool onTerminal = false, const std::string& interruptAt = {});
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> LinesOf(const std::string& text);
