@@ -10,7 +10,7 @@ constexpr std::size_t kRecordBytes = 16;
 constexpr std::size_t kAddressRange = 65536;
 
 void AppendRecord(std::string& text, std::size_t address, std::span<const std::uint8_t> data) {
-  char field[16];
+  char field[32];
   std::uint8_t sum = static_cast<std::uint8_t>(data.size() + (address >> 8) + (address & 0xFF));
   std::snprintf(field, sizeof field, ":%02zX%04zX00", data.size(), address);
   text += field;
