@@ -16,47 +16,20 @@
 #include <string>
 #include <system_error>
 
+#include "fuzz/support/fuzz_files.h"
 #include "shell/settings_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// One private folder for the whole run, removed when it ends. On tmpfs
-// where there is one: the writes sync every file, which on a disk would
-// slow each run to the disk's pace.
-struct OwnFolder {
-  OwnFolder() {
-    std::error_code ignored;
-    const fs::path base =
-        fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "fuzz-torvik-ini-XXXXXX").string();
-    Check(::mkdtemp(pattern.data()) != nullptr);
-    path = pattern;
-  }
-  ~OwnFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
+using fuzz_support::Bytes;
+using fuzz_support::Check;
+using fuzz_support::Put;
 
 const fs::path& Folder() {
-  static const OwnFolder folder;
-  return folder.path;
+  static const fuzz_support::OwnFolder folder("fuzz-torvik-ini");
+  return folder.path();
 }
 
 int EntriesIn(const fs::path& folder) {

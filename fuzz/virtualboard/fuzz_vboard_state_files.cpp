@@ -17,47 +17,20 @@
 #include <string>
 #include <system_error>
 
+#include "fuzz/support/fuzz_files.h"
 #include "virtualboard/nvm_store.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// One private folder for the whole run, removed when it ends. On tmpfs
-// where there is one: the writes sync every file, which on a disk would
-// slow each run to the disk's pace.
-struct OwnFolder {
-  OwnFolder() {
-    std::error_code ignored;
-    const fs::path base =
-        fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "fuzz-board-state-XXXXXX").string();
-    Check(::mkdtemp(pattern.data()) != nullptr);
-    path = pattern;
-  }
-  ~OwnFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
+using fuzz_support::Bytes;
+using fuzz_support::Check;
+using fuzz_support::Put;
 
 const fs::path& Folder() {
-  static const OwnFolder folder;
-  return folder.path;
+  static const fuzz_support::OwnFolder folder("fuzz-board-state");
+  return folder.path();
 }
 
 // Makes `name` the kind the input picks, holding `bytes` where it holds any.
