@@ -5,12 +5,12 @@
 // field exactly as a tick straight on it does.
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <string>
 
 #include "shell/terminal/memo_batch.h"
 #include "shell/terminal/receive_poll.h"
 #include "tests/terminal/line_memo.h"
+#include "tests/terminal/scripted_port.h"
 
 namespace {
 
@@ -18,36 +18,7 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Delivers the queued bytes; a count beyond them is a read that fails (-1).
-class StreamPort : public serva::ComPort {
- public:
-  std::deque<std::int32_t> arriving;
-  std::uint32_t phantom = 0;
-  int purges = 0;
-
-  std::uint32_t inBuffer() override {
-    return static_cast<std::uint32_t>(arriving.size()) + phantom;
-  }
-  std::int32_t readByte() override {
-    if (arriving.empty()) {
-      if (phantom > 0) --phantom;
-      return -1;
-    }
-    const std::int32_t b = arriving.front();
-    arriving.pop_front();
-    return b;
-  }
-  void clearBuffer() override {
-    arriving.clear();
-    phantom = 0;
-    ++purges;
-  }
-  void sendByte(std::int32_t) override {}
-  std::int32_t openCom(const std::string&) override { return 1; }
-  void timeouts(std::int32_t) override {}
-  void closeCom() override {}
-  void rts(std::int32_t) override {}
-};
+using StreamPort = shell::testing::ScriptedPort;
 
 struct Terminal {
   shell::TerminalState state;
