@@ -13,7 +13,7 @@ inline void Keep(std::string& line, char c) {
 LineRead HexFileReader::next(std::string& line) {
   line.clear();
   int c = std::getc(file_);
-  if (c == EOF) return std::ferror(file_) ? LineRead::Error : LineRead::End;
+  if (c == EOF) return std::ferror(file_) ? LineRead::kError : LineRead::kEnd;
   while (c != EOF && c != '\r' && c != '\n') {
     Keep(line, static_cast<char>(c));
     c = std::getc(file_);
@@ -24,12 +24,12 @@ LineRead HexFileReader::next(std::string& line) {
   }
   // A failure in the middle of a line leaves it incomplete: do not hand it
   // out as if it were whole.
-  return std::ferror(file_) ? LineRead::Error : LineRead::Line;
+  return std::ferror(file_) ? LineRead::kError : LineRead::kLine;
 }
 
 LineRead HexTextReader::next(std::string& line) {
   line.clear();
-  if (position_ >= text_.size()) return LineRead::End;
+  if (position_ >= text_.size()) return LineRead::kEnd;
   while (position_ < text_.size()) {
     const char c = text_[position_++];
     if (c == '\n') break;
@@ -39,7 +39,7 @@ LineRead HexTextReader::next(std::string& line) {
     }
     Keep(line, c);
   }
-  return LineRead::Line;
+  return LineRead::kLine;
 }
 
 }  // namespace isp

@@ -11,7 +11,7 @@
 
 namespace isp {
 
-enum class LineRead { Line, End, Error };
+enum class LineRead { kLine, kEnd, kError };
 
 // The longest well-formed record is 521 characters (255 data bytes). Lines
 // may be longer, but only this much of one is kept: whatever the line holds

@@ -30,11 +30,11 @@ bool LoadHexLines(HexLineReader& reader, FlashImage& image, HexLoaderView& view)
 
   for (;;) {
     const LineRead got = reader.next(line);
-    if (got == LineRead::Error) {
+    if (got == LineRead::kError) {
       view.showMessage(ReadErrorMessage(lineNumber + 1));
       return false;
     }
-    if (got == LineRead::End) {
+    if (got == LineRead::kEnd) {
       view.showMessage(MissingEndMessage(lineNumber));
       return false;
     }
@@ -42,13 +42,13 @@ bool LoadHexLines(HexLineReader& reader, FlashImage& image, HexLoaderView& view)
 
     HexRecordCheck check = ParseHexRecord(line, record);
     std::uint64_t address = base + record.address;
-    if (check.fault == HexFault::None && record.type == kRecordData && record.count > 0 &&
+    if (check.fault == HexFault::kNone && record.type == kRecordData && record.count > 0 &&
         address + record.count > kFlashSize) {
       // Name the first byte that has no place in the flash.
       address = std::max<std::uint64_t>(address, kFlashSize);
-      check = {HexFault::OutsideFlash, 0};
+      check = {HexFault::kOutsideFlash, 0};
     }
-    if (check.fault != HexFault::None) {
+    if (check.fault != HexFault::kNone) {
       view.showMessage(RecordFaultMessage(lineNumber, check, record.type, address));
       return false;
     }

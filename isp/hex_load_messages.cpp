@@ -22,23 +22,23 @@ std::string TypeHex(std::uint8_t type) {
 std::string RecordFaultMessage(int lineNumber, HexRecordCheck check, std::uint8_t type,
                                std::uint64_t address) {
   switch (check.fault) {
-    case HexFault::None:
+    case HexFault::kNone:
       break;
-    case HexFault::TooShort:
+    case HexFault::kTooShort:
       return Line(lineNumber) + "Satz zu kurz für seine Felder";
-    case HexFault::NoRecordMark:
+    case HexFault::kNoRecordMark:
       return Line(lineNumber) + "Satz beginnt nicht mit \":\"";
-    case HexFault::NotHexDigit:
+    case HexFault::kNotHexDigit:
       return Line(lineNumber) + "Zeichen " + std::to_string(check.column) + " ist keine Hexziffer";
-    case HexFault::TooLong:
+    case HexFault::kTooLong:
       return Line(lineNumber) + "Satz länger als seine Byteanzahl";
-    case HexFault::BadChecksum:
+    case HexFault::kBadChecksum:
       return Line(lineNumber) + "Prüfsumme falsch";
-    case HexFault::UnknownType:
+    case HexFault::kUnknownType:
       return Line(lineNumber) + "unbekannte Satzart " + TypeHex(type);
-    case HexFault::BadCountForType:
+    case HexFault::kBadCountForType:
       return Line(lineNumber) + "falsche Byteanzahl für Satzart " + TypeHex(type);
-    case HexFault::OutsideFlash: {
+    case HexFault::kOutsideFlash: {
       char text[24];
       std::snprintf(text, sizeof text, "0x%04" PRIX64, address);
       return Line(lineNumber) + "Adresse " + text +

@@ -33,17 +33,17 @@ int CountTheTypeNeeds(std::uint8_t type) {
 }  // namespace
 
 HexRecordCheck ParseHexRecord(std::string_view line, HexRecord& record) {
-  if (line.empty()) return {HexFault::TooShort, 0};
-  if (line[0] != ':') return {HexFault::NoRecordMark, 1};
+  if (line.empty()) return {HexFault::kTooShort, 0};
+  if (line[0] != ':') return {HexFault::kNoRecordMark, 1};
   for (std::size_t i = 1; i < line.size(); ++i) {
-    if (!IsHexDigit(line[i])) return {HexFault::NotHexDigit, static_cast<int>(i + 1)};
+    if (!IsHexDigit(line[i])) return {HexFault::kNotHexDigit, static_cast<int>(i + 1)};
   }
-  if (line.size() < kRecordMinLength) return {HexFault::TooShort, 0};
+  if (line.size() < kRecordMinLength) return {HexFault::kTooShort, 0};
 
   record.count = RecordByte(line, 0);
   const std::size_t needed = kRecordMinLength + 2u * record.count;
-  if (line.size() < needed) return {HexFault::TooShort, 0};
-  if (line.size() > needed) return {HexFault::TooLong, 0};
+  if (line.size() < needed) return {HexFault::kTooShort, 0};
+  if (line.size() > needed) return {HexFault::kTooLong, 0};
 
   record.address = static_cast<std::uint16_t>(RecordByte(line, 1) << 8 | RecordByte(line, 2));
   record.type = RecordByte(line, 3);
@@ -53,11 +53,11 @@ HexRecordCheck ParseHexRecord(std::string_view line, HexRecord& record) {
     sum += record.data[i];
   }
   sum += RecordByte(line, 4u + record.count);
-  if ((sum & 0xFF) != 0) return {HexFault::BadChecksum, 0};
+  if ((sum & 0xFF) != 0) return {HexFault::kBadChecksum, 0};
 
-  if (record.type > kRecordStartLinear) return {HexFault::UnknownType, 0};
+  if (record.type > kRecordStartLinear) return {HexFault::kUnknownType, 0};
   const int wanted = CountTheTypeNeeds(record.type);
-  if (wanted >= 0 && record.count != wanted) return {HexFault::BadCountForType, 0};
+  if (wanted >= 0 && record.count != wanted) return {HexFault::kBadCountForType, 0};
   return {};
 }
 

@@ -21,15 +21,15 @@ inline constexpr std::uint8_t kRecordStartLinear = 0x05;   // EIP, no data for t
 inline constexpr std::size_t kRecordMinLength = 11;
 
 enum class HexFault {
-  None,
-  TooShort,      // fewer characters than the fields need
-  NoRecordMark,  // first character is not ':'
-  NotHexDigit,   // `column` names the character
-  TooLong,       // more characters than the byte count allows
-  BadChecksum,
-  UnknownType,
-  BadCountForType,  // end-of-file, base or start record with the wrong count
-  OutsideFlash,     // a data byte beyond the target's flash (found by the loader)
+  kNone,
+  kTooShort,      // fewer characters than the fields need
+  kNoRecordMark,  // first character is not ':'
+  kNotHexDigit,   // `column` names the character
+  kTooLong,       // more characters than the byte count allows
+  kBadChecksum,
+  kUnknownType,
+  kBadCountForType,  // end-of-file, base or start record with the wrong count
+  kOutsideFlash,     // a data byte beyond the target's flash (found by the loader)
 };
 
 struct HexRecord {
@@ -40,7 +40,7 @@ struct HexRecord {
 };
 
 struct HexRecordCheck {
-  HexFault fault = HexFault::None;
+  HexFault fault = HexFault::kNone;
   int column = 0;  // 1-based; for NotHexDigit
 };
 

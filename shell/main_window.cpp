@@ -272,7 +272,7 @@ void Form1::COM91Click() {
 
 bool Form1::writeSettings() {
   const SettingsWrite written = WriteSettingsFile(kSettingsFileName, PortNumber);
-  if (written.outcome != SettingsWriteOutcome::IoError) return true;
+  if (written.outcome != SettingsWriteOutcome::kIoError) return true;
   ShowQtErrorBox(written.errorText);
   return false;
 }

@@ -89,14 +89,14 @@ int WriteAll(int fd, const std::string& bytes) {
 }
 
 SettingsWrite IoError(const std::filesystem::path& file, int error) {
-  return SettingsWrite{SettingsWriteOutcome::IoError, IoErrorText(file, error)};
+  return SettingsWrite{SettingsWriteOutcome::kIoError, IoErrorText(file, error)};
 }
 
 // The old way, kept for the one case the new one cannot serve: a file the
 // user may write in a folder the user may not (a shared installation).
 SettingsWrite WriteInPlace(const std::filesystem::path& file, const std::string& line) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return SettingsWrite{SettingsWriteOutcome::NotCreated, {}};
+  if (fd < 0) return SettingsWrite{SettingsWriteOutcome::kNotCreated, {}};
   if (WriteAll(fd, line) != 0 || ::fsync(fd) != 0) {
     const int error = errno;
     CloseQuietly(fd);
@@ -160,7 +160,7 @@ SettingsWrite WriteSettingsFile(const std::filesystem::path& file, std::int32_t 
   // A folder cannot be replaced by a file: the file cannot be created.
   struct stat info {};
   const bool present = ::lstat(file.c_str(), &info) == 0;
-  if (present && S_ISDIR(info.st_mode)) return SettingsWrite{SettingsWriteOutcome::NotCreated, {}};
+  if (present && S_ISDIR(info.st_mode)) return SettingsWrite{SettingsWriteOutcome::kNotCreated, {}};
 
   // The new content goes to a temp file that replaces the old name at once:
   // a symlink, FIFO or device in its place is replaced, never written
@@ -171,7 +171,7 @@ SettingsWrite WriteSettingsFile(const std::filesystem::path& file, std::int32_t 
     if (fd < 0) {
       if ((errno == EACCES || errno == EPERM || errno == EROFS) && present && S_ISREG(info.st_mode))
         return WriteInPlace(file, line);
-      return SettingsWrite{SettingsWriteOutcome::NotCreated, {}};
+      return SettingsWrite{SettingsWriteOutcome::kNotCreated, {}};
     }
     if (WriteAll(fd, line) != 0 || ::fsync(fd) != 0) {
       const int error = errno;
@@ -197,7 +197,7 @@ SettingsWrite WriteSettingsFile(const std::filesystem::path& file, std::int32_t 
     ::unlink(temp.c_str());
     // Another tool starting in this folder took the temp for a leftover.
     if (error == ENOENT && attempt == 0) continue;
-    if (error == EISDIR) return SettingsWrite{SettingsWriteOutcome::NotCreated, {}};
+    if (error == EISDIR) return SettingsWrite{SettingsWriteOutcome::kNotCreated, {}};
     return IoError(file, error);
   }
   return IoError(file, ENOENT);

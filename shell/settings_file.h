@@ -23,13 +23,13 @@ struct SettingsRead {
 SettingsRead ReadSettingsFile(const std::filesystem::path& file);
 
 enum class SettingsWriteOutcome {
-  Written,
-  NotCreated,  // the file could not be created: nothing written, no message
-  IoError,     // created, but writing or closing it failed
+  kWritten,
+  kNotCreated,  // the file could not be created: nothing written, no message
+  kIoError,     // created, but writing or closing it failed
 };
 
 struct SettingsWrite {
-  SettingsWriteOutcome outcome = SettingsWriteOutcome::Written;
+  SettingsWriteOutcome outcome = SettingsWriteOutcome::kWritten;
   std::string errorText;  // names the I/O error when IoError
 };
 

@@ -207,18 +207,18 @@ void Atmega32Target::execute(Nanos at) {
       case 0x80:
         memory_.flash.fill(0xFF);
         busyFor(at, kBusyChipErase, "Chip Erase (9 ms)");
-        if (changed_) changed_(NvmChange::flash);
+        if (changed_) changed_(NvmChange::kFlash);
         break;
       case 0xA0:
         memory_.fuseLow = frame_[3];
         busyFor(at, kBusyFuseWrite, "Write Fuse bits (4.5 ms)");
-        if (changed_) changed_(NvmChange::fuses);
+        if (changed_) changed_(NvmChange::kFuses);
         break;
       case 0xA8:
         memory_.fuseHigh =
             static_cast<std::uint8_t>((frame_[3] & ~kSpien) | (memory_.fuseHigh & kSpien));
         busyFor(at, kBusyFuseWrite, "Write Fuse High bits (4.5 ms)");
-        if (changed_) changed_(NvmChange::fuses);
+        if (changed_) changed_(NvmChange::kFuses);
         break;
       default:
         violation("unknown instruction " + Hex(frame_) + " ignored");
@@ -243,7 +243,7 @@ void Atmega32Target::execute(Nanos at) {
     }
     pageBuffer_.fill(0xFF);
     busyFor(at, kBusyPageWrite, "Write Program Memory Page (4.5 ms)");
-    if (changed_) changed_(NvmChange::flash);
+    if (changed_) changed_(NvmChange::kFlash);
   } else if (op == 0x20 || op == 0x28 || op == 0x30 || op == 0x50 || op == 0x58) {
     // Reads: the answer already went out during the fourth byte.
   } else {

@@ -41,7 +41,7 @@
 
 namespace vboard {
 
-enum class NvmChange { flash, fuses };
+enum class NvmChange { kFlash, kFuses };
 
 class Atmega32Target {
  public:

@@ -39,7 +39,7 @@ struct VirtualBoard::Impl {
   }
 
   void persist(NvmChange what) {
-    if (what == NvmChange::flash) {
+    if (what == NvmChange::kFlash) {
       store.saveFlash(memory);
     } else {
       store.saveFuses(memory);

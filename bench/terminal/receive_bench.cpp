@@ -90,7 +90,7 @@ void BM_ReceivePerByte(benchmark::State& state) {
   for (auto _ : state) {
     port.waiting.assign(bytes.begin(), bytes.end());
     shell::MemoBatch bin(binMemo), text(textMemo);
-    shell::receivePoll(terminal, port, bin, text);
+    shell::ReceivePoll(terminal, port, bin, text);
     bin.apply();
     text.apply();
     binMemo.showEnd();

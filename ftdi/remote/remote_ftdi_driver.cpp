@@ -121,7 +121,7 @@ FtStatus RemoteFtdiDriver::open(int index, FtHandle* handle) {
   }
 
   ResponseHeader response;
-  RequestHeader request{Op::Open, static_cast<std::uint32_t>(index), 0, 0};
+  RequestHeader request{Op::kOpen, static_cast<std::uint32_t>(index), 0, 0};
   if (!session->exchange(request, nullptr, &response, nullptr, 0)) {
     return FT_DEVICE_NOT_FOUND;
   }
@@ -136,7 +136,7 @@ FtStatus RemoteFtdiDriver::close(FtHandle handle) {
   if (session == nullptr) return FT_INVALID_HANDLE;
   ResponseHeader response;
   const std::uint32_t keep = holding_ ? kKeepConnection : 0;
-  FtStatus status = session->exchange({Op::Close, keep, 0, 0}, nullptr, &response, nullptr, 0)
+  FtStatus status = session->exchange({Op::kClose, keep, 0, 0}, nullptr, &response, nullptr, 0)
                         ? static_cast<FtStatus>(response.status)
                         : FT_IO_ERROR;
   if (holding_ && status == FT_OK) {
@@ -159,7 +159,7 @@ FtStatus RemoteFtdiDriver::setBitMode(FtHandle handle, std::uint8_t mask, std::u
   Session* session = find(handle);
   if (session == nullptr) return FT_INVALID_HANDLE;
   ResponseHeader response;
-  if (!session->exchange({Op::SetBitMode, mask, mode, 0}, nullptr, &response, nullptr, 0)) {
+  if (!session->exchange({Op::kSetBitMode, mask, mode, 0}, nullptr, &response, nullptr, 0)) {
     return FT_IO_ERROR;
   }
   return static_cast<FtStatus>(response.status);
@@ -169,7 +169,7 @@ FtStatus RemoteFtdiDriver::setBaudRate(FtHandle handle, std::uint32_t rate) {
   Session* session = find(handle);
   if (session == nullptr) return FT_INVALID_HANDLE;
   ResponseHeader response;
-  if (!session->exchange({Op::SetBaudRate, rate, 0, 0}, nullptr, &response, nullptr, 0)) {
+  if (!session->exchange({Op::kSetBaudRate, rate, 0, 0}, nullptr, &response, nullptr, 0)) {
     return FT_IO_ERROR;
   }
   return static_cast<FtStatus>(response.status);
@@ -185,7 +185,7 @@ FtStatus RemoteFtdiDriver::write(FtHandle handle, const std::uint8_t* data, std:
   while (done < count) {
     std::uint32_t chunk = std::min(count - done, kMaxPayload);
     ResponseHeader response;
-    if (!session->exchange({Op::Write, 0, 0, chunk}, data + done, &response, nullptr, 0)) {
+    if (!session->exchange({Op::kWrite, 0, 0, chunk}, data + done, &response, nullptr, 0)) {
       return FT_IO_ERROR;
     }
     done += std::min(response.value, chunk);
@@ -206,7 +206,7 @@ FtStatus RemoteFtdiDriver::read(FtHandle handle, std::uint8_t* data, std::uint32
   while (done < count) {
     std::uint32_t chunk = std::min(count - done, kMaxPayload);
     ResponseHeader response;
-    if (!session->exchange({Op::Read, chunk, 0, 0}, nullptr, &response, data + done, chunk)) {
+    if (!session->exchange({Op::kRead, chunk, 0, 0}, nullptr, &response, data + done, chunk)) {
       return FT_IO_ERROR;
     }
     done += response.payloadBytes;

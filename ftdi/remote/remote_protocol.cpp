@@ -20,7 +20,7 @@ std::uint32_t GetU32(const std::uint8_t* in) {
 }
 
 bool KnownOp(std::uint8_t op) {
-  return op >= static_cast<std::uint8_t>(Op::Open) && op <= static_cast<std::uint8_t>(Op::Read);
+  return op >= static_cast<std::uint8_t>(Op::kOpen) && op <= static_cast<std::uint8_t>(Op::kRead);
 }
 
 }  // namespace
@@ -50,8 +50,8 @@ std::optional<RequestHeader> DecodeRequestHeader(std::span<const std::uint8_t> b
   header.arg2 = GetU32(&bytes[5]);
   header.payloadBytes = GetU32(&bytes[9]);
   if (header.payloadBytes > kMaxPayload) return std::nullopt;
-  if (header.op != Op::Write && header.payloadBytes != 0) return std::nullopt;
-  if (header.op == Op::Read && header.arg1 > kMaxPayload) return std::nullopt;
+  if (header.op != Op::kWrite && header.payloadBytes != 0) return std::nullopt;
+  if (header.op == Op::kRead && header.arg1 > kMaxPayload) return std::nullopt;
   return header;
 }
 

@@ -18,12 +18,12 @@
 namespace ftdi::remote {
 
 enum class Op : std::uint8_t {
-  Open = 1,         // arg1 = device index
-  Close = 2,        // arg1 = kKeepConnection: the next Open comes on this connection
-  SetBitMode = 3,   // arg1 = mask, arg2 = mode
-  SetBaudRate = 4,  // arg1 = rate
-  Write = 5,        // payload = the bytes; response value = bytes written
-  Read = 6,         // arg1 = count; response payload = the bytes, value = count read
+  kOpen = 1,         // arg1 = device index
+  kClose = 2,        // arg1 = kKeepConnection: the next Open comes on this connection
+  kSetBitMode = 3,   // arg1 = mask, arg2 = mode
+  kSetBaudRate = 4,  // arg1 = rate
+  kWrite = 5,        // payload = the bytes; response value = bytes written
+  kRead = 6,         // arg1 = count; response payload = the bytes, value = count read
 };
 
 // A Close that keeps the client connected, and so the board claimed, for the
@@ -38,7 +38,7 @@ inline constexpr std::size_t kRequestHeaderBytes = 13;
 inline constexpr std::size_t kResponseHeaderBytes = 12;
 
 struct RequestHeader {
-  Op op = Op::Open;
+  Op op = Op::kOpen;
   std::uint32_t arg1 = 0;
   std::uint32_t arg2 = 0;
   std::uint32_t payloadBytes = 0;

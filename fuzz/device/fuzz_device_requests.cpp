@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto reply = session.handle(*request, rest.first(request->payloadBytes));
       rest = rest.subspan(request->payloadBytes);
       if (reply.payload.size() > ftdi::remote::kMaxPayload) std::abort();
-      if (request->op == ftdi::remote::Op::Write && reply.value > request->payloadBytes) {
+      if (request->op == ftdi::remote::Op::kWrite && reply.value > request->payloadBytes) {
         std::abort();
       }
       if (reply.endSession) break;

@@ -21,12 +21,12 @@ void CheckEveryLineAlone(std::string_view text) {
   isp::HexTextReader reader(text);
   std::string line;
   isp::HexRecord record;
-  while (reader.next(line) == isp::LineRead::Line) {
+  while (reader.next(line) == isp::LineRead::kLine) {
     if (line.size() > isp::kHexLineKeep) std::abort();
     const std::unique_ptr<char[]> exact(new char[line.size()]);
     std::memcpy(exact.get(), line.data(), line.size());
     const isp::HexRecordCheck check = isp::ParseHexRecord({exact.get(), line.size()}, record);
-    if (check.fault == isp::HexFault::None &&
+    if (check.fault == isp::HexFault::kNone &&
         line.size() != isp::kRecordMinLength + 2u * record.count) {
       std::abort();
     }

@@ -91,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int port = data[0] % 10;
   const shell::SettingsWrite written = shell::WriteSettingsFile(file, port);
   if (kind == 2) {
-    Check(written.outcome == shell::SettingsWriteOutcome::NotCreated && fs::is_directory(file));
+    Check(written.outcome == shell::SettingsWriteOutcome::kNotCreated && fs::is_directory(file));
   } else {
-    Check(written.outcome == shell::SettingsWriteOutcome::Written);
+    Check(written.outcome == shell::SettingsWriteOutcome::kWritten);
     Check(fs::is_regular_file(fs::symlink_status(file)));
     Check(Bytes(file) == "COM" + std::to_string(port) + "\r\n");
     Check(shell::ReadSettingsFile(file).portNumber == port);

@@ -46,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t waiting = straight.port.arriving.size() + straight.port.phantom;
     const int handled =
-        shell::receivePoll(straight.state, straight.port, straight.binIn, straight.textIn);
+        shell::ReceivePoll(straight.state, straight.port, straight.binIn, straight.textIn);
     Check(handled >= 0 && static_cast<std::size_t>(handled) <= waiting);
 
     shell::MemoBatch bin(batched.binIn);
     shell::MemoBatch text(batched.textIn);
-    Check(shell::receivePoll(batched.state, batched.port, bin, text) == handled);
+    Check(shell::ReceivePoll(batched.state, batched.port, bin, text) == handled);
     bin.apply();
     text.apply();
 

@@ -10,6 +10,6 @@ namespace shell {
 
 // Reopens port `portNumber` with the rate text as it stands and short
 // time-outs, so that a poll or a typed byte never holds the window for long.
-void reopenAtBaud(serva::ComPort& port, std::int32_t portNumber, const std::string& baudText);
+void ReopenAtBaud(serva::ComPort& port, std::int32_t portNumber, const std::string& baudText);
 
 }  // namespace shell

@@ -11,7 +11,7 @@
 namespace shell {
 namespace {
 
-QString shownText(const std::string& text) {
+QString ShownText(const std::string& text) {
   QString shown;
   shown.reserve(static_cast<qsizetype>(text.size()));
   for (char c : text) shown += QChar(GlyphForByte(static_cast<std::uint8_t>(c)));
@@ -41,7 +41,7 @@ void PlainTextMemo::replaceLine(std::int32_t i, const std::string& text) {
   if (!block.isValid()) return;
   QTextCursor cursor(block);
   cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  cursor.insertText(shownText(text));
+  cursor.insertText(ShownText(text));
 }
 
 void PlainTextMemo::appendLine() {
@@ -58,7 +58,7 @@ void PlainTextMemo::replaceFrom(std::int32_t first, const std::vector<std::strin
     // The line feed becomes a line break of the field. Received control
     // bytes show as their pictures, so the only line feeds here are these.
     if (i > 0) shown += QLatin1Char('\n');
-    shown += shownText(lines[i]);
+    shown += ShownText(lines[i]);
   }
   // One edit of the document: the field lays the end out once per tick.
   QTextCursor cursor(block);

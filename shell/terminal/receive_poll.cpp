@@ -4,7 +4,7 @@
 
 namespace shell {
 
-int receivePoll(TerminalState& state, serva::ComPort& port, MemoLines& binIn, MemoLines& textIn) {
+int ReceivePoll(TerminalState& state, serva::ComPort& port, MemoLines& binIn, MemoLines& textIn) {
   int handled = 0;
   while (port.inBuffer() > 0) {
     const std::int32_t n = port.readByte();

@@ -16,6 +16,6 @@ inline constexpr std::uint32_t kPurgeAbove = 500;
 
 // Handles bytes while the port reports any waiting; returns how many it read.
 // A failed read is shown like a byte (-1) and ends the tick.
-int receivePoll(TerminalState& state, serva::ComPort& port, MemoLines& binIn, MemoLines& textIn);
+int ReceivePoll(TerminalState& state, serva::ComPort& port, MemoLines& binIn, MemoLines& textIn);
 
 }  // namespace shell

@@ -2,7 +2,7 @@
 
 namespace shell {
 
-void clearTerminal(TerminalState& state, TerminalFields fields) {
+void ClearTerminal(TerminalState& state, TerminalFields fields) {
   fields.MemoBinIn.empty();
   fields.MemoBinOut.empty();
   fields.MemoTextIn.empty();
@@ -11,9 +11,9 @@ void clearTerminal(TerminalState& state, TerminalFields fields) {
   state.TextInLine = 0;
 }
 
-void resetTerminal(TerminalState& state, TerminalFields fields) {
+void ResetTerminal(TerminalState& state, TerminalFields fields) {
   state.BinOutValue = 0;
-  clearTerminal(state, fields);
+  ClearTerminal(state, fields);
 }
 
 }  // namespace shell

@@ -15,9 +15,9 @@ struct TerminalFields {
 
 // Clear: empties the four fields and starts both received fields at line 0.
 // Digits typed into MemoBinOut so far still count towards the next Enter.
-void clearTerminal(TerminalState& state, TerminalFields fields);
+void ClearTerminal(TerminalState& state, TerminalFields fields);
 
 // Entering the tab: as Clear, and the typed value starts over as well.
-void resetTerminal(TerminalState& state, TerminalFields fields);
+void ResetTerminal(TerminalState& state, TerminalFields fields);
 
 }  // namespace shell

@@ -50,7 +50,7 @@ class KeyTap : public QObject {
   std::function<void(std::uint8_t)> handler_;
 };
 
-QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                  int pixelSize) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -64,7 +64,7 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect g
   return label;
 }
 
-QPlainTextEdit* addField(QWidget* parent, const char* name, QRect geometry, bool readOnly) {
+QPlainTextEdit* AddField(QWidget* parent, const char* name, QRect geometry, bool readOnly) {
   auto* field = new QPlainTextEdit(parent);
   field->setObjectName(QString::fromLatin1(name));
   field->setGeometry(geometry);
@@ -104,16 +104,16 @@ struct TerminalPanel::Impl {
   void Memo3OnkeyPress(std::uint8_t key) { SendTextKey(key, port); }
 
   void BaudSelChange(const QString& text) {
-    reopenAtBaud(port, portNumber, text.toLatin1().toStdString());
+    ReopenAtBaud(port, portNumber, text.toLatin1().toStdString());
     if (timer1 != nullptr) timer1->start();
   }
 
-  void ClearClick() { clearTerminal(state, fields()); }
+  void ClearClick() { ClearTerminal(state, fields()); }
 
   void Timer1Timer() {
     MemoBatch bin(*MemoBinIn);
     MemoBatch text(*MemoTextIn);
-    if (receivePoll(state, port, bin, text) == 0) return;
+    if (ReceivePoll(state, port, bin, text) == 0) return;
     if (bin.apply()) MemoBinIn->showEnd();
     if (text.apply()) MemoTextIn->showEnd();
   }
@@ -127,14 +127,14 @@ TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1, serva::ComPort& po
   resize(473, 305);
 
   Impl& d = *impl_;
-  addLabel(this, "Label8", QStringLiteral("Bytes senden"), QRect(16, 4, 64, 13), 11);
-  d.binOut = addField(this, "MemoBinOut", QRect(16, 24, 81, 121), false);
-  addLabel(this, "Label9", QStringLiteral("Bytes empfangen"), QRect(112, 4, 82, 13), 11);
-  d.binIn = addField(this, "MemoBinIn", QRect(112, 24, 273, 121), true);
-  addLabel(this, "Label10", QStringLiteral("Text senden"), QRect(16, 156, 59, 13), 11);
-  d.textOut = addField(this, "MemoTextOut", QRect(16, 176, 185, 121), false);
-  addLabel(this, "Label11", QStringLiteral("Text empfangen"), QRect(224, 156, 77, 13), 11);
-  d.textIn = addField(this, "MemoTextIn", QRect(216, 176, 169, 121), true);
+  AddLabel(this, "Label8", QStringLiteral("Bytes senden"), QRect(16, 4, 64, 13), 11);
+  d.binOut = AddField(this, "MemoBinOut", QRect(16, 24, 81, 121), false);
+  AddLabel(this, "Label9", QStringLiteral("Bytes empfangen"), QRect(112, 4, 82, 13), 11);
+  d.binIn = AddField(this, "MemoBinIn", QRect(112, 24, 273, 121), true);
+  AddLabel(this, "Label10", QStringLiteral("Text senden"), QRect(16, 156, 59, 13), 11);
+  d.textOut = AddField(this, "MemoTextOut", QRect(16, 176, 185, 121), false);
+  AddLabel(this, "Label11", QStringLiteral("Text empfangen"), QRect(224, 156, 77, 13), 11);
+  d.textIn = AddField(this, "MemoTextIn", QRect(216, 176, 169, 121), true);
 
   d.baudSel = new QComboBox(this);
   d.baudSel->setObjectName(QStringLiteral("BaudSel"));
@@ -153,7 +153,7 @@ TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1, serva::ComPort& po
                        QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
                        QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("115200")});
 
-  addLabel(this, "Label2", QStringLiteral("Baud"), QRect(400, 65, 32, 16), 13);
+  AddLabel(this, "Label2", QStringLiteral("Baud"), QRect(400, 65, 32, 16), 13);
 
   auto* clear = new QPushButton(QStringLiteral("Clear"), this);
   clear->setObjectName(QStringLiteral("Clear"));
@@ -184,7 +184,7 @@ void TerminalPanel::selectBaudEntry(int index) {
 }
 
 void TerminalPanel::resetTerminal() {
-  shell::resetTerminal(impl_->state, impl_->fields());
+  shell::ResetTerminal(impl_->state, impl_->fields());
 }
 
 void TerminalPanel::Timer1Timer() {

@@ -101,10 +101,10 @@ TEST(PtyPortRate, IsTheRateTheTerminalSet) {
 }
 
 TEST(RemoteProtocol, HeadersSurviveTheWire) {
-  ftdi::remote::RequestHeader request{ftdi::remote::Op::Write, 0xC8, 4, 12384};
+  ftdi::remote::RequestHeader request{ftdi::remote::Op::kWrite, 0xC8, 4, 12384};
   auto decoded = ftdi::remote::DecodeRequestHeader(ftdi::remote::EncodeRequestHeader(request));
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->op, ftdi::remote::Op::Write);
+  EXPECT_EQ(decoded->op, ftdi::remote::Op::kWrite);
   EXPECT_EQ(decoded->arg1, 0xC8u);
   EXPECT_EQ(decoded->arg2, 4u);
   EXPECT_EQ(decoded->payloadBytes, 12384u);
@@ -119,7 +119,7 @@ TEST(RemoteProtocol, HeadersSurviveTheWire) {
 
 TEST(RemoteProtocol, RefusesWhatNoHonestPeerSends) {
   auto encode = [](std::uint8_t op, std::uint32_t arg1, std::uint32_t payload) {
-    auto bytes = ftdi::remote::EncodeRequestHeader({ftdi::remote::Op::Open, arg1, 0, payload});
+    auto bytes = ftdi::remote::EncodeRequestHeader({ftdi::remote::Op::kOpen, arg1, 0, payload});
     bytes[0] = op;
     return bytes;
   };

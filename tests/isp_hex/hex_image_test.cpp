@@ -133,11 +133,11 @@ TEST(HexLineReader, KeepsABoundedPartOfAnEndlessLineAndFindsTheNextOne) {
   const std::string text = std::string(100000, 'x') + "\n:00000001FF";
   isp::HexTextReader reader(text);
   std::string line;
-  ASSERT_EQ(reader.next(line), isp::LineRead::Line);
+  ASSERT_EQ(reader.next(line), isp::LineRead::kLine);
   EXPECT_EQ(line.size(), isp::kHexLineKeep);
-  ASSERT_EQ(reader.next(line), isp::LineRead::Line);
+  ASSERT_EQ(reader.next(line), isp::LineRead::kLine);
   EXPECT_EQ(line, ":00000001FF");
-  EXPECT_EQ(reader.next(line), isp::LineRead::End);
+  EXPECT_EQ(reader.next(line), isp::LineRead::kEnd);
 }
 
 TEST(HexLineReader, CrLfIsOneBreakAndLfCrIsTwo) {
@@ -145,7 +145,7 @@ TEST(HexLineReader, CrLfIsOneBreakAndLfCrIsTwo) {
   isp::HexTextReader reader(text);
   std::string line;
   std::vector<std::string> got;
-  while (reader.next(line) == isp::LineRead::Line) got.push_back(line);
+  while (reader.next(line) == isp::LineRead::kLine) got.push_back(line);
   EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "", "c"}));
 }
 

@@ -75,10 +75,10 @@ TEST(OddFiles, SettingsFileIsReadWithoutBlockingAndReplacedNotWrittenThrough) {
     const shell::SettingsWrite written = shell::WriteSettingsFile(file, 3);
     if (row.kind == OddFile::kFolder) {
       // A folder cannot become a file: the file cannot be created, as always.
-      EXPECT_EQ(written.outcome, shell::SettingsWriteOutcome::NotCreated);
+      EXPECT_EQ(written.outcome, shell::SettingsWriteOutcome::kNotCreated);
       EXPECT_TRUE(fs::is_directory(file));
     } else {
-      EXPECT_EQ(written.outcome, shell::SettingsWriteOutcome::Written) << written.errorText;
+      EXPECT_EQ(written.outcome, shell::SettingsWriteOutcome::kWritten) << written.errorText;
       EXPECT_TRUE(IsRegularFile(file));
       EXPECT_EQ(test_support::FileBytes(file), "COM3\r\n");
     }

@@ -84,7 +84,7 @@ TEST_F(SettingsFileTest, WritingReplacesTheWholeFileByOneLine) {
   put("COM12 and a long tail that must go\r\nsecond line\r\n");
   for (int port : {0, 3, 9}) {
     const SettingsWrite written = WriteSettingsFile(file_, port);
-    EXPECT_EQ(written.outcome, SettingsWriteOutcome::Written);
+    EXPECT_EQ(written.outcome, SettingsWriteOutcome::kWritten);
     EXPECT_EQ(content(), "COM" + std::to_string(port) + "\r\n");
     EXPECT_EQ(ReadSettingsFile(file_).portNumber, port);
   }
@@ -92,9 +92,9 @@ TEST_F(SettingsFileTest, WritingReplacesTheWholeFileByOneLine) {
 
 TEST_F(SettingsFileTest, AFileThatCannotBeCreatedIsNotAnError) {
   fs::create_directory(file_);
-  EXPECT_EQ(WriteSettingsFile(file_, 4).outcome, SettingsWriteOutcome::NotCreated);
+  EXPECT_EQ(WriteSettingsFile(file_, 4).outcome, SettingsWriteOutcome::kNotCreated);
   EXPECT_EQ(WriteSettingsFile(dir_ / "missing-folder" / kSettingsFileName, 4).outcome,
-            SettingsWriteOutcome::NotCreated);
+            SettingsWriteOutcome::kNotCreated);
 }
 
 TEST_F(SettingsFileTest, AWriteErrorIsAnIoErrorAndLeavesTheOldLine) {
@@ -102,7 +102,7 @@ TEST_F(SettingsFileTest, AWriteErrorIsAnIoErrorAndLeavesTheOldLine) {
   {
     test_support::FileSizeLimit fullDisk(0);  // every byte refused, as on a full disk
     const SettingsWrite written = WriteSettingsFile(file_, 4);
-    EXPECT_EQ(written.outcome, SettingsWriteOutcome::IoError);
+    EXPECT_EQ(written.outcome, SettingsWriteOutcome::kIoError);
     EXPECT_NE(written.errorText.find("E/A-Fehler"), std::string::npos) << written.errorText;
     EXPECT_NE(written.errorText.find(kSettingsFileName), std::string::npos) << written.errorText;
   }

@@ -71,7 +71,7 @@ TEST(DecimalEntry, DigitsTypedBeforeClearStillCount) {
   TerminalState state;
   LineMemo binIn, binOut, textIn, textOut;
   typeDecimal(state, "4");
-  clearTerminal(state, {binIn, binOut, textIn, textOut});
+  ClearTerminal(state, {binIn, binOut, textIn, textOut});
   EXPECT_EQ(typeDecimal(state, "2\r"), std::vector<std::int32_t>{42});
 }
 
@@ -79,7 +79,7 @@ TEST(DecimalEntry, EnteringTheTabForgetsDigits) {
   TerminalState state;
   LineMemo binIn, binOut, textIn, textOut;
   typeDecimal(state, "42");
-  resetTerminal(state, {binIn, binOut, textIn, textOut});
+  ResetTerminal(state, {binIn, binOut, textIn, textOut});
   EXPECT_EQ(typeDecimal(state, "\r"), std::vector<std::int32_t>{0});
 }
 
@@ -89,7 +89,7 @@ TEST(ClearAndReset, EmptyAllFourFieldsAndStartAtLineZero) {
     LineMemo binIn, binOut, textIn, textOut;
     for (LineMemo* m : {&binIn, &binOut, &textIn, &textOut}) m->lines = {"a", "b", "c", "d", "e"};
     TerminalFields fields{binIn, binOut, textIn, textOut};
-    entering ? resetTerminal(state, fields) : clearTerminal(state, fields);
+    entering ? ResetTerminal(state, fields) : ClearTerminal(state, fields);
     for (LineMemo* m : {&binIn, &binOut, &textIn, &textOut}) {
       EXPECT_EQ(m->lines, std::vector<std::string>{""});
     }

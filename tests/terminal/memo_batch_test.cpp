@@ -48,10 +48,10 @@ TEST(MemoBatch, PollsEndAsTheBytewiseRulesLeaveTheFields) {
     ScriptedPort p1, p2;
     p1.arriving.assign(bytes.begin(), bytes.end());
     p2.arriving.assign(bytes.begin(), bytes.end());
-    receivePoll(direct, p1, directBin, directText);
+    ReceivePoll(direct, p1, directBin, directText);
 
     MemoBatch bin(batchedBin), text(batchedText);
-    receivePoll(batched, p2, bin, text);
+    ReceivePoll(batched, p2, bin, text);
     bin.apply();
     text.apply();
 

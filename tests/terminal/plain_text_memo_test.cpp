@@ -74,10 +74,10 @@ class PlainTextMemoTest : public QObject {
       ScriptedPort forDirect, forBatch;
       forDirect.arriving.assign(bytes.begin(), bytes.end());
       forBatch.arriving.assign(bytes.begin(), bytes.end());
-      shell::receivePoll(direct, forDirect, expectedBin, expectedText);
+      shell::ReceivePoll(direct, forDirect, expectedBin, expectedText);
 
       shell::MemoBatch bin(binIn), text(textIn);
-      shell::receivePoll(batched, forBatch, bin, text);
+      shell::ReceivePoll(batched, forBatch, bin, text);
       bin.apply();
       text.apply();
 

@@ -25,7 +25,7 @@ struct Received {
     port.arriving.assign(bytes.begin(), bytes.end());
   }
   Received& poll() {
-    handled = receivePoll(state, port, binIn, textIn);
+    handled = ReceivePoll(state, port, binIn, textIn);
     return *this;
   }
 };

@@ -13,17 +13,17 @@ Reply DriverSession::handle(const ftdi::remote::RequestHeader& request,
   Reply reply;
   // Everything but open needs the board open in this session; a second
   // open is what a program gets for opening a chip it already holds.
-  if ((request.op == Op::Open) == boardOpen_) {
+  if ((request.op == Op::kOpen) == boardOpen_) {
     reply.status = ftdi::FT_DEVICE_NOT_OPENED;
     return reply;
   }
   switch (request.op) {
-    case Op::Open:
+    case Op::kOpen:
       reply.status = driver_.open(static_cast<int>(request.arg1), &boardHandle_);
       boardOpen_ = reply.status == ftdi::FT_OK;
       reply.endSession = !boardOpen_;
       break;
-    case Op::Close:
+    case Op::kClose:
       reply.status = driver_.close(boardHandle_);
       boardOpen_ = false;
       boardHandle_ = nullptr;
@@ -31,21 +31,21 @@ Reply DriverSession::handle(const ftdi::remote::RequestHeader& request,
       // stays its own until it hangs up.
       reply.endSession = request.arg1 != ftdi::remote::kKeepConnection;
       break;
-    case Op::SetBitMode:
+    case Op::kSetBitMode:
       reply.status = driver_.setBitMode(boardHandle_, static_cast<std::uint8_t>(request.arg1),
                                         static_cast<std::uint8_t>(request.arg2));
       break;
-    case Op::SetBaudRate:
+    case Op::kSetBaudRate:
       reply.status = driver_.setBaudRate(boardHandle_, request.arg1);
       break;
-    case Op::Write: {
+    case Op::kWrite: {
       std::uint32_t written = 0;
       reply.status = driver_.write(boardHandle_, payload.data(),
                                    static_cast<std::uint32_t>(payload.size()), &written);
       reply.value = written;
       break;
     }
-    case Op::Read: {
+    case Op::kRead: {
       reply.payload.resize(request.arg1);
       std::uint32_t got = 0;
       reply.status = driver_.read(boardHandle_, reply.payload.data(), request.arg1, &got);
