@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ftdi/remote/remote_ftdi_driver.h"
+#include "tests/support/driver_transfer.h"
 #include "tests/support/served_board.h"
 #include "virtualboard/device/line_mismatch.h"
 
@@ -31,25 +32,8 @@ struct Folders {
   std::filesystem::path board;
 };
 
-std::vector<std::uint8_t> PinStream(std::size_t bytes) {
-  std::vector<std::uint8_t> stream(bytes);
-  for (std::size_t i = 0; i < bytes; ++i) stream[i] = (i % 3 == 1) ? 0x48 : 0x08;
-  return stream;
-}
-
-void Transfer(ftdi::FtdiDriver& driver, const std::vector<std::uint8_t>& stream, bool readBack) {
-  ftdi::FtHandle handle = nullptr;
-  driver.open(0, &handle);
-  driver.setBitMode(handle, 0xC8, readBack ? ftdi::kBitModeSyncBang : ftdi::kBitModeAsyncBang);
-  driver.setBaudRate(handle, readBack ? 9600 : 38400);
-  std::uint32_t count = 0;
-  driver.write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), &count);
-  if (readBack) {
-    std::vector<std::uint8_t> samples(stream.size());
-    driver.read(handle, samples.data(), static_cast<std::uint32_t>(samples.size()), &count);
-  }
-  driver.close(handle);
-}
+using test_support::PinStream;
+using test_support::Transfer;
 
 void BM_ExchangeOverSocket(benchmark::State& state) {
   Folders folders;

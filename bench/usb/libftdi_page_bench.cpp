@@ -15,6 +15,7 @@
 
 #include "ftdi/libftdi/libftdi_driver.h"
 #include "ftdi/remote/remote_ftdi_driver.h"
+#include "tests/support/driver_transfer.h"
 #include "tests/support/served_board.h"
 #include "virtualboard/usb/emulated_usb_bus.h"
 
@@ -29,26 +30,8 @@ struct Folder {
   std::filesystem::path path;
 };
 
-std::vector<std::uint8_t> PinStream(std::size_t bytes) {
-  std::vector<std::uint8_t> stream(bytes);
-  for (std::size_t i = 0; i < bytes; ++i) stream[i] = (i % 3 == 1) ? 0x48 : 0x08;
-  return stream;
-}
-
-// One transfer as the link makes it: open, mode, rate, write, maybe read, close.
-void Transfer(ftdi::FtdiDriver& driver, const std::vector<std::uint8_t>& stream, bool readBack) {
-  ftdi::FtHandle handle = nullptr;
-  driver.open(0, &handle);
-  driver.setBitMode(handle, 0xC8, readBack ? ftdi::kBitModeSyncBang : ftdi::kBitModeAsyncBang);
-  driver.setBaudRate(handle, readBack ? 9600 : 38400);
-  std::uint32_t count = 0;
-  driver.write(handle, stream.data(), static_cast<std::uint32_t>(stream.size()), &count);
-  if (readBack) {
-    std::vector<std::uint8_t> samples(stream.size());
-    driver.read(handle, samples.data(), static_cast<std::uint32_t>(samples.size()), &count);
-  }
-  driver.close(handle);
-}
+using test_support::PinStream;
+using test_support::Transfer;
 
 void Run(benchmark::State& state, ftdi::FtdiDriver& driver, std::size_t bytes, bool readBack) {
   const auto stream = PinStream(bytes);
