@@ -61,6 +61,11 @@ class Ft232rChip {
   std::uint8_t bitMode() const { return mode_; }
   std::uint8_t pins() const;  // the level every pin shows now
   std::size_t samplesWaiting() const { return fifoCount_; }
+  // How long one written byte takes: a pin byte in bit-bang mode, ten bit
+  // times on TXD in the UART mode.
+  Nanos nanosPerWrittenByte() const {
+    return bitBang() ? nanosPerPinByteTimesRate_ / rate_ : Nanos{10'000'000'000} / rate_;
+  }
 
  private:
   bool bitBang() const {

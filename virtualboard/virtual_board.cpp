@@ -125,6 +125,19 @@ void VirtualBoard::setWallClock(std::function<std::int64_t()> wallNanos) {
   impl_->clock.setWall(std::move(wallNanos));
 }
 
+void VirtualBoard::setTimeKeptOutside(std::function<std::int64_t()> now) {
+  impl_->clock.setBooking(!now);
+  impl_->clock.setWall(std::move(now));
+}
+
+std::size_t VirtualBoard::samplesWaiting() const {
+  return impl_->chip.samplesWaiting();
+}
+
+std::int64_t VirtualBoard::nanosPerWrittenByte() const {
+  return impl_->chip.nanosPerWrittenByte();
+}
+
 const std::filesystem::path& VirtualBoard::nvmFolder() const {
   return impl_->store.folder();
 }

@@ -83,6 +83,17 @@ class VirtualBoard {
   // clock; empty goes back to std::chrono::steady_clock. Tests use a clock
   // they step by hand so that nothing depends on the machine's speed.
   void setWallClock(std::function<std::int64_t()> wallNanos);
+  // The caller keeps the chip's time (the USB emulation with the chip's
+  // timing): it hands every write to the chip at the moment the bytes reach
+  // the pins, and `now` tells that moment. The clock then books no blocking
+  // time of its own, so nothing is counted twice. Empty goes back to the
+  // wall clock plus the booked time.
+  void setTimeKeptOutside(std::function<std::int64_t()> now);
+
+  // The chip's side of its data path, for a front end that keeps its time:
+  // samples in the read FIFO, and how long one written byte takes now.
+  std::size_t samplesWaiting() const;
+  std::int64_t nanosPerWrittenByte() const;
 
   const std::filesystem::path& nvmFolder() const;
 

@@ -27,7 +27,7 @@ Nanos VirtualClock::now() const {
 
 Nanos VirtualClock::occupy(Nanos duration) {
   const Nanos start = now();
-  if (duration > 0) debt_ += duration;
+  if (booking_ && duration > 0) debt_ += duration;
   return start;
 }
 

@@ -25,10 +25,14 @@ class VirtualClock {
   // Books `duration` of busy chip time from now on; returns its start.
   Nanos occupy(Nanos duration);
   void setWall(std::function<Nanos()> wall);
+  // Off: the wall time already contains the chip's time (its writes really
+  // took it), so occupy books nothing.
+  void setBooking(bool on) { booking_ = on; }
 
  private:
   std::function<Nanos()> wall_;
   Nanos debt_ = 0;
+  bool booking_ = true;
 };
 
 Nanos SteadyNow();

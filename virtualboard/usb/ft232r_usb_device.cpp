@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <thread>
 #include <utility>
 
+#include "virtualboard/usb/usb_frame_clock.h"
 #include "virtualboard/virtual_board.h"
 
 namespace vboard {
@@ -32,6 +31,7 @@ enum Request : std::uint8_t {
 
 // wValue of the reset request: 0 resets the port; 1 empties the chip's
 // receive buffer (host to pins), 2 its transmit buffer (samples to host).
+constexpr std::uint16_t kPurgeReceive = 1;
 constexpr std::uint16_t kPurgeTransmit = 2;
 
 // Modem status (bit 0 always set on this chip, CTS and DSR high on the
@@ -54,7 +54,9 @@ std::uint32_t DecodedFt232rRate(std::uint32_t encoded) {
 }
 
 Ft232rUsbDevice::Ft232rUsbDevice(VirtualBoard& board, std::string serial)
-    : board_(board), serial_(std::move(serial)) {}
+    : board_(board), serial_(std::move(serial)), fifo_(*this, false) {
+  if (UsbChipTimingAsked()) keepChipTime(true);
+}
 
 Ft232rUsbDevice::~Ft232rUsbDevice() {
   if (chip_ != nullptr) board_.driver().close(chip_);
@@ -75,6 +77,7 @@ std::string Ft232rUsbDevice::stringDescriptor(std::uint8_t index) const {
 
 void Ft232rUsbDevice::unplug() {
   present_ = false;
+  fifo_.failAll(kUsbErrorNoDevice, UsbNow());
   // The chip loses power with the cable; the board model forgets the session.
   if (chip_ != nullptr) board_.driver().close(chip_);
   chip_ = nullptr;
@@ -120,6 +123,8 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
 int Ft232rUsbDevice::release() {
   if (!present_) return kUsbErrorNoDevice;
   if (chip_ == nullptr) return kUsbErrorNotFound;
+  // usbfs cancels what is still on its way when the interface goes.
+  fifo_.failAll(kUsbErrorIo, UsbNow());
   board_.driver().close(chip_);
   chip_ = nullptr;
   return kUsbOk;
@@ -169,8 +174,7 @@ int Ft232rUsbDevice::control(std::uint8_t requestType, std::uint8_t request, std
     switch (request) {
       case kReset:
         if (value == 0 || value == kPurgeTransmit) purgeSamples();
-        // The receive buffer holds nothing: every write reaches the pins
-        // before its transfer ends.
+        if (value == 0 || value == kPurgeReceive) fifo_.dropUnsent();
         return value <= kPurgeTransmit ? 0 : kUsbErrorPipe;
       case kModemCtrl:
       case kFlowCtrl:
@@ -225,59 +229,96 @@ bool Ft232rUsbDevice::countBulk() {
   return true;
 }
 
-int Ft232rUsbDevice::bulkTransfer(std::uint8_t endpoint, std::uint8_t* data, int length,
-                                  int* transferred) {
-  if (transferred != nullptr) *transferred = 0;
+void Ft232rUsbDevice::keepChipTime(bool on) {
+  eventTime_ = UsbNow();
+  fifo_.keepTime(on, eventTime_);
+  if (on) {
+    board_.setTimeKeptOutside([this] { return eventTime_; });
+  } else {
+    board_.setTimeKeptOutside({});
+  }
+}
+
+int Ft232rUsbDevice::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
   if (!present_ || !countBulk()) return kUsbErrorNoDevice;
   if (chip_ == nullptr) return kUsbErrorIo;
-  if (length < 0 || (data == nullptr && length > 0)) return kUsbErrorInvalidParam;
-  int moved = 0;
-  int result = kUsbErrorPipe;
-  if (endpoint == kEndpointOut) result = bulkOut(data, length, &moved);
-  if (endpoint == kEndpointIn) result = bulkIn(data, length, &moved);
-  if (transferred != nullptr) *transferred = moved;
-  return result;
-}
-
-int Ft232rUsbDevice::bulkOut(const std::uint8_t* data, int length, int* transferred) {
-  bulkOutSizes_.push_back(length);
-  std::uint32_t written = 0;
-  // The chip model books the time these bytes take at the decoded pace.
-  if (board_.driver().write(chip_, data, static_cast<std::uint32_t>(length), &written) !=
-      ftdi::FT_OK) {
-    return kUsbErrorIo;
+  if (transfer.length < 0 || (transfer.data == nullptr && transfer.length > 0)) {
+    return kUsbErrorInvalidParam;
   }
-  *transferred = static_cast<int>(written);
-  // In synchronous bit-bang a full read-back FIFO stops the chip: the rest
-  // of the transfer is never taken, and the host's time-out ends it.
-  return static_cast<int>(written) == length ? kUsbOk : kUsbErrorTimeout;
-}
-
-int Ft232rUsbDevice::bulkIn(std::uint8_t* data, int length, int* transferred) {
-  constexpr int kDataPerPacket = kPacketSize - kStatusBytes;
-  int at = 0;
-  // Full packets follow one another within one transfer; the first short one
-  // ends it, as on the bus.
-  while (length - at >= kStatusBytes) {
-    const int room = std::min(kDataPerPacket, length - at - kStatusBytes);
-    std::uint32_t got = 0;
-    board_.driver().read(chip_, data + at + kStatusBytes, static_cast<std::uint32_t>(room), &got);
-    if (got > 0 && faults_.shortNextBulkIn) {
-      faults_.shortNextBulkIn = false;
-      got /= 2;  // the rest of the packet is lost on the bus
-    }
-    data[at] = kModemStatus;
-    data[at + 1] = kLineStatus;
-    at += kStatusBytes + static_cast<int>(got);
-    if (static_cast<int>(got) < kDataPerPacket) {
-      // Fewer than 62 samples wait: the chip holds them until its latency
-      // timer runs out, and an idle chip sends bare status packets at that pace.
-      std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs_));
-      break;
-    }
+  if (endpoint == kEndpointOut) {
+    transfer.kind = BusTransfer::kOut;
+    bulkOutSizes_.push_back(transfer.length);
+  } else if (endpoint == kEndpointIn) {
+    transfer.kind = BusTransfer::kIn;
+  } else {
+    return kUsbErrorPipe;
   }
-  *transferred = at;
+  fifo_.submit(transfer, UsbNow());
   return kUsbOk;
+}
+
+int Ft232rUsbDevice::submitControl(BusTransfer& transfer, std::uint8_t requestType,
+                                   std::uint8_t request, std::uint16_t value, std::uint16_t index) {
+  if (!present_) return kUsbErrorNoDevice;
+  transfer.kind = BusTransfer::kControl;
+  transfer.request = [this, &transfer, requestType, request, value, index] {
+    return control(requestType, request, value, index, transfer.data,
+                   static_cast<std::uint16_t>(transfer.length));
+  };
+  fifo_.submit(transfer, UsbNow());
+  return kUsbOk;
+}
+
+void Ft232rUsbDevice::advance() {
+  fifo_.advance(UsbNow());
+}
+
+void Ft232rUsbDevice::cancel(BusTransfer& transfer, int result) {
+  fifo_.cancel(transfer, UsbNow(), result);
+}
+
+void Ft232rUsbDevice::clockOut(const std::uint8_t* data, std::size_t count, Nanos at) {
+  if (chip_ == nullptr) return;
+  eventTime_ = at;
+  std::uint32_t written = 0;
+  board_.driver().write(chip_, data, static_cast<std::uint32_t>(count), &written);
+}
+
+Nanos Ft232rUsbDevice::nanosPerByte() const {
+  return board_.nanosPerWrittenByte();
+}
+
+bool Ft232rUsbDevice::sampling() const {
+  return board_.bitMode() == ftdi::kBitModeSyncBang;
+}
+
+std::size_t Ft232rUsbDevice::samplesWaiting() const {
+  return chip_ != nullptr ? board_.samplesWaiting() : 0;
+}
+
+std::size_t Ft232rUsbDevice::takeSamples(std::uint8_t* data, std::size_t count) {
+  if (chip_ == nullptr || count == 0) return 0;
+  std::uint32_t got = 0;
+  board_.driver().read(chip_, data, static_cast<std::uint32_t>(count), &got);
+  if (got > 0 && faults_.shortNextBulkIn) {
+    faults_.shortNextBulkIn = false;
+    got /= 2;  // the rest of the packet is lost on the bus
+  }
+  return got;
+}
+
+void Ft232rUsbDevice::packetStatus(std::uint8_t* two) const {
+  two[0] = kModemStatus;
+  two[1] = kLineStatus;
+}
+
+Nanos Ft232rUsbDevice::latency() const {
+  return static_cast<Nanos>(latencyMs_) * 1'000'000;
+}
+
+int Ft232rUsbDevice::actOnControl(const std::function<int()>& request, Nanos at) {
+  eventTime_ = at;
+  return request();
 }
 
 }  // namespace vboard

@@ -9,12 +9,15 @@
 //   (eighth steps); the chip model is given the rate that divisor really
 //   makes, so a host that asks for the wrong divisor gets the wrong pin pace;
 // - every bulk IN packet starts with two status bytes and carries at most 62
-//   samples; a packet with fewer leaves only when the latency timer runs out;
+//   samples; a packet with fewer leaves only when the latency timer runs out
+//   (when the emulation keeps the chip's time; ft232r_fifo_timing.h has the
+//   FIFOs, the pin pace and the frames);
 // - the kernel's ftdi_sio driver is bound to the interface until a host
 //   detaches it, and comes back only when a host re-attaches it.
 //
 // Results are numbered as libusb numbers its errors, so the libusb stand-in
-// passes them on unchanged. One host at a time; not thread-safe.
+// passes them on unchanged. One host at a time: the libusb stand-in holds the
+// bus lock around every call.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "ftdi/ftdi_driver.h"
+#include "virtualboard/usb/ft232r_fifo_timing.h"
 
 namespace vboard {
 
@@ -48,7 +52,7 @@ struct UsbFaults {
   bool shortNextBulkIn = false;  // the next bulk IN with samples loses half of them
 };
 
-class __attribute__((visibility("default"))) Ft232rUsbDevice {
+class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPinEnd {
  public:
   static constexpr std::uint16_t kVendorId = 0x0403;
   static constexpr std::uint16_t kProductId = 0x6001;
@@ -97,7 +101,25 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
   // Returns the bytes moved in the data stage, or a UsbResult.
   int control(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
               std::uint16_t index, std::uint8_t* data, std::uint16_t length);
-  int bulkTransfer(std::uint8_t endpoint, std::uint8_t* data, int length, int* transferred);
+
+  // The bulk and control transfers on their way through the chip's FIFOs
+  // (see ft232r_fifo_timing.h). A transfer the device refuses at once gets
+  // its UsbResult here; an accepted one is done when `transfer.done` says so
+  // and UsbNow() has reached `transfer.doneAt`.
+  int submitBulk(std::uint8_t endpoint, BusTransfer& transfer);
+  int submitControl(BusTransfer& transfer, std::uint8_t requestType, std::uint8_t request,
+                    std::uint16_t value, std::uint16_t index);
+  // Runs the bus up to now (with the chip's time kept) or as far as it goes.
+  void advance();
+  // Takes a transfer off the bus with what it moved so far.
+  void cancel(BusTransfer& transfer, int result);
+  bool busy() const { return fifo_.busy(); }
+
+  // Whether the chip's time is kept (TORVIK_USB_TIMING=chip when plugged).
+  // With it, the board model's clock is this emulation's wall time: the
+  // board books nothing of its own for the time its writes take.
+  bool chipTimeKept() const { return fifo_.timeKept(); }
+  void keepChipTime(bool on);
 
   // What the chip was last told.
   std::uint8_t latencyMs() const { return latencyMs_; }
@@ -107,8 +129,15 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
   const std::vector<int>& bulkOutSizes() const { return bulkOutSizes_; }
 
  private:
-  int bulkOut(const std::uint8_t* data, int length, int* transferred);
-  int bulkIn(std::uint8_t* data, int length, int* transferred);
+  // The chip's end of the data path, over the board model.
+  void clockOut(const std::uint8_t* data, std::size_t count, Nanos at) override;
+  Nanos nanosPerByte() const override;
+  bool sampling() const override;
+  std::size_t samplesWaiting() const override;
+  std::size_t takeSamples(std::uint8_t* data, std::size_t count) override;
+  void packetStatus(std::uint8_t* two) const override;
+  Nanos latency() const override;
+  int actOnControl(const std::function<int()>& request, Nanos at) override;
   int setBaudRate(std::uint32_t encoded);
   void purgeSamples();
   bool countBulk();  // false once the unplug fault has struck
@@ -127,6 +156,9 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
   std::uint32_t encodedDivisor_ = 0;
   std::uint32_t decodedRate_ = 0;
   std::vector<int> bulkOutSizes_;
+
+  Ft232rFifoTiming fifo_;
+  Nanos eventTime_ = 0;  // the moment the data path acts at, for the board's clock
 };
 
 // The rate an encoded FT232R divisor gives (3 MHz base, eighth steps, the

@@ -4,14 +4,8 @@
 // LD_LIBRARY_PATH name, so the real library stays the one every installed
 // program loads.
 //
-// Only the calls libftdi1 1.5 makes are here. The asynchronous transfer calls
-// exist so that the library loads; libftdi1 uses them only for its *_submit
-// functions, which the board tool never calls, and they report
-// LIBUSB_ERROR_NOT_SUPPORTED.
-#pragma GCC visibility push(default)
-#include <libusb.h>
-#pragma GCC visibility pop
-
+// Only the calls libftdi1 1.5 makes are here. Transfers and event handling
+// are in libusb_async.cpp.
 #include <sys/time.h>
 
 #include <algorithm>
@@ -22,6 +16,7 @@
 #include <vector>
 
 #include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/usb/libusb_async.h"
 
 struct libusb_context {
   int unused = 0;
@@ -283,49 +278,15 @@ int libusb_get_string_descriptor_ascii(libusb_device_handle* dev_handle, uint8_t
 
 int libusb_control_transfer(libusb_device_handle* dev_handle, uint8_t request_type,
                             uint8_t bRequest, uint16_t wValue, uint16_t wIndex, unsigned char* data,
-                            uint16_t wLength, unsigned int) {
-  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
-  if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
-  return usb->control(request_type, bRequest, wValue, wIndex, data, wLength);
+                            uint16_t wLength, unsigned int timeout) {
+  return vboard::SyncControlTransfer(dev_handle, request_type, bRequest, wValue, wIndex, data,
+                                     wLength, timeout);
 }
 
 int libusb_bulk_transfer(libusb_device_handle* dev_handle, unsigned char endpoint,
-                         unsigned char* data, int length, int* actual_length, unsigned int) {
-  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
-  if (actual_length != nullptr) *actual_length = 0;
-  if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
-  if (!dev_handle->claimed && usb->present()) return LIBUSB_ERROR_IO;
-  return usb->bulkTransfer(endpoint, data, length, actual_length);
-}
-
-libusb_transfer* libusb_alloc_transfer(int iso_packets) {
-  if (iso_packets < 0) return nullptr;
-  const std::size_t size = sizeof(libusb_transfer) + sizeof(libusb_iso_packet_descriptor) *
-                                                         static_cast<std::size_t>(iso_packets);
-  return static_cast<libusb_transfer*>(std::calloc(1, size));
-}
-
-void libusb_free_transfer(libusb_transfer* transfer) {
-  if (transfer == nullptr) return;
-  if ((transfer->flags & LIBUSB_TRANSFER_FREE_BUFFER) != 0) std::free(transfer->buffer);
-  std::free(transfer);
-}
-
-int libusb_submit_transfer(libusb_transfer*) {
-  return LIBUSB_ERROR_NOT_SUPPORTED;
-}
-
-int libusb_cancel_transfer(libusb_transfer*) {
-  return LIBUSB_ERROR_NOT_FOUND;
-}
-
-int libusb_handle_events_timeout_completed(libusb_context*, struct timeval*, int* completed) {
-  if (completed != nullptr) *completed = 1;
-  return LIBUSB_SUCCESS;
-}
-
-int libusb_handle_events_timeout(libusb_context* ctx, struct timeval* tv) {
-  return libusb_handle_events_timeout_completed(ctx, tv, nullptr);
+                         unsigned char* data, int length, int* actual_length,
+                         unsigned int timeout) {
+  return vboard::SyncBulkTransfer(dev_handle, endpoint, data, length, actual_length, timeout);
 }
 
 const char* libusb_error_name(int error_code) {
@@ -350,3 +311,15 @@ const char* libusb_error_name(int error_code) {
 }
 
 }  // extern "C"
+
+namespace vboard {
+
+Ft232rUsbDevice* HandleDevice(libusb_device_handle* handle) {
+  return Usb(handle);
+}
+
+bool HandleClaimed(libusb_device_handle* handle) {
+  return handle != nullptr && handle->claimed;
+}
+
+}  // namespace vboard

@@ -1,0 +1,125 @@
+// When each byte of a bulk transfer moves, on an FT232R: between the host's
+// transfers and the chip's two FIFOs over the USB frames, and between the
+// FIFOs and the pins at the pace of the divisor the chip was given.
+//
+// The chip facts kept here:
+// - bytes from the host wait in a 128-byte write FIFO; an OUT packet (64
+//   bytes) is taken only when the FIFO has room for it, otherwise the chip
+//   refuses it and the host tries again in a later slot;
+// - the pins take one byte from that FIFO per pin period (the rate's pace);
+//   in synchronous bit-bang each byte leaves one sample in the 256-byte read
+//   FIFO, and while that FIFO is full the chip stops clocking: a long write
+//   that nobody reads stalls;
+// - each IN packet carries 2 status bytes and at most 62 samples; the chip
+//   sends one when 62 samples wait or when its latency timer has run out
+//   since its last packet (so an idle chip answers with bare status packets
+//   at that pace); a packet with fewer than 62 samples ends the transfer;
+// - a frame has 19 packet slots for IN, OUT and control together; a control
+//   transfer takes one slot and the chip acts on it there;
+// - a transfer is done at the frame boundary after its last packet.
+//
+// With time kept, the bus runs slot by slot up to the time it is asked for.
+// Without, everything that can move moves at once; a packet with fewer than
+// 62 samples then leaves only when nothing else can move (the latency timer
+// is not waited for, but the chip never answers short while samples are
+// still on their way).
+//
+// One caller at a time: the libusb stand-in holds the bus lock around every
+// call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "virtualboard/board_pins.h"
+
+namespace vboard {
+
+// The chip's end of the data path.
+class Ft232rPinEnd {
+ public:
+  virtual ~Ft232rPinEnd() = default;
+  // Puts `count` bytes of the write FIFO on the pins (on TXD in UART mode),
+  // the first at `at`, one per nanosPerByte().
+  virtual void clockOut(const std::uint8_t* data, std::size_t count, Nanos at) = 0;
+  // How long one written byte takes in the present mode at the present rate.
+  virtual Nanos nanosPerByte() const = 0;
+  // Synchronous bit-bang: every byte clocked leaves a sample in the read FIFO.
+  virtual bool sampling() const = 0;
+  virtual std::size_t samplesWaiting() const = 0;
+  // Moves up to `count` samples into an IN packet; returns how many arrived.
+  virtual std::size_t takeSamples(std::uint8_t* data, std::size_t count) = 0;
+  // The two status bytes that start every IN packet.
+  virtual void packetStatus(std::uint8_t* two) const = 0;
+  virtual Nanos latency() const = 0;
+  // A control request acted on at `at`; returns its result (bytes or error).
+  virtual int actOnControl(const std::function<int()>& request, Nanos at) = 0;
+};
+
+// One transfer on its way, owned by whoever submitted it.
+struct BusTransfer {
+  enum Kind { kOut, kIn, kControl };
+  Kind kind = kOut;
+  std::uint8_t* data = nullptr;
+  int length = 0;
+  std::function<int()> request;  // kControl: the request itself
+
+  int moved = 0;      // bytes moved (IN: status bytes included)
+  bool done = false;  // no packet moves for it any more...
+  Nanos doneAt = 0;   // ...and the host hears of it from this time on
+  bool cancelled = false;
+  int result = 0;  // 0 or libusb's error number; kControl: the request's result
+};
+
+class Ft232rFifoTiming {
+ public:
+  static constexpr std::size_t kWriteFifoBytes = 128;
+  static constexpr std::size_t kReadFifoBytes = 256;
+  static constexpr int kPacketBytes = 64;
+  static constexpr int kStatusBytes = 2;
+  static constexpr int kSamplesPerPacket = kPacketBytes - kStatusBytes;
+
+  Ft232rFifoTiming(Ft232rPinEnd& pins, bool timeKept) : pins_(pins), timeKept_(timeKept) {}
+
+  bool timeKept() const { return timeKept_; }
+  void keepTime(bool on, Nanos now);
+
+  // Queues `transfer` behind the others of its kind; it takes part from the
+  // first slot at `now` on.
+  void submit(BusTransfer& transfer, Nanos now);
+  // Runs bus and pins up to `now` (time kept), or as far as they go.
+  void advance(Nanos now);
+  // Takes a transfer that is still queued off the bus: done now, with what it
+  // moved so far. False if it was not queued.
+  bool cancel(BusTransfer& transfer, Nanos now, int result);
+  // Every queued transfer ends with `result`, and the write FIFO is lost
+  // (unplugged, or the interface released).
+  void failAll(int result, Nanos now);
+  // The chip's purge of the bytes not yet on the pins.
+  void dropUnsent() { writeFifo_.clear(); }
+
+  bool busy() const { return !controls_.empty() || !outs_.empty() || !ins_.empty(); }
+  std::size_t bytesUnsent() const { return writeFifo_.size(); }
+
+ private:
+  void runPins(Nanos until);
+  bool moveOnePacket(Nanos at, bool latencyOver);
+  bool inPacketReady(Nanos at, bool latencyOver) const;
+  void moveInPacket(BusTransfer& in, Nanos at);
+  void finish(BusTransfer& transfer, Nanos at, int result);
+
+  Ft232rPinEnd& pins_;
+  bool timeKept_;
+  std::deque<BusTransfer*> controls_;
+  std::deque<BusTransfer*> outs_;
+  std::deque<BusTransfer*> ins_;
+  std::deque<std::uint8_t> writeFifo_;
+  std::int64_t nextSlot_ = 0;
+  Nanos pinsFree_ = 0;      // when the pins may take their next byte
+  Nanos lastInPacket_ = 0;  // the latency timer runs from here
+  bool outTurn_ = true;     // OUT and IN take turns when both are ready
+};
+
+}  // namespace vboard

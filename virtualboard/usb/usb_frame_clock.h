@@ -1,0 +1,48 @@
+// The emulated bus's time: whether it keeps a real chip's time at all, what
+// time it is, where the USB frames and their packet slots fall, and waiting
+// for a moment of that time without holding up the rest of the bus.
+//
+// USB full speed runs in 1 ms frames. It is half-duplex: IN, OUT and control
+// packets share the frame, and at most 19 packets of 64 bytes fit into one
+// (about 1.2 MB/s in all). The emulation gives every frame 19 equal packet
+// slots, and a transfer is done at the end of the frame that moved its last
+// packet.
+//
+// With TORVIK_USB_TIMING=chip the chip's time is the wall time (the
+// monotonic clock): transfers really take as long as on a real chip, for
+// benchmarks and demonstrations. Without it no time is kept at all: every
+// transfer finishes as soon as the bytes it needs are there, nothing waits
+// for a frame or the latency timer, and the tests stay fast.
+#pragma once
+
+#include <mutex>
+
+#include "virtualboard/board_pins.h"
+
+namespace vboard {
+
+inline constexpr Nanos kUsbFrameNanos = 1'000'000;
+inline constexpr int kUsbPacketsPerFrame = 19;
+
+// TORVIK_USB_TIMING=chip, read when a device is plugged in.
+bool UsbChipTimingAsked();
+
+// Monotonic wall time of the emulation, in nanoseconds.
+Nanos UsbNow();
+
+// Start of packet slot `slot` (slots counted from time 0, 19 per frame).
+Nanos UsbSlotStart(std::int64_t slot);
+// The first slot that starts at or after `at`.
+std::int64_t UsbSlotAtOrAfter(Nanos at);
+// The frame boundary that ends the frame holding `at`.
+Nanos UsbFrameEnd(Nanos at);
+
+// Waits until `until` (UsbNow time) or until something on the bus changes
+// (UsbBusChanged), whichever is first. `lock` holds the bus lock once and is
+// released while waiting, so that other threads may submit, cancel or handle
+// events meanwhile.
+void UsbWaitUntil(std::unique_lock<std::recursive_mutex>& lock, Nanos until);
+// Wakes every UsbWaitUntil: a transfer was submitted, cancelled or finished.
+void UsbBusChanged();
+
+}  // namespace vboard
