@@ -29,6 +29,12 @@
 
 namespace vboard {
 
+// The FT232R's bit-bang pace, in pin bytes per second per unit of the rate:
+// what FT232R chips are measured to do, and what FTDI's application note
+// states. A real chip may have either.
+inline constexpr int kPinPaceMeasured = 4;
+inline constexpr int kPinPaceNominal = 16;
+
 class Ft232rChip {
  public:
   static constexpr std::size_t kReadFifoBytes = 256;
@@ -88,7 +94,8 @@ class Ft232rChip {
   // it at 0xFF, so entering bit-bang does not pull RESET low by itself.
   std::uint8_t latch_ = 0xFF;
   std::uint32_t rate_ = kPowerUpRate;
-  Nanos nanosPerPinByteTimesRate_ = 250'000'000;  // 1e9 / 4: one pin byte lasts this / rate
+  // One pin byte lasts this / rate.
+  Nanos nanosPerPinByteTimesRate_ = 1'000'000'000 / kPinPaceMeasured;
 
   std::array<std::uint8_t, kReadFifoBytes> fifo_{};
   std::size_t fifoHead_ = 0;

@@ -36,7 +36,8 @@ struct BoardFaults {
   // at this address 0 (mask 0: no such cell).
   int stuckLowAddress = -1;
   std::uint8_t stuckLowMask = 0;
-  // The FT232R's bit-bang pace, pin bytes per second per unit of rate.
+  // The FT232R's bit-bang pace, pin bytes per second per unit of rate
+  // (kPinPaceMeasured or kPinPaceNominal, ft232r_chip.h).
   int pinBytesPerRateUnit = 4;
 };
 

@@ -15,10 +15,10 @@ void EmulatedUsbBus::clear() {
 }
 
 Ft232rUsbDevice& EmulatedUsbBus::plug(const std::filesystem::path& nvmFolder,
-                                      const std::string& serial) {
+                                      const std::string& serial, const BoardFaults& faults) {
   configured_ = true;
   Plugged p;
-  p.board = std::make_unique<VirtualBoard>(nvmFolder);
+  p.board = std::make_unique<VirtualBoard>(nvmFolder, faults);
   p.usb = std::make_unique<Ft232rUsbDevice>(*p.board, serial);
   plugged_.push_back(std::move(p));
   return *plugged_.back().usb;

@@ -25,7 +25,8 @@ class __attribute__((visibility("default"))) EmulatedUsbBus {
   // No boards, and no default board later either.
   void clear();
   // A board on `nvmFolder` behind a front end with this serial number.
-  Ft232rUsbDevice& plug(const std::filesystem::path& nvmFolder, const std::string& serial);
+  Ft232rUsbDevice& plug(const std::filesystem::path& nvmFolder, const std::string& serial,
+                        const BoardFaults& faults = {});
 
   // Every device ever plugged since the last clear, unplugged ones included,
   // in plugging order; the default board first appears here.

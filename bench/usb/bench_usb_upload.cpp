@@ -1,0 +1,251 @@
+// What a real board takes: the upload (write and read-back apart), the
+// boot-loader-only upload and the read-out of the whole flash, through the
+// libftdi driver and Debian's libftdi1 on the emulated FT232R with the
+// chip's time kept (TORVIK_USB_TIMING=chip), at both pin paces a real chip
+// may have.
+//
+// Each phase is set beside its floor: the host's own waits (the time spent
+// outside driver calls: DELAY, the sleeps, the window's pumping) plus the
+// larger of the pin time (every pin byte at the rate and pace it was
+// clocked at) and the bus time (every OUT packet and every IN packet the
+// samples need, 19 packets per 1 ms frame). "ratio" is measured over floor:
+// what the USB round trips, frames and latency timers add.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "ftdi/libftdi/libftdi_driver.h"
+#include "isp/flash_readout.h"
+#include "isp/flash_upload.h"
+#include "isp/programmer.h"
+#include "serialline/serva.h"
+#include "tests/support/command_recorder.h"
+#include "virtualboard/ft232r_chip.h"
+#include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/usb/usb_frame_clock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// The driver the program uses, with the time spent inside its calls added up.
+class StopwatchDriver : public ftdi::FtdiDriver {
+ public:
+  explicit StopwatchDriver(std::unique_ptr<ftdi::FtdiDriver> inner) : inner_(std::move(inner)) {}
+  Clock::duration inside{};
+
+  ftdi::FtStatus open(int index, ftdi::FtHandle* handle) override {
+    return timed([&] { return inner_->open(index, handle); });
+  }
+  ftdi::FtStatus close(ftdi::FtHandle handle) override {
+    return timed([&] { return inner_->close(handle); });
+  }
+  ftdi::FtStatus setBitMode(ftdi::FtHandle handle, std::uint8_t mask, std::uint8_t mode) override {
+    return timed([&] { return inner_->setBitMode(handle, mask, mode); });
+  }
+  ftdi::FtStatus setBaudRate(ftdi::FtHandle handle, std::uint32_t rate) override {
+    return timed([&] { return inner_->setBaudRate(handle, rate); });
+  }
+  ftdi::FtStatus write(ftdi::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                       std::uint32_t* written) override {
+    return timed([&] { return inner_->write(handle, data, count, written); });
+  }
+  ftdi::FtStatus read(ftdi::FtHandle handle, std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t* got) override {
+    return timed([&] { return inner_->read(handle, data, count, got); });
+  }
+  void beginHold() override { inner_->beginHold(); }
+  void endHold() override {
+    const auto start = Clock::now();
+    inner_->endHold();
+    inside += Clock::now() - start;
+  }
+
+ private:
+  template <typename Call>
+  ftdi::FtStatus timed(Call call) {
+    const auto start = Clock::now();
+    const ftdi::FtStatus status = call();
+    inside += Clock::now() - start;
+    return status;
+  }
+  std::unique_ptr<ftdi::FtdiDriver> inner_;
+};
+
+// One board on the emulated bus with its chip's time kept, at a pace and
+// with a low fuse of the benchmark's choosing.
+class TimedBoard {
+ public:
+  TimedBoard(int pace, std::uint8_t fuseLow) {
+    std::string pattern = (fs::temp_directory_path() / "usb-upload-bench-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    char fuses[32];
+    std::snprintf(fuses, sizeof fuses, "low=0x%02X\nhigh=0x99\n", fuseLow);
+    std::ofstream(folder_ / "fuses.txt") << fuses;
+    ::setenv("TORVIK_USB_TIMING", "chip", 1);
+    vboard::TheEmulatedUsbBus().clear();
+    usb_ = &vboard::TheEmulatedUsbBus().plug(folder_, "VB000001",
+                                             vboard::BoardFaults{.pinBytesPerRateUnit = pace});
+    pace_ = pace;
+  }
+  ~TimedBoard() {
+    vboard::TheEmulatedUsbBus().clear();
+    fs::remove_all(folder_);
+  }
+
+  // Where the board's records stand, to tell one phase from the next.
+  struct Mark {
+    Clock::time_point at;
+    Clock::duration inside;
+    std::size_t pinWrites;
+    std::size_t outTransfers;
+  };
+  Mark mark(const StopwatchDriver& driver) const {
+    return {Clock::now(), driver.inside, usb_->board().pinWrites().size(),
+            usb_->bulkOutSizes().size()};
+  }
+
+  struct Phase {
+    double measured = 0;
+    double floor = 0;
+    double pins = 0;
+    double bus = 0;
+    double waits = 0;
+  };
+  Phase phase(const Mark& from, const Mark& to) const {
+    Phase p;
+    p.measured = Seconds(to.at - from.at);
+    p.waits = p.measured - Seconds(to.inside - from.inside);
+    std::size_t samples = 0;
+    const auto& writes = usb_->board().pinWrites();
+    for (std::size_t k = from.pinWrites; k < to.pinWrites; ++k) {
+      p.pins += 1.0 / (static_cast<double>(pace_) * writes[k].rate);
+      if (writes[k].mode == ftdi::kBitModeSyncBang) ++samples;
+    }
+    double packets = static_cast<double>(samples) / 62.0;
+    const auto& outs = usb_->bulkOutSizes();
+    for (std::size_t k = from.outTransfers; k < to.outTransfers; ++k) {
+      packets += (outs[k] + 63) / 64;
+    }
+    p.bus = packets / vboard::kUsbPacketsPerFrame * 1e-3;
+    p.floor = p.waits + std::max(p.pins, p.bus);
+    return p;
+  }
+
+ private:
+  fs::path folder_;
+  vboard::Ft232rUsbDevice* usb_ = nullptr;
+  int pace_ = vboard::kPinPaceMeasured;
+};
+
+void Report(benchmark::State& state, const std::string& name, const TimedBoard::Phase& p) {
+  state.counters[name + "_s"] = p.measured;
+  state.counters[name + "_floor_s"] = p.floor;
+  state.counters[name + "_ratio"] = p.measured / p.floor;
+  state.counters[name + "_pins_s"] = p.pins;
+  state.counters[name + "_bus_s"] = p.bus;
+  state.counters[name + "_waits_s"] = p.waits;
+}
+
+// Marks the moment the read-back starts.
+class PhaseView : public isp::FlashUploadView {
+ public:
+  PhaseView(const TimedBoard& board, const StopwatchDriver& driver)
+      : board_(board), driver_(driver) {}
+  void setStatusText(const std::string& text) override {
+    status = text;
+    if (text == isp::kUploadVerifying) verifying = board_.mark(driver_);
+  }
+  void setProgressMaximum(int) override {}
+  void setProgressPosition(int) override {}
+  std::string status;
+  TimedBoard::Mark verifying{};
+
+ private:
+  const TimedBoard& board_;
+  const StopwatchDriver& driver_;
+};
+
+// Arguments: pin pace, low fuse, the boot-loader-only file (1) or all 32 KB (0).
+void BM_UploadOnTimedChip(benchmark::State& state) {
+  const int pace = static_cast<int>(state.range(0));
+  TIMEINIT();
+  for (auto _ : state) {
+    TimedBoard board(pace, static_cast<std::uint8_t>(state.range(1)));
+    StopwatchDriver driver(ftdi::MakeLibftdiDriver());
+    test_support::CommandRecorder ui;
+    isp::Programmer programmer(driver, ui);
+    isp::FlashImage& image = programmer.image();
+    const int first = state.range(2) != 0 ? 0x7800 : 0;
+    for (int a = first; a < isp::kFlashSize; ++a) {
+      image.bytes[a] = static_cast<std::uint8_t>(a * 29 + 3);
+      image.loaded.set(a);
+    }
+    image.highestAddress = isp::kFlashSize - 1;
+    PhaseView view(board, driver);
+    const TimedBoard::Mark start = board.mark(driver);
+    isp::ProgramFlash(programmer, view);
+    const TimedBoard::Mark end = board.mark(driver);
+    state.SetIterationTime(Seconds(end.at - start.at));
+    if (view.status != isp::kUploadOk) {
+      state.SkipWithError("the upload did not end in \"  ok  \"");
+      return;
+    }
+    Report(state, "write", board.phase(start, view.verifying));
+    Report(state, "readback", board.phase(view.verifying, end));
+  }
+}
+BENCHMARK(BM_UploadOnTimedChip)
+    ->ArgNames({"pace", "fuse", "bootonly"})
+    ->Args({vboard::kPinPaceMeasured, 0xA4, 0})
+    ->Args({vboard::kPinPaceNominal, 0xA4, 0})
+    ->Args({vboard::kPinPaceMeasured, 0xE1, 0})
+    ->Args({vboard::kPinPaceMeasured, 0xA4, 1})
+    ->Args({vboard::kPinPaceNominal, 0xA4, 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// `torvik read`: the whole flash out of the board. Arguments: pace, low fuse.
+void BM_ReadOutOnTimedChip(benchmark::State& state) {
+  TIMEINIT();
+  for (auto _ : state) {
+    TimedBoard board(static_cast<int>(state.range(0)), static_cast<std::uint8_t>(state.range(1)));
+    StopwatchDriver driver(ftdi::MakeLibftdiDriver());
+    test_support::CommandRecorder ui;
+    isp::Programmer programmer(driver, ui);
+    PhaseView view(board, driver);
+    isp::FlashBytes flash{};
+    const TimedBoard::Mark start = board.mark(driver);
+    const bool read = isp::ReadOutFlash(programmer, view, &flash);
+    const TimedBoard::Mark end = board.mark(driver);
+    state.SetIterationTime(Seconds(end.at - start.at));
+    if (!read) {
+      state.SkipWithError("the read did not end in \"  ok  \"");
+      return;
+    }
+    Report(state, "read", board.phase(start, end));
+  }
+}
+BENCHMARK(BM_ReadOutOnTimedChip)
+    ->ArgNames({"pace", "fuse"})
+    ->Args({vboard::kPinPaceMeasured, 0xA4})
+    ->Args({vboard::kPinPaceNominal, 0xA4})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
