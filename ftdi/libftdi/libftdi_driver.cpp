@@ -4,12 +4,19 @@
 // - it multiplies a bit-bang rate by 4 before it computes the divisor, so the
 //   rate is divided by 4 here and the chip gets the divisor (and the pin
 //   pace) that FTDI's library would give it for the same rate;
-// - its reads return whatever has arrived, often nothing, so reads loop up to
-//   a deadline and never hang on a silent chip;
-// - in synchronous bit-bang the chip stops clocking out pins once its
-//   read-back FIFO (256 bytes) is full, so writes go in chunks of one USB
-//   packet and each chunk's samples are collected before the next; read()
-//   hands out the collected samples.
+// - its reads and writes are synchronous: one USB round trip (a frame or
+//   more) each. In synchronous bit-bang the chip stops clocking once its
+//   256-byte read-back FIFO is full, so a write of N states must have its N
+//   samples read while it goes out. A write is therefore streamed with
+//   libusb's asynchronous transfers on the same context, as FTDI's own
+//   library streams it: the states go out as one bulk OUT transfer while a
+//   few bulk IN transfers are kept in flight, each resubmitted as it
+//   completes, all handled on the calling thread; read() then hands out the
+//   samples the write collected. A page goes out as one OUT transfer too, so
+//   the chip's 128-byte write FIFO never runs dry between libftdi's chunks.
+//   Every write waits for its own states only: no call lasts longer than
+//   the states it was given take at the slowest pace a chip has, plus a
+//   second for a chip that has stopped answering.
 // Opening detaches the kernel's ftdi_sio driver and closing re-attaches it, so
 // the board's /dev/ttyUSB* comes back for the terminal. The link opens and
 // closes the chip for every transfer, hundreds of times per command; while a
@@ -18,10 +25,16 @@
 // port does not flicker and no other program can take the chip in the middle
 // of a command.
 //
+// Within one hold the chip keeps its mode and rate, so a transfer that asks
+// for the mode and rate the chip already has costs no control transfer; a
+// failed call forgets both, and entering synchronous mode still purges the
+// chip's buffers, so that no stale sample answers a new write.
+//
 // tests/usb runs all of this through libftdi1 on an emulated FT232R.
 #include "ftdi/libftdi/libftdi_driver.h"
 
 #include <ftdi.h>
+#include <libusb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,10 +52,22 @@ using Clock = std::chrono::steady_clock;
 // rate the link uses takes well under a tenth of this.
 constexpr auto kReadDeadline = std::chrono::milliseconds(1000);
 constexpr int kUsbTimeoutMs = 1000;
-// One USB packet; the chip's read-back FIFO holds four of them.
-constexpr std::uint32_t kSyncChunk = 64;
 // libftdi's ftdi_set_baudrate multiplies by this while bit-bang is on.
 constexpr std::uint32_t kLibftdiBitbangFactor = 4;
+// The slowest pin pace an FT232R has, in pin bytes per second per unit of
+// rate (measured chips; FTDI's note states 16): a write's deadline allows
+// for it.
+constexpr double kSlowestPinPace = 4;
+// In the UART mode a byte is 10 bit times on TXD.
+constexpr double kUartBitsPerByte = 10;
+// IN transfers kept in flight while a synchronous write streams, and their
+// size: while one completes (at a frame's end) the next already collects,
+// so the read-back FIFO is emptied in every frame.
+constexpr int kReadsInFlight = 3;
+constexpr int kReadTransferBytes = 4096;
+// How long one round of event handling may wait before the deadline is
+// looked at again.
+constexpr int kEventWaitUs = 100'000;
 // Short synchronous exchanges would otherwise wait 16 ms for every packet.
 constexpr unsigned char kLatencyMs = 1;
 
@@ -58,10 +83,21 @@ struct Device {
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
+  // What the chip was last told within this hold; forgotten on any failure.
+  struct Settings {
+    bool modeKnown = false;
+    std::uint8_t mask = 0;
+    bool rateKnown = false;
+    int asked = 0;  // what ftdi_set_baudrate was given
+    bool askedInBitBang = false;
+  };
+
   ftdi_context* context;
   std::uint8_t mode = kBitModeReset;
+  std::uint32_t rate = 9600;          // as the tool asked for it, for deadlines
   bool failed = false;                // a USB call failed: is the chip still there?
   std::vector<std::uint8_t> samples;  // read-back collected during writes, oldest first
+  Settings told;
 };
 
 constexpr const char* kNoPermission =
@@ -85,6 +121,8 @@ class LibftdiDriver : public FtdiDriver {
       // handle, so that one kept past its close does not reach this session.
       auto device = std::make_unique<Device>(std::exchange(held_->context, nullptr));
       device->mode = held_->mode;
+      device->rate = held_->rate;
+      device->told = held_->told;
       held_.reset();
       open_.push_back(std::move(device));
       *handle = open_.back().get();
@@ -193,12 +231,17 @@ class LibftdiDriver : public FtdiDriver {
     if (mode != kBitModeReset && mode != kBitModeAsyncBang && mode != kBitModeSyncBang) {
       return FT_INVALID_PARAMETER;
     }
+    device->samples.clear();
+    Device::Settings& told = device->told;
+    if (told.modeKnown && device->mode == mode && told.mask == mask) return FT_OK;
+    told.modeKnown = false;
     if (ftdi_set_bitmode(device->context, mask, mode) < 0) return Failed(*device);
     device->mode = mode;
-    device->samples.clear();
     // Whatever the chip sampled before the switch is not an answer to
     // anything we are about to write.
     if (mode == kBitModeSyncBang && ftdi_tcioflush(device->context) < 0) return Failed(*device);
+    told.modeKnown = true;
+    told.mask = mask;
     return FT_OK;
   }
 
@@ -209,9 +252,21 @@ class LibftdiDriver : public FtdiDriver {
     // libftdi judges the range itself (at most 3 MBaud); the bound here only
     // keeps the value within its int.
     if (asked == 0 || asked > 12000000) return FT_INVALID_BAUD_RATE;
+    Device::Settings& told = device->told;
+    const bool bitBang = device->mode != kBitModeReset;
+    if (told.rateKnown && told.asked == static_cast<int>(asked) && told.askedInBitBang == bitBang) {
+      device->rate = rate;
+      return FT_OK;
+    }
+    told.rateKnown = false;
     int result = ftdi_set_baudrate(device->context, static_cast<int>(asked));
     if (result == -1) return FT_INVALID_BAUD_RATE;
-    return result < 0 ? Failed(*device) : FT_OK;
+    if (result < 0) return Failed(*device);
+    device->rate = rate;
+    told.rateKnown = true;
+    told.asked = static_cast<int>(asked);
+    told.askedInBitBang = bitBang;
+    return FT_OK;
   }
 
   FtStatus write(FtHandle handle, const std::uint8_t* data, std::uint32_t count,
@@ -221,22 +276,8 @@ class LibftdiDriver : public FtdiDriver {
     if (device == nullptr) return FT_INVALID_HANDLE;
     if (written == nullptr || (data == nullptr && count > 0)) return FT_INVALID_PARAMETER;
 
-    if (device->mode != kBitModeSyncBang) {
-      int sent = count == 0 ? 0 : ftdi_write_data(device->context, data, static_cast<int>(count));
-      if (sent < 0) return Failed(*device);
-      *written = static_cast<std::uint32_t>(sent);
-      return *written == count ? FT_OK : FT_FAILED_TO_WRITE_DEVICE;
-    }
-
-    for (std::uint32_t done = 0; done < count;) {
-      std::uint32_t chunk = std::min(kSyncChunk, count - done);
-      int sent = ftdi_write_data(device->context, data + done, static_cast<int>(chunk));
-      if (sent < 0) return Failed(*device);
-      done += static_cast<std::uint32_t>(sent);
-      *written = done;
-      if (static_cast<std::uint32_t>(sent) != chunk) return FT_FAILED_TO_WRITE_DEVICE;
-      if (!Collect(*device, chunk)) return Failed(*device);
-    }
+    if (count == 0) return FT_OK;
+    if (!Stream(*device, data, count, written)) return Failed(*device);
     return FT_OK;
   }
 
@@ -247,10 +288,8 @@ class LibftdiDriver : public FtdiDriver {
     if (device == nullptr) return FT_INVALID_HANDLE;
     if (got == nullptr || (data == nullptr && count > 0)) return FT_INVALID_PARAMETER;
 
-    bool complete = true;
-    if (device->samples.size() < count) {
-      complete = Collect(*device, count - static_cast<std::uint32_t>(device->samples.size()));
-    }
+    // The write collected every sample it clocked; none are on their way.
+    const bool complete = device->samples.size() >= count;
     std::uint32_t n =
         std::min<std::uint32_t>(count, static_cast<std::uint32_t>(device->samples.size()));
     std::copy_n(device->samples.begin(), n, data);
@@ -262,6 +301,8 @@ class LibftdiDriver : public FtdiDriver {
  private:
   static FtStatus Failed(Device& device) {
     device.failed = true;
+    // Whatever the chip was told may not have reached it.
+    device.told = Device::Settings{};
     return FT_IO_ERROR;
   }
 
@@ -284,21 +325,126 @@ class LibftdiDriver : public FtdiDriver {
     return nullptr;
   }
 
-  // Reads until `count` more bytes sit in device.samples or the deadline
-  // passes; false on a USB error or a chip that delivered too little.
-  static bool Collect(Device& device, std::uint32_t count) {
-    std::size_t target = device.samples.size() + count;
-    auto deadline = Clock::now() + kReadDeadline;
-    unsigned char buffer[512];
-    while (device.samples.size() < target) {
-      int want =
-          static_cast<int>(std::min<std::size_t>(sizeof buffer, target - device.samples.size()));
-      int got = ftdi_read_data(device.context, buffer, want);
-      if (got < 0) return false;
-      device.samples.insert(device.samples.end(), buffer, buffer + got);
-      if (got == 0 && Clock::now() >= deadline) return false;
+  // One write on its way: the OUT transfer with the states, and in
+  // synchronous mode the IN transfers that collect their samples.
+  struct Streaming {
+    Device* device = nullptr;
+    std::uint32_t wanted = 0;  // samples still to come
+    int inFlight = 0;
+    bool stopping = false;  // no more resubmissions: the write is over
+    bool outDone = false;
+    int outMoved = 0;
+    bool failed = false;  // a transfer ended with an error (unplugged, say)
+  };
+
+  static void OutDone(libusb_transfer* transfer) {
+    auto* s = static_cast<Streaming*>(transfer->user_data);
+    --s->inFlight;
+    s->outMoved = transfer->actual_length;
+    s->outDone = transfer->status == LIBUSB_TRANSFER_COMPLETED;
+    if (transfer->status != LIBUSB_TRANSFER_COMPLETED &&
+        transfer->status != LIBUSB_TRANSFER_CANCELLED) {
+      s->failed = true;
     }
-    return true;
+  }
+
+  static void InDone(libusb_transfer* transfer) {
+    auto* s = static_cast<Streaming*>(transfer->user_data);
+    --s->inFlight;
+    if (transfer->status != LIBUSB_TRANSFER_COMPLETED) {
+      if (transfer->status != LIBUSB_TRANSFER_CANCELLED) s->failed = true;
+      return;
+    }
+    // Every packet starts with the chip's two status bytes.
+    const int packet = static_cast<int>(s->device->context->max_packet_size);
+    for (int at = 0; at < transfer->actual_length; at += packet) {
+      const int n = std::min(packet, transfer->actual_length - at);
+      for (int k = 2; k < n && s->wanted > 0; ++k, --s->wanted) {
+        s->device->samples.push_back(transfer->buffer[at + k]);
+      }
+    }
+    if (s->stopping || s->wanted == 0) return;
+    if (libusb_submit_transfer(transfer) == 0) {
+      ++s->inFlight;
+    } else {
+      s->failed = true;
+    }
+  }
+
+  // Writes `count` states and, in synchronous mode, collects their samples
+  // into device.samples; false on a USB error, a chip that delivered too
+  // little, or the deadline.
+  static bool Stream(Device& device, const std::uint8_t* data, std::uint32_t count,
+                     std::uint32_t* written) {
+    ftdi_context* context = device.context;
+    const bool sampling = device.mode == kBitModeSyncBang;
+    const double perByte = device.mode == kBitModeReset ? kUartBitsPerByte / device.rate
+                                                        : 1.0 / (kSlowestPinPace * device.rate);
+    const auto deadline = Clock::now() +
+                          std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(count * perByte)) +
+                          kReadDeadline;
+
+    Streaming s;
+    s.device = &device;
+    s.wanted = sampling ? count : 0;
+    // libusb takes the buffer as writable; it only reads an OUT transfer's.
+    std::vector<unsigned char> states(data, data + count);
+    libusb_transfer* out = libusb_alloc_transfer(0);
+    std::vector<libusb_transfer*> ins;
+    std::vector<std::vector<unsigned char>> buffers(sampling ? kReadsInFlight : 0,
+                                                    std::vector<unsigned char>(kReadTransferBytes));
+    bool submitted = out != nullptr;
+    if (submitted) {
+      libusb_fill_bulk_transfer(out, context->usb_dev, static_cast<unsigned char>(context->in_ep),
+                                states.data(), static_cast<int>(count), OutDone, &s, 0);
+      submitted = libusb_submit_transfer(out) == 0;
+      if (submitted) ++s.inFlight;
+    }
+    for (auto& buffer : buffers) {
+      if (!submitted) break;
+      libusb_transfer* in = libusb_alloc_transfer(0);
+      if (in == nullptr) {
+        submitted = false;
+        break;
+      }
+      ins.push_back(in);
+      libusb_fill_bulk_transfer(in, context->usb_dev, static_cast<unsigned char>(context->out_ep),
+                                buffer.data(), kReadTransferBytes, InDone, &s, 0);
+      submitted = libusb_submit_transfer(in) == 0;
+      if (submitted) ++s.inFlight;
+    }
+
+    bool inTime = true;
+    while (submitted && !s.failed && !(s.outDone && s.wanted == 0)) {
+      if (Clock::now() >= deadline) {
+        inTime = false;
+        break;
+      }
+      timeval wait{0, kEventWaitUs};
+      const int handled = libusb_handle_events_timeout_completed(context->usb_ctx, &wait, nullptr);
+      if (handled < 0 && handled != LIBUSB_ERROR_INTERRUPTED) s.failed = true;
+    }
+
+    // Whatever is still on its way is cancelled and waited for, so that no
+    // callback runs after this call has returned.
+    s.stopping = true;
+    if (s.inFlight > 0) {
+      libusb_cancel_transfer(out);
+      for (libusb_transfer* in : ins) libusb_cancel_transfer(in);
+    }
+    for (int round = 0; s.inFlight > 0 && round < 100; ++round) {
+      timeval wait{0, kEventWaitUs};
+      if (libusb_handle_events_timeout_completed(context->usb_ctx, &wait, nullptr) < 0) break;
+    }
+    const bool settled = s.inFlight == 0;
+    // A transfer the library still holds is left to it rather than freed.
+    if (settled) {
+      libusb_free_transfer(out);
+      for (libusb_transfer* in : ins) libusb_free_transfer(in);
+    }
+    *written = static_cast<std::uint32_t>(std::max(s.outMoved, 0));
+    return submitted && settled && inTime && !s.failed && s.outDone && s.wanted == 0;
   }
 
   std::string serial_;  // empty: the first chip found

@@ -88,12 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"Uart9600", ftdi::kBitModeReset, 9600, 312 | 1u << 14}),
     [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.caption); });
 
-// Each 64-byte chunk is read back before the next goes out, so the chip's
-// 256-byte read-back FIFO never fills, and the samples reach the caller
-// with the two status bytes of every USB packet taken out: byte for byte
-// what the chip model itself gives for the same writes.
-TEST(LibftdiDriverOnEmulatedChip, SynchronousWritesComeBackSampleForSample) {
-  const std::vector<std::uint8_t> bytes = Pattern(1000);
+// One write of many states, far more than the chip's two FIFOs hold: the
+// driver reads the samples while the states go out, so the pins get exactly
+// the written stream and the samples reach the caller with the two status
+// bytes of every USB packet taken out, byte for byte what the chip model
+// itself gives for the same states (written there in FIFO-sized parts).
+// With the chip's time kept as well, where the read FIFO would fill within
+// a few frames if nobody read.
+class StreamedWrite : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StreamedWrite, ComesBackSampleForSample) {
+  const std::vector<std::uint8_t> bytes = Pattern(5000);
 
   test_support::TempFolder referenceFolder;
   vboard::VirtualBoard reference(referenceFolder.path());
@@ -112,23 +117,73 @@ TEST(LibftdiDriverOnEmulatedChip, SynchronousWritesComeBackSampleForSample) {
   }
 
   EmulatedChips bus;
+  bus.chip().keepChipTime(GetParam());
   auto driver = ftdi::MakeLibftdiDriver();
   ftdi::FtHandle handle = nullptr;
   ASSERT_EQ(driver->open(0, &handle), ftdi::FT_OK);
   ASSERT_EQ(driver->setBitMode(handle, isp::kDirectionMask, ftdi::kBitModeSyncBang), ftdi::FT_OK);
   ASSERT_EQ(driver->setBaudRate(handle, 9600), ftdi::FT_OK);
+  bus.board().clearRecords();
   std::uint32_t written = 0;
-  ASSERT_EQ(driver->write(handle, bytes.data(), 1000, &written), ftdi::FT_OK);
-  EXPECT_EQ(written, 1000u);
-  std::vector<std::uint8_t> samples(1000);
+  ASSERT_EQ(driver->write(handle, bytes.data(), 5000, &written), ftdi::FT_OK);
+  EXPECT_EQ(written, 5000u);
+  std::vector<std::uint8_t> samples(5000);
   std::uint32_t got = 0;
-  ASSERT_EQ(driver->read(handle, samples.data(), 1000, &got), ftdi::FT_OK);
-  EXPECT_EQ(got, 1000u);
+  ASSERT_EQ(driver->read(handle, samples.data(), 5000, &got), ftdi::FT_OK);
+  EXPECT_EQ(got, 5000u);
   EXPECT_EQ(driver->close(handle), ftdi::FT_OK);
 
   EXPECT_EQ(samples, expected);
-  for (int size : bus.chip().bulkOutSizes()) EXPECT_LE(size, 64);
+  std::vector<std::uint8_t> pins;
+  for (const vboard::PinWrite& w : bus.board().pinWrites()) pins.push_back(w.value);
+  EXPECT_EQ(pins, bytes);
   EXPECT_TRUE(bus.board().violations().empty()) << bus.board().violations().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, StreamedWrite, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ChipTime" : "NoTime");
+                         });
+
+// Within one hold the transfers after the first ask for the mode and rate
+// the chip has already: no control transfer reaches the bus for them. A
+// change of mode is sent again, entering synchronous mode purges again, and
+// after a failed call the next transfer tells the chip everything anew.
+TEST(LibftdiDriverOnEmulatedChip, AHoldTellsTheChipOnlyWhatChanged) {
+  EmulatedChips bus;
+  auto driver = ftdi::MakeLibftdiDriver();
+  const std::vector<std::uint8_t> bytes = Pattern(25);
+  std::vector<std::uint8_t> samples(25);
+  auto transfer = [&](std::uint8_t mode, std::uint32_t rate) {
+    ftdi::FtHandle handle = nullptr;
+    std::uint32_t moved = 0;
+    EXPECT_EQ(driver->open(0, &handle), ftdi::FT_OK);
+    const std::size_t before = bus.chip().controlRequests().size();
+    driver->setBitMode(handle, isp::kDirectionMask, mode);
+    driver->setBaudRate(handle, rate);
+    const ftdi::FtStatus wrote = driver->write(handle, bytes.data(), 25, &moved);
+    if (mode == ftdi::kBitModeSyncBang) driver->read(handle, samples.data(), 25, &moved);
+    driver->close(handle);
+    const auto& all = bus.chip().controlRequests();
+    return std::make_pair(wrote, std::vector<std::uint8_t>(all.begin() + before, all.end()));
+  };
+  using Requests = std::vector<std::uint8_t>;
+  constexpr std::uint8_t kReset = 0x00, kBaud = 0x03, kBitMode = 0x0B;
+  const Requests enterSync = {kBitMode, kReset, kReset, kBaud};
+
+  driver->beginHold();
+  EXPECT_EQ(transfer(ftdi::kBitModeSyncBang, 9600).second, enterSync);
+  EXPECT_EQ(transfer(ftdi::kBitModeSyncBang, 9600).second, Requests{});
+  EXPECT_EQ(transfer(ftdi::kBitModeAsyncBang, 38400).second, (Requests{kBitMode, kBaud}));
+  EXPECT_EQ(transfer(ftdi::kBitModeAsyncBang, 38400).second, Requests{});
+  EXPECT_EQ(transfer(ftdi::kBitModeSyncBang, 9600).second, enterSync);
+  bus.chip().faults().shortNextBulkIn = true;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(transfer(ftdi::kBitModeSyncBang, 9600).first, ftdi::FT_IO_ERROR);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(transfer(ftdi::kBitModeSyncBang, 9600).second, enterSync);
+  driver->endHold();
+  EXPECT_EQ(bus.chip().kernelDetaches(), 1);
 }
 
 struct OpenFaultCase {
@@ -179,20 +234,20 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.caption);
     });
 
-// Unplugged between two chunks of a synchronous write: the write fails at
-// once (no wait for samples that will never come), and so does close; the
-// chip plugged in again opens as new.
+// Unplugged while a synchronous write streams: the write fails at once (no
+// wait for samples that will never come) with what went out before, and so
+// does close; the chip plugged in again opens as new.
 TEST(LibftdiDriverOnEmulatedChip, UnpluggedMidWriteFailsPromptlyAndComesBackOnReplug) {
   EmulatedChips bus;
   auto driver = ftdi::MakeLibftdiDriver();
   ftdi::FtHandle handle = nullptr;
   ASSERT_EQ(driver->open(0, &handle), ftdi::FT_OK);
   ASSERT_EQ(driver->setBitMode(handle, isp::kDirectionMask, ftdi::kBitModeSyncBang), ftdi::FT_OK);
-  const std::vector<std::uint8_t> bytes = Pattern(200);
-  bus.chip().faults().unplugAfterBulk = 2;  // the first chunk and its read-back
+  const std::vector<std::uint8_t> bytes = Pattern(2000);
+  bus.chip().faults().unplugAfterBulk = 1;  // the states go out, the first read unplugs
   std::uint32_t written = 0;
-  EXPECT_EQ(driver->write(handle, bytes.data(), 200, &written), ftdi::FT_IO_ERROR);
-  EXPECT_EQ(written, 64u);
+  EXPECT_EQ(driver->write(handle, bytes.data(), 2000, &written), ftdi::FT_IO_ERROR);
+  EXPECT_LT(written, 2000u);
   EXPECT_FALSE(bus.chip().present());
   EXPECT_EQ(driver->close(handle), ftdi::FT_IO_ERROR);
   EXPECT_EQ(driver->open(0, &handle), ftdi::FT_DEVICE_NOT_FOUND);
@@ -200,7 +255,7 @@ TEST(LibftdiDriverOnEmulatedChip, UnpluggedMidWriteFailsPromptlyAndComesBackOnRe
   bus.chip().plugIn();
   ASSERT_EQ(driver->open(0, &handle), ftdi::FT_OK);
   ASSERT_EQ(driver->setBitMode(handle, isp::kDirectionMask, ftdi::kBitModeSyncBang), ftdi::FT_OK);
-  EXPECT_EQ(driver->write(handle, bytes.data(), 200, &written), ftdi::FT_OK);
+  EXPECT_EQ(driver->write(handle, bytes.data(), 2000, &written), ftdi::FT_OK);
   EXPECT_EQ(driver->setBitMode(handle, isp::kDirectionMask, ftdi::kBitModeReset), ftdi::FT_OK);
   EXPECT_EQ(driver->close(handle), ftdi::FT_OK);
   EXPECT_TRUE(bus.chip().kernelDriverBound());

@@ -93,6 +93,7 @@ void Ft232rUsbDevice::plugIn() {
   latencyMs_ = kPowerUpLatencyMs;
   encodedDivisor_ = decodedRate_ = 0;
   bulkOutSizes_.clear();
+  controlRequests_.clear();
 }
 
 int Ft232rUsbDevice::openNode() const {
@@ -260,6 +261,7 @@ int Ft232rUsbDevice::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
 int Ft232rUsbDevice::submitControl(BusTransfer& transfer, std::uint8_t requestType,
                                    std::uint8_t request, std::uint16_t value, std::uint16_t index) {
   if (!present_) return kUsbErrorNoDevice;
+  controlRequests_.push_back(request);
   transfer.kind = BusTransfer::kControl;
   transfer.request = [this, &transfer, requestType, request, value, index] {
     return control(requestType, request, value, index, transfer.data,

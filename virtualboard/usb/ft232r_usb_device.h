@@ -127,6 +127,8 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   std::uint32_t decodedRate() const { return decodedRate_; }
   // Sizes of every bulk OUT transfer, in order.
   const std::vector<int>& bulkOutSizes() const { return bulkOutSizes_; }
+  // bRequest of every control transfer that reached the bus, in order.
+  const std::vector<std::uint8_t>& controlRequests() const { return controlRequests_; }
 
  private:
   // The chip's end of the data path, over the board model.
@@ -156,6 +158,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   std::uint32_t encodedDivisor_ = 0;
   std::uint32_t decodedRate_ = 0;
   std::vector<int> bulkOutSizes_;
+  std::vector<std::uint8_t> controlRequests_;
 
   Ft232rFifoTiming fifo_;
   Nanos eventTime_ = 0;  // the moment the data path acts at, for the board's clock
