@@ -1,9 +1,9 @@
 // The toolchain's 32 KB HEX file uploaded with TORVIK_FTDI=libftdi onto the
 // emulated FT232R: the flash equals srec_cat's image of the file, the target
 // saw no timing violation, and all its transfers shared one claim of the chip.
-// The upload paces about 11 s by design, and its read-back waits out the
-// chip's 1 ms latency timer once per exchange, as on the bus: it runs in an
-// executable of its own.
+// The upload paces about 11 s by design: it runs in an executable of its own.
+// The boot loader alone then goes to a chip that keeps a real FT232R's time
+// (TORVIK_USB_TIMING=chip), a few seconds.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -58,5 +58,37 @@ TEST(FullUploadThroughLibftdi, FlashEqualsSrecCatsImageWithOneClaimOfTheChip) {
   EXPECT_TRUE(bus.chip().kernelDriverBound());
   EXPECT_EQ(bus.chip().kernelDetaches(), 1);
   EXPECT_EQ(bus.chip().kernelAttaches(), 1);
+}
+
+// With the chip's time kept the board model's own clock is the bus's: a
+// host that clocked too fast or waited too little would show up as a
+// violation here, as on the bench.
+TEST(UploadOnTimedChip, TheBootLoaderReachesTheFlashWithoutAViolation) {
+  ::setenv("TORVIK_FTDI", "libftdi", 1);
+  ::setenv("TORVIK_USB_TIMING", "chip", 1);
+  usb_test::EmulatedChips bus;
+  ::unsetenv("TORVIK_USB_TIMING");
+  ASSERT_TRUE(bus.chip().chipTimeKept());
+  TIMEINIT();
+  test_support::ProgrammerSession session;
+  isp::FlashImage& image = session.image();
+  constexpr int kBootLoader = 0x7800;
+  for (int a = kBootLoader; a < isp::kFlashSize; ++a) {
+    image.bytes[a] = static_cast<std::uint8_t>(a * 29 + 3);
+    image.loaded.set(a);
+  }
+  image.highestAddress = isp::kFlashSize - 1;
+
+  test_support::UploadRecorder view;
+  isp::ProgramFlash(session.programmer(), view);
+
+  EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " prüfen ", "  ok  "}));
+  EXPECT_EQ(bus.board().violations(), std::vector<std::string>{});
+  EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{});
+  const auto flash = isp_test::BoardFlashBytes(bus.board());
+  for (int a = 0; a < isp::kFlashSize; ++a) {
+    ASSERT_EQ(flash[a], a < kBootLoader ? 0xFF : image.bytes[a]) << "address " << a;
+  }
+  EXPECT_TRUE(bus.board().targetRunning());
 }
 }  // namespace
