@@ -18,10 +18,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ftdi/libftdi/libftdi_driver.h"
 #include "isp/flash_readout.h"
 #include "isp/flash_upload.h"
+#include "isp/isp_link.h"
 #include "isp/programmer.h"
 #include "serialline/serva.h"
 #include "tests/support/command_recorder.h"
@@ -245,6 +247,57 @@ BENCHMARK(BM_ReadOutOnTimedChip)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// One synchronous write of a page's worth of read instructions (12,288
+// states at 38400) and its samples, straight on the driver: what the
+// driver's streaming gives a caller that writes a page at a time, whatever
+// the read-back above writes per call. Argument: pace.
+void BM_SyncPageOnTimedChip(benchmark::State& state) {
+  TimedBoard board(static_cast<int>(state.range(0)), 0xA4);
+  StopwatchDriver driver(ftdi::MakeLibftdiDriver());
+  std::vector<std::uint8_t> states(12288);
+  for (std::size_t k = 0; k < states.size(); ++k) states[k] = k % 3 == 1 ? 0x48 : 0x08;
+  std::vector<std::uint8_t> samples(states.size());
+  ftdi::FtHandle handle = nullptr;
+  driver.open(0, &handle);
+  driver.setBitMode(handle, 0xC8, ftdi::kBitModeSyncBang);
+  driver.setBaudRate(handle, isp::kPageRate);
+  TimedBoard::Phase total;
+  for (auto _ : state) {
+    const TimedBoard::Mark start = board.mark(driver);
+    std::uint32_t moved = 0;
+    const bool whole =
+        driver.write(handle, states.data(), static_cast<std::uint32_t>(states.size()), &moved) ==
+            ftdi::FT_OK &&
+        driver.read(handle, samples.data(), static_cast<std::uint32_t>(samples.size()), &moved) ==
+            ftdi::FT_OK;
+    const TimedBoard::Mark end = board.mark(driver);
+    state.SetIterationTime(Seconds(end.at - start.at));
+    if (!whole) {
+      state.SkipWithError("the page did not come back whole");
+      break;
+    }
+    const TimedBoard::Phase p = board.phase(start, end);
+    total.measured += p.measured;
+    total.floor += p.floor;
+    total.pins += p.pins;
+    total.bus += p.bus;
+  }
+  driver.close(handle);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["page_s"] = total.measured / n;
+  state.counters["page_floor_s"] = total.floor / n;
+  state.counters["page_ratio"] = total.measured / total.floor;
+  state.counters["page_pins_s"] = total.pins / n;
+  state.counters["page_bus_s"] = total.bus / n;
+}
+BENCHMARK(BM_SyncPageOnTimedChip)
+    ->ArgNames({"pace"})
+    ->Arg(vboard::kPinPaceMeasured)
+    ->Arg(vboard::kPinPaceNominal)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
