@@ -36,8 +36,7 @@ struct BoardFaults {
   // at this address 0 (mask 0: no such cell).
   int stuckLowAddress = -1;
   std::uint8_t stuckLowMask = 0;
-  // The FT232R's bit-bang pace, pin bytes per second per unit of rate
-  // (kPinPaceMeasured or kPinPaceNominal, ft232r_chip.h).
+  // The FT232R's bit-bang pace, pin bytes per second per unit of rate.
   int pinBytesPerRateUnit = 4;
 };
 
