@@ -29,12 +29,6 @@
 
 namespace vboard {
 
-// The FT232R's bit-bang pace, in pin bytes per second per unit of the rate:
-// what FT232R chips are measured to do, and what FTDI's application note
-// states. A real chip may have either.
-inline constexpr int kPinPaceMeasured = 4;
-inline constexpr int kPinPaceNominal = 16;
-
 class Ft232rChip {
  public:
   static constexpr std::size_t kReadFifoBytes = 256;
@@ -95,7 +89,7 @@ class Ft232rChip {
   std::uint8_t latch_ = 0xFF;
   std::uint32_t rate_ = kPowerUpRate;
   // One pin byte lasts this / rate.
-  Nanos nanosPerPinByteTimesRate_ = 1'000'000'000 / kPinPaceMeasured;
+  Nanos nanosPerPinByteTimesRate_ = 1'000'000'000 / ftdi::kMeasuredPinPace;
 
   std::array<std::uint8_t, kReadFifoBytes> fifo_{};
   std::size_t fifoHead_ = 0;

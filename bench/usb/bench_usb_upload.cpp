@@ -27,7 +27,6 @@
 #include "isp/programmer.h"
 #include "serialline/serva.h"
 #include "tests/support/command_recorder.h"
-#include "virtualboard/ft232r_chip.h"
 #include "virtualboard/usb/emulated_usb_bus.h"
 #include "virtualboard/usb/usb_frame_clock.h"
 
@@ -148,7 +147,7 @@ class TimedBoard {
  private:
   fs::path folder_;
   vboard::Ft232rUsbDevice* usb_ = nullptr;
-  int pace_ = vboard::kPinPaceMeasured;
+  int pace_ = ftdi::kMeasuredPinPace;
 };
 
 void Report(benchmark::State& state, const std::string& name, const TimedBoard::Phase& p) {
@@ -210,11 +209,11 @@ void BM_UploadOnTimedChip(benchmark::State& state) {
 }
 BENCHMARK(BM_UploadOnTimedChip)
     ->ArgNames({"pace", "fuse", "bootonly"})
-    ->Args({vboard::kPinPaceMeasured, 0xA4, 0})
-    ->Args({vboard::kPinPaceNominal, 0xA4, 0})
-    ->Args({vboard::kPinPaceMeasured, 0xE1, 0})
-    ->Args({vboard::kPinPaceMeasured, 0xA4, 1})
-    ->Args({vboard::kPinPaceNominal, 0xA4, 1})
+    ->Args({ftdi::kMeasuredPinPace, 0xA4, 0})
+    ->Args({ftdi::kNominalPinPace, 0xA4, 0})
+    ->Args({ftdi::kMeasuredPinPace, 0xE1, 0})
+    ->Args({ftdi::kMeasuredPinPace, 0xA4, 1})
+    ->Args({ftdi::kNominalPinPace, 0xA4, 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
@@ -242,8 +241,8 @@ void BM_ReadOutOnTimedChip(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadOutOnTimedChip)
     ->ArgNames({"pace", "fuse"})
-    ->Args({vboard::kPinPaceMeasured, 0xA4})
-    ->Args({vboard::kPinPaceNominal, 0xA4})
+    ->Args({ftdi::kMeasuredPinPace, 0xA4})
+    ->Args({ftdi::kNominalPinPace, 0xA4})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
@@ -293,8 +292,8 @@ void BM_SyncPageOnTimedChip(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncPageOnTimedChip)
     ->ArgNames({"pace"})
-    ->Arg(vboard::kPinPaceMeasured)
-    ->Arg(vboard::kPinPaceNominal)
+    ->Arg(ftdi::kMeasuredPinPace)
+    ->Arg(ftdi::kNominalPinPace)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
