@@ -47,6 +47,10 @@ inline constexpr std::uint8_t kBitModeSyncBang = 4;   // synchronous bit-bang
 inline constexpr int kMeasuredPinPace = 4;
 inline constexpr int kNominalPinPace = 16;
 
+// The FT232R's read-back FIFO: in synchronous bit-bang the chip stops
+// clocking once this many samples wait that nobody has read.
+inline constexpr std::uint32_t kReadFifoSamples = 256;
+
 class FtdiDriver {
  public:
   virtual ~FtdiDriver() = default;
@@ -71,6 +75,11 @@ class FtdiDriver {
   // whose chip nobody else can reach ignores both.
   virtual void beginHold() {}
   virtual void endHold() {}
+
+  // How many states one synchronous write may carry before its samples are
+  // read: the chip's read-back FIFO for a driver that reads only when asked,
+  // more for one that reads while it writes.
+  virtual std::uint32_t synchronousWriteLimit() const { return kReadFifoSamples; }
 };
 
 }  // namespace ftdi

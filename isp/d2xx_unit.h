@@ -5,6 +5,7 @@
 // beginCommand).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,11 @@ class D2xxUnit {
   const std::uint8_t* readBuffer() const { return readBuffer_.data(); }
   ftdi::FtHandle deviceHandle() const { return handle_; }  // nullptr while no device is open
   std::int32_t deviceRate() const { return rate_; }
+  // States one synchronous write may carry before its samples are read
+  // (the driver's limit, within the buffers).
+  std::uint32_t synchronousWriteLimit() const {
+    return std::min<std::uint32_t>(driver_.synchronousWriteLimit(), kD2xxBufferSize);
+  }
 
   // True when any chip call since the last clearFailedCalls() failed
   // (the flash upload must not report "  ok  " after a failed transfer).

@@ -1,8 +1,12 @@
 // ReadFlashBytes: the read instructions go out as one stream of three-state
-// bits in synchronous bit-bang mode, in chunks that fit the FT232R's 256-byte
-// read FIFO (the chip stops clocking when it is full and nobody reads), each
-// chunk read back before the next is written: one session at the caller's
-// rate instead of one open-to-close transfer per byte.
+// bits in synchronous bit-bang mode, in chunks as long as the driver can
+// write before their samples are read (the FT232R's 256-byte read FIFO for
+// a driver that reads only when asked, since the chip stops clocking when it
+// is full; about a page for one that reads while it writes), each chunk read
+// back before the next is written: one session at the caller's rate instead
+// of one open-to-close transfer per byte. Every chunk costs a USB round trip
+// (a frame and the chip's latency timer), so the longer the chunks, the
+// closer the read-back comes to the pins' own pace.
 #include "isp/flash_read.h"
 
 #include <algorithm>
@@ -12,8 +16,6 @@ namespace {
 
 constexpr int kStatesPerByte = 24;
 constexpr int kStatesPerBit = 3;
-constexpr int kReadFifoBytes = 256;
-constexpr int kBytesPerChunk = kReadFifoBytes / kStatesPerByte;  // 10 bytes, 240 states
 // The chip samples the pins just before it drives each state, so the sample
 // at the clock-low state of a bit shows what the SCK-high state before it
 // left on MISO: the bit the target put out for that clock.
@@ -54,9 +56,12 @@ std::vector<std::uint8_t> ReadFlashBytes(IspLink& link, const std::vector<int>& 
   // All lines low, RESET included, as for every exchange: the target only
   // listens while held in reset, and SCK starts low.
   link.setPinImage(0);
+  // Whole instruction bytes: 10 (240 states) in the chip's read FIFO.
+  const std::size_t bytesPerChunk =
+      std::max<std::size_t>(1, unit.synchronousWriteLimit() / kStatesPerByte);
   for (std::size_t first = 0; first < stream.size() && !unit.commandFailed();
-       first += kBytesPerChunk) {
-    const std::size_t count = std::min<std::size_t>(kBytesPerChunk, stream.size() - first);
+       first += bytesPerChunk) {
+    const std::size_t count = std::min<std::size_t>(bytesPerChunk, stream.size() - first);
     link.clearQueue();
     for (std::size_t k = 0; k < count; ++k) link.shiftOutQueued(stream[first + k]);
     const auto states = static_cast<std::uint32_t>(link.queueFill());

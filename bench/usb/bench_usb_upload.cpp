@@ -67,6 +67,7 @@ class StopwatchDriver : public ftdi::FtdiDriver {
     return timed([&] { return inner_->read(handle, data, count, got); });
   }
   void beginHold() override { inner_->beginHold(); }
+  std::uint32_t synchronousWriteLimit() const override { return inner_->synchronousWriteLimit(); }
   void endHold() override {
     const auto start = Clock::now();
     inner_->endHold();

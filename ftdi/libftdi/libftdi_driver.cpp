@@ -65,6 +65,10 @@ constexpr double kUartBitsPerByte = 10;
 // so the read-back FIFO is emptied in every frame.
 constexpr int kReadsInFlight = 3;
 constexpr int kReadTransferBytes = 4096;
+// The states of one page batch as the upload writes it (129 instructions of
+// 4 bytes at 24 states each): the longest write a read-back is offered, so that Ctrl+C, the
+// progress bar and the window's message pumping stay as prompt during it as during the page writes.
+constexpr std::uint32_t kPageBatchStates = 129 * 4 * 24;
 // How long one round of event handling may wait before the deadline is
 // looked at again.
 constexpr int kEventWaitUs = 100'000;
@@ -218,6 +222,10 @@ class LibftdiDriver : public FtdiDriver {
     device->context = nullptr;
     return closed ? FT_OK : FT_IO_ERROR;
   }
+
+  // Any number of states streams; a caller that reads back in pieces of a
+  // page batch keeps every call as short as a page write.
+  std::uint32_t synchronousWriteLimit() const override { return kPageBatchStates; }
 
   void beginHold() override { holding_ = true; }
   void endHold() override {

@@ -34,6 +34,7 @@ class InterruptibleDriver final : public ftdi::FtdiDriver {
                       std::uint32_t* got) override;
   void beginHold() override { driver_.beginHold(); }
   void endHold() override { driver_.endHold(); }
+  std::uint32_t synchronousWriteLimit() const override { return driver_.synchronousWriteLimit(); }
 
  private:
   // True once, for the first call after the interruption was asked for.

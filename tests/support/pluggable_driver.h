@@ -33,6 +33,9 @@ class PluggableDriver final : public ftdi::FtdiDriver {
   }
   void beginHold() override { active().beginHold(); }
   void endHold() override { active().endHold(); }
+  std::uint32_t synchronousWriteLimit() const override {
+    return board_ != nullptr ? board_->synchronousWriteLimit() : unplugged_.synchronousWriteLimit();
+  }
 
  private:
   ftdi::FtdiDriver& active() { return board_ != nullptr ? *board_ : unplugged_; }
