@@ -4,8 +4,10 @@
 #include "desktop/german_translations.h"
 #include "iopanel/form/telma_app.h"
 #include "iopanel/serva_library.h"
+#include "serialline/standard_descriptors.h"
 
 int main(int argc, char* argv[]) {
+  serva::OpenStandardDescriptors();
   QApplication app(argc, argv);
   desktop::InstallGermanTranslations(app);
   return iopanel::RunTelma(iopanel::kServaLibraryName);

@@ -5,6 +5,7 @@
 
 #include "ftdi/driver_choice.h"
 #include "isp/programmer.h"
+#include "serialline/standard_descriptors.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console.h"
 #include "shell/cli/run_command_line.h"
@@ -12,6 +13,8 @@
 #include "shell/qt_command_ui.h"
 
 int main(int argc, char** argv) {
+  // Before a command opens its temp file or the window its port.
+  serva::OpenStandardDescriptors();
   // A command runs before any Qt application object exists: it needs no
   // display, and a script or a CI job may have none.
   const std::vector<std::string> args(argv + 1, argv + argc);
