@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth socat fonts-freefont-ttf locales
-  fonts-wine qt6-translations-l10n
+  fonts-wine fonts-liberation2 qt6-translations-l10n
   libsimavr-dev gcc-avr avr-libc binutils-avr srecord
   groff-base man-db
 )
