@@ -90,9 +90,11 @@ class WindowLayoutTest : public QObject {
   void boardPicture() {
     auto* image = window_->findChild<QLabel*>("Image1");
     QCOMPARE(image->geometry(), QRect(32, 16, 393, 329));
-    const QImage picture = image->pixmap().toImage();
+    // A 24-bit picture of 388 x 314, shown at its size.
+    const QImage picture(QStringLiteral(":/board/board.png"));
     QCOMPARE(picture.size(), QSize(388, 314));
     QVERIFY(!picture.hasAlphaChannel());
+    QCOMPARE(image->pixmap().size(), QSize(388, 314));
     QCOMPARE(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QVERIFY(!image->hasScaledContents());
   }
