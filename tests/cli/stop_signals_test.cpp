@@ -1,6 +1,7 @@
 // A command stopped from outside or writing into a stream that went away:
 // Ctrl+C, SIGTERM, a closed terminal (SIGHUP) and SIGQUIT each stop it at
-// its next chip call with 128 + the signal's number, a reader that went away
+// its next chip call with 128 + the signal's number, a second Ctrl+C ends it
+// at once without leaving its temporary file, a reader that went away
 // (SIGPIPE) kills nothing, and output that could not be written fails the
 // command. The signals come at fixed points, on a line of stderr. That the
 // target was let go is heard: the demo program greets on the board's COM
@@ -83,6 +84,18 @@ TEST_F(StopSignals, ARepeatedHangupStillLetsTheTargetGo) {
   EXPECT_EQ(run.status, 129) << run.err;
   expectEarlierFileAlone("SIGHUP twice");
   EXPECT_TRUE(boardGreets());
+}
+
+TEST_F(StopSignals, ASecondCtrlCEndsAtOnceAndLeavesNoTemporaryFile) {
+  ToolOptions options;
+  options.onTerminal = true;
+  // The second comes while the first one's release steps run.
+  options.signals = {{"lesen [", SIGINT}, {"Fehler: abgebrochen", SIGINT}};
+  const ToolRun run = torvik({"read", earlier_}, options);
+  EXPECT_EQ(run.killedBy, SIGINT) << run.status << ": " << run.err;
+  expectEarlierFileAlone("SIGINT twice");
+  const ToolRun after = torvik({"verify", DEMO_HEX});
+  EXPECT_EQ(after.status, 0) << after.err;
 }
 
 // `torvik flash x.hex 2>&1 | head -1`: the reader goes after the first line.
