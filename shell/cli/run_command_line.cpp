@@ -28,7 +28,7 @@ std::string UsageText() {
          "  fuses boot        Fuses: Bootloader 0x3C00 (high 0xDA, low 0xBF)\n"
          "  read DATEI.hex    die 32 KB Flash in eine HEX-Datei lesen\n"
          "  info              Signatur, Fuses und Lock-Bits des ATmega32 zeigen\n"
-         "  list              die angeschlossenen FTDI-Chips mit Seriennummer zeigen\n"
+         "  list              die angeschlossenen FT232R mit Seriennummer zeigen\n"
          "\n"
          "Optionen:\n"
          "  --device SERIENNUMMER  der FTDI-Chip mit dieser USB-Seriennummer\n"

@@ -127,7 +127,7 @@ TEST_F(BoardCommands, ListShowsTheVirtualBoard) {
   stopDevice();
   const ToolRun none = torvik({"list"});
   EXPECT_EQ(none.status, 0) << none.err;
-  EXPECT_TRUE(HasLine(none.err, "kein FTDI-Chip gefunden")) << none.err;
+  EXPECT_TRUE(HasLine(none.err, "kein FT232R gefunden")) << none.err;
 }
 
 TEST_F(BoardCommands, HelpAndVersionAnswerOnStdout) {
