@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/display_check.h"
 #include "ftdi/driver_choice.h"
 #include "isp/programmer.h"
 #include "shell/cli/command_line.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     return cli::RunCommandLine(args, std::cout, std::cerr, cli::StderrIsTerminal());
   }
 
+  if (!desktop::WindowCanOpen(argc, argv, "torvik", "; Befehle: torvik --help")) return 1;
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...)
   // The FTDI driver is chosen once, here, by TORVIK_FTDI; the programming
   // commands get it, and the window's error box, from this one programmer.
