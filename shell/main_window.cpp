@@ -349,6 +349,10 @@ void Form1::UploadClick() {
   // A refused file must not leave an earlier upload's "  ok  " beside its
   // listing; a cancelled dialog leaves the field as it was.
   if (loaded.kind == isp::HexLoadResult::kRefused) upload.setStatusText(isp::kUploadFailed);
+  // Each box of the upload (a chip call, the signature, a verify difference)
+  // opens with " Fehler" in Edit6 already, never beside the last "  ok  ".
+  const isp::BeforeEachBox failedFirst(programmer_.ui(),
+                                       [&upload] { upload.setStatusText(isp::kUploadFailed); });
   if (loaded) isp::ProgramFlash(programmer_, upload);
   endCommand();
 }

@@ -22,6 +22,7 @@ void ShowQtErrorBox(const std::string& text) {
 }
 
 void QtCommandUi::showErrorBox(const std::string& text) {
+  runBeforeBox();
   ShowQtErrorBox(text);
 }
 
