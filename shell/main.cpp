@@ -11,6 +11,7 @@
 #include "shell/cli/run_command_line.h"
 #include "shell/main_window.h"
 #include "shell/qt_command_ui.h"
+#include "shell/window_stop.h"
 
 int main(int argc, char** argv) {
   // A command runs before any Qt application object exists: it needs no
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...)
   // The FTDI driver is chosen once, here, by TORVIK_FTDI; the programming
   // commands get it, and the window's error box, from this one programmer.
-  const auto driver = ftdi::FtdiDriverFromEnvironment();
+  const auto driver = shell::StoppableOnSignals(ftdi::FtdiDriverFromEnvironment());
   shell::QtCommandUi commandUi;
   isp::Programmer programmer(*driver, commandUi);
   shell::Form1 window(programmer);

@@ -23,6 +23,7 @@
 #include "shell/tab_control.h"
 #include "shell/terminal/terminal_panel.h"
 #include "shell/upload_panel.h"
+#include "shell/window_stop.h"
 
 namespace shell {
 namespace {
@@ -61,6 +62,7 @@ Form1::Form1(isp::Programmer& programmer)
   move(266, 114);
 
   FormCreate();
+  CloseOnStopSignal(*this);
 }
 
 Form1::~Form1() = default;

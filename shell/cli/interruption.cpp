@@ -80,39 +80,4 @@ void ForgetOnSecondSignal() {
   removeArmed = 0;
 }
 
-bool InterruptibleDriver::failThisCall() {
-  if (failed_ || !InterruptionRequested()) return false;
-  failed_ = true;
-  return true;
-}
-
-ftdi::FtStatus InterruptibleDriver::open(int index, ftdi::FtHandle* handle) {
-  if (!failThisCall()) return driver_.open(index, handle);
-  if (handle != nullptr) *handle = nullptr;
-  return ftdi::FT_OTHER_ERROR;
-}
-
-ftdi::FtStatus InterruptibleDriver::setBitMode(ftdi::FtHandle handle, std::uint8_t mask,
-                                               std::uint8_t mode) {
-  return failThisCall() ? ftdi::FT_OTHER_ERROR : driver_.setBitMode(handle, mask, mode);
-}
-
-ftdi::FtStatus InterruptibleDriver::setBaudRate(ftdi::FtHandle handle, std::uint32_t rate) {
-  return failThisCall() ? ftdi::FT_OTHER_ERROR : driver_.setBaudRate(handle, rate);
-}
-
-ftdi::FtStatus InterruptibleDriver::write(ftdi::FtHandle handle, const std::uint8_t* data,
-                                          std::uint32_t count, std::uint32_t* written) {
-  if (!failThisCall()) return driver_.write(handle, data, count, written);
-  if (written != nullptr) *written = 0;
-  return ftdi::FT_OTHER_ERROR;
-}
-
-ftdi::FtStatus InterruptibleDriver::read(ftdi::FtHandle handle, std::uint8_t* data,
-                                         std::uint32_t count, std::uint32_t* got) {
-  if (!failThisCall()) return driver_.read(handle, data, count, got);
-  if (got != nullptr) *got = 0;
-  return ftdi::FT_OTHER_ERROR;
-}
-
 }  // namespace cli

@@ -18,7 +18,7 @@
 #include <csignal>
 #include <string>
 
-#include "ftdi/ftdi_driver.h"
+#include "ftdi/stoppable_driver.h"
 
 namespace cli {
 
@@ -52,27 +52,10 @@ void ForgetOnSecondSignal();
 
 // The chosen driver, with a requested interruption turned into the failure
 // of one chip call (FT_OTHER_ERROR); every other call is passed on.
-class InterruptibleDriver final : public ftdi::FtdiDriver {
+class InterruptibleDriver final : public ftdi::StoppableDriver {
  public:
-  explicit InterruptibleDriver(ftdi::FtdiDriver& driver) : driver_(driver) {}
-
-  ftdi::FtStatus open(int index, ftdi::FtHandle* handle) override;
-  ftdi::FtStatus close(ftdi::FtHandle handle) override { return driver_.close(handle); }
-  ftdi::FtStatus setBitMode(ftdi::FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
-  ftdi::FtStatus setBaudRate(ftdi::FtHandle handle, std::uint32_t rate) override;
-  ftdi::FtStatus write(ftdi::FtHandle handle, const std::uint8_t* data, std::uint32_t count,
-                       std::uint32_t* written) override;
-  ftdi::FtStatus read(ftdi::FtHandle handle, std::uint8_t* data, std::uint32_t count,
-                      std::uint32_t* got) override;
-  void beginHold() override { driver_.beginHold(); }
-  void endHold() override { driver_.endHold(); }
-
- private:
-  // True once, for the first call after the interruption was asked for.
-  bool failThisCall();
-
-  ftdi::FtdiDriver& driver_;
-  bool failed_ = false;
+  explicit InterruptibleDriver(ftdi::FtdiDriver& driver)
+      : StoppableDriver(driver, InterruptionRequested) {}
 };
 
 }  // namespace cli
