@@ -67,6 +67,10 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
 
   VirtualBoard& board() { return board_; }
   const std::string& serial() const { return serial_; }
+  // The product ID the descriptor reports: kProductId, or another FTDI
+  // chip's (an FT2232's 0x6010) for a bus on which the tool must pass it by.
+  std::uint16_t productId() const { return productId_; }
+  void setProductId(std::uint16_t id) { productId_ = id; }
   // String descriptor 1 maker, 2 product, 3 serial number; empty for others.
   std::string stringDescriptor(std::uint8_t index) const;
 
@@ -115,6 +119,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
 
   VirtualBoard& board_;
   std::string serial_;
+  std::uint16_t productId_ = kProductId;
   bool present_ = true;
   UsbFaults faults_;
 

@@ -124,7 +124,7 @@ int libusb_get_device_descriptor(libusb_device* dev, libusb_device_descriptor* d
   desc->bcdUSB = 0x0200;
   desc->bMaxPacketSize0 = 8;
   desc->idVendor = Chip::kVendorId;
-  desc->idProduct = Chip::kProductId;
+  desc->idProduct = dev->usb != nullptr ? dev->usb->productId() : Chip::kProductId;
   desc->bcdDevice = Chip::kBcdDevice;
   desc->iManufacturer = 1;
   desc->iProduct = 2;
