@@ -122,7 +122,9 @@ SERVA_API double TIMEREAD(void);
 /* Waits ms milliseconds by spinning on the clock, without sleeping or
  * yielding: exact to microseconds, but it keeps one processor busy for the
  * whole wait. Needs no TIMEINIT and does not move the reference instant.
- * ms of 0, below 0 or NaN returns at once. */
+ * ms of 0, below 0 or NaN returns at once, and so does +inf or any wait
+ * longer than the clock can count (about 292 years from the system's start):
+ * a wait that could never end. Every other wait lasts at least ms. */
 SERVA_API void DELAY(double ms);
 
 #ifdef __cplusplus
