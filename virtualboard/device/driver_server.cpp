@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -89,12 +90,19 @@ bool DriverServer::listen(const std::filesystem::path& socketPath, std::string* 
 }
 
 bool DriverServer::serveUntil(int stopFd, std::string* error) {
+  auto nextHousekeeping = std::chrono::steady_clock::now();
   for (;;) {
     pollfd fds[3] = {{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
-    if (::poll(fds, clientFd_ >= 0 ? 3 : 2, -1) < 0) {
+    const int ready = ::poll(fds, clientFd_ >= 0 ? 3 : 2, kHousekeepingMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       *error = std::string("poll: ") + std::strerror(errno);
       return false;
+    }
+    if (housekeeping_ && std::chrono::steady_clock::now() >= nextHousekeeping) {
+      housekeeping_();
+      nextHousekeeping =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(kHousekeepingMs);
     }
     if (fds[0].revents != 0) return true;
     if (clientFd_ >= 0 && fds[2].revents != 0) serveClient();

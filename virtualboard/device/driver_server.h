@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,11 @@ class DriverServer {
   // when that is not possible.
   bool listen(const std::filesystem::path& socketPath, std::string* error);
 
+  // A task of the device's own, run between requests a few times a second
+  // (at least every kHousekeepingMs) while serving.
+  static constexpr int kHousekeepingMs = 250;
+  void setHousekeeping(std::function<void()> task) { housekeeping_ = std::move(task); }
+
   // Serves clients one request at a time until `stopFd` becomes readable,
   // leaving what is there unread: a signal descriptor in the device process,
   // a pipe in tests. False with `error` set when waiting itself fails.
@@ -45,6 +51,7 @@ class DriverServer {
   int listenFd_ = -1;
   int clientFd_ = -1;
   std::unique_ptr<DriverSession> session_;
+  std::function<void()> housekeeping_;
 };
 
 }  // namespace vboard::device
