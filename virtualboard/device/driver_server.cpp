@@ -177,8 +177,9 @@ void DriverServer::receiveRequest() {
   const std::size_t had = request_.size();
   request_.resize(whole);
   const ssize_t n = ::recv(clientFd_, request_.data() + had, whole - had, MSG_DONTWAIT);
+  const int failure = n < 0 ? errno : 0;
   request_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (failure == EAGAIN || failure == EINTR) return;
   if (n <= 0) return dropClient();  // hung up, or the socket failed
   // The frame's own time runs from its first byte; a client that still owes
   // its first request keeps the earlier end.
