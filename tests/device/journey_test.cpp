@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ftdi/ftdi_driver.h"
+#include "ftdi/remote/remote_ftdi_driver.h"
 #include "isp/flash_upload.h"
 #include "isp/fuse_presets.h"
 #include "isp/hex_loader.h"
@@ -147,6 +149,36 @@ TEST_F(Journey, RunsOnlyWhileTheLinkLetsGoOfReset) {
   isp::LeaveProgramming(programmer());
   std::string heard = ReadPort(8s, kGreeting);
   EXPECT_EQ(heard.rfind(kGreeting, 0), 0u) << heard;
+}
+
+// A board tool killed mid-command never takes its release steps; the device
+// takes them for it, or the board would stay held and silent until someone
+// programs it again.
+TEST_F(Journey, AHolderThatVanishesLetsTheTargetRunItsProgramAgain) {
+  FuseAndFlash();
+  ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
+  TIMEOUTS(100);
+  for (const bool betweenTransfers : {false, true}) {
+    SCOPED_TRACE(betweenTransfers ? "between two transfers" : "with the chip open");
+    {
+      ftdi::remote::RemoteFtdiDriver holder;
+      ftdi::FtHandle handle = nullptr;
+      ASSERT_EQ(holder.open(0, &handle), ftdi::FT_OK);
+      ASSERT_EQ(holder.setBitMode(handle, isp::kDirectionMask, ftdi::kBitModeSyncBang),
+                ftdi::FT_OK);
+      const std::uint8_t resetLow = 0x00;
+      std::uint32_t written = 0;
+      ASSERT_EQ(holder.write(handle, &resetLow, 1, &written), ftdi::FT_OK);
+      if (betweenTransfers) {
+        holder.beginHold();
+        ASSERT_EQ(holder.close(handle), ftdi::FT_OK);
+      }
+      ReadPort(200ms, "");  // what was already on its way
+      ASSERT_EQ(ReadPort(3500ms, ""), "") << "the holder holds the target in reset";
+    }  // gone without its release steps, as when the board tool is killed
+    const std::string heard = ReadPort(8s, kGreeting);
+    EXPECT_EQ(heard.rfind(kGreeting, 0), 0u) << heard;
+  }
 }
 
 TEST_F(Journey, StoppingTheDeviceMidUploadFailsTheRunAndTheToolCarriesOn) {

@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
   if (board.targetRunning()) follow(true);
 
   vboard::device::DriverServer server(board.driver());
+  // A terminal killed while it held the COM port leaves the pty's exclusive
+  // flag set; the next turn of the loop makes the port openable again.
+  server.setHousekeeping([&port] { port.clearAbandonedExclusive(); });
   const auto socketPath = ftdi::remote::SocketPath();
   if (!server.listen(socketPath, &error)) return Fail(error);
 
