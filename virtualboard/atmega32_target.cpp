@@ -21,6 +21,26 @@ std::string Millis(Nanos ns) {
   return text;
 }
 
+// What a target out of step still carries out: Programming Enable and the
+// reads, which change nothing; anything else of a shifted frame could erase
+// or write where the host never meant to.
+bool Harmless(const std::array<std::uint8_t, 4>& frame) {
+  switch (frame[0]) {
+    case 0x20:
+    case 0x28:
+    case 0x30:
+    case 0x38:
+    case 0x50:
+    case 0x58:
+    case 0xA0:
+      return true;
+    case 0xAC:
+      return frame[1] == 0x53;
+    default:
+      return false;
+  }
+}
+
 // High fuse bit 5: SPIEN. It cannot be changed through the serial interface
 // (which it enables), so a fuse write keeps the chip's own value of it.
 constexpr std::uint8_t kSpien = 0x20;
@@ -57,11 +77,32 @@ void Atmega32Target::lines(bool reset, bool sck, bool mosi, Nanos at) {
   }
   sck_ = sck;
   if (reset_ || !sckChanged) return;  // running: SCK and MOSI are the program's pins
+  if (!edgeSeen(at, sck)) return;
   if (sck) {
     sckRose(at);
   } else {
-    sckFell(at);
+    sckFell();
   }
+}
+
+bool Atmega32Target::edgeSeen(Nanos at, bool level) {
+  const Nanos phase = at - lastSckChange_;
+  lastSckChange_ = at;
+  if (clockHz_ == 0) return false;  // no clock: the interface does not even sample
+  const Nanos twoCycles = 2'000'000'000LL / clockHz_;
+  if (phase <= twoCycles) {
+    violation(std::string("SCK ") + (level ? "low" : "high") + " for " + std::to_string(phase) +
+              " ns; at " + std::to_string(clockHz_ / 1000) +
+              " kHz the target needs more than 2 clock cycles (" + std::to_string(twoCycles) +
+              " ns) and missed the edge");
+    if (armed_) outOfStep_ = true;
+    return false;
+  }
+  // After a missed edge the line may come back to the level the target
+  // still sees: for the target nothing changed.
+  if (level == seenSck_) return false;
+  seenSck_ = level;
+  return true;
 }
 
 void Atmega32Target::resetFell(Nanos at) {
@@ -71,8 +112,9 @@ void Atmega32Target::resetFell(Nanos at) {
   armed_ = !sck_;
   listening_ = programming_ = false;
   resetFellAt_ = at;
-  lastSckEdge_ = at;
-  sckEdgeSeen_ = true;
+  lastSckChange_ = at;
+  seenSck_ = sck_;
+  outOfStep_ = false;
   inByte_ = 0;
   inBits_ = 0;
   outReg_ = 0;
@@ -80,24 +122,7 @@ void Atmega32Target::resetFell(Nanos at) {
   frameBytes_ = 0;
 }
 
-void Atmega32Target::checkPhase(Nanos at, bool wasHigh) {
-  if (clockHz_ == 0) return;
-  const Nanos twoCycles = 2'000'000'000LL / clockHz_;
-  if (sckEdgeSeen_ && at - lastSckEdge_ <= twoCycles) {
-    violation(std::string("SCK ") + (wasHigh ? "high" : "low") + " for " +
-              std::to_string(at - lastSckEdge_) + " ns; at " + std::to_string(clockHz_ / 1000) +
-              " kHz the target needs more than 2 clock cycles (" + std::to_string(twoCycles) +
-              " ns)");
-    frameTooFast_ = true;
-  }
-  lastSckEdge_ = at;
-  sckEdgeSeen_ = true;
-}
-
 void Atmega32Target::sckRose(Nanos at) {
-  if (clockHz_ == 0) return;  // no clock: the interface does not even sample
-  if (inBits_ == 0 && frameBytes_ == 0) frameTooFast_ = false;
-  checkPhase(at, false);
   if (!armed_) return;
   if (!listening_) {
     if (at - resetFellAt_ < kResetToEnable) {
@@ -131,9 +156,7 @@ void Atmega32Target::sckRose(Nanos at) {
   }
 }
 
-void Atmega32Target::sckFell(Nanos at) {
-  if (clockHz_ == 0) return;
-  checkPhase(at, true);
+void Atmega32Target::sckFell() {
   if (!armed_ || !listening_) return;
   if (reload_) {
     outReg_ = nextOut_;
@@ -144,7 +167,7 @@ void Atmega32Target::sckFell(Nanos at) {
 }
 
 std::uint8_t Atmega32Target::replyAfterThirdByte() const {
-  if (!programming_ || frameStart_ < busyUntil_ || frameTooFast_) return frame_[2];
+  if (!programming_ || frameStart_ < busyUntil_) return frame_[2];
   switch (frame_[0]) {
     case 0x20:
     case 0x28: {
@@ -192,9 +215,10 @@ void Atmega32Target::execute(Nanos at) {
     return;
   }
 
-  if (frameTooFast_) {
+  if (outOfStep_ && !Harmless(frame_)) {
     violation("instruction " + Hex(frame_) +
-              " had SCK phases too short for the target's clock; the target ignored it");
+              " framed after a missed SCK edge: out of step with the host, the target wrote "
+              "nothing");
     record();
     return;
   }

@@ -15,13 +15,17 @@
 // A page word enters the page buffer when its high byte is loaded, with the
 // low byte loaded before it.
 //
-// Timing is judged on the virtual clock: SCK high and low must each last more
-// than 2 CPU cycles; Write Program Memory Page and Write Fuse keep the chip
-// busy 4.5 ms and Chip Erase 9 ms, and an instruction that starts in that
-// window is ignored, as the chip ignores it. An instruction during which an
-// SCK phase was too short is ignored too (a read answers no data), so a link
-// too fast for the target's clock fails as it would on the bench. Each broken
-// rule is recorded.
+// Timing is judged on the virtual clock. SCK high and low must each last more
+// than 2 CPU cycles: the chip samples its SCK pin with the CPU clock, so an
+// edge that comes after a shorter phase is not seen at all, and the shift
+// register falls out of step with the host. What goes out on MISO then (the
+// echo of Programming Enable included) is made of the bits the target did
+// see, and it stays out of step until the next reset pulse; a frame framed
+// out of step carries out reads only, never a write, so a host too fast for
+// the target's clock sees no echo of 0x53 and changes nothing. Write Program
+// Memory Page and Write Fuse keep the chip busy 4.5 ms and Chip Erase 9 ms,
+// and an instruction that starts in that window is ignored, as the chip
+// ignores it. Each broken rule is recorded.
 //
 // Two faults a board can be given: another chip's signature, and one flash
 // cell with a stuck bit that every page write leaves at 0.
@@ -78,9 +82,9 @@ class Atmega32Target {
 
  private:
   void resetFell(Nanos at);
+  bool edgeSeen(Nanos at, bool level);
   void sckRose(Nanos at);
-  void sckFell(Nanos at);
-  void checkPhase(Nanos at, bool wasHigh);
+  void sckFell();
   std::uint8_t replyAfterThirdByte() const;
   void execute(Nanos at);
   void busyFor(Nanos at, Nanos duration, const char* what);
@@ -100,8 +104,9 @@ class Atmega32Target {
   bool listening_ = false;  // the 20 ms have passed and the first edge came
   bool programming_ = false;
   Nanos resetFellAt_ = 0;
-  Nanos lastSckEdge_ = 0;
-  bool sckEdgeSeen_ = false;
+  Nanos lastSckChange_ = 0;  // the last change of the SCK line, seen or not
+  bool seenSck_ = false;     // SCK as the target last saw it
+  bool outOfStep_ = false;   // an edge was missed since RESET fell
 
   std::uint8_t inByte_ = 0;
   int inBits_ = 0;
@@ -111,7 +116,6 @@ class Atmega32Target {
   std::array<std::uint8_t, 4> frame_{};
   int frameBytes_ = 0;
   Nanos frameStart_ = 0;
-  bool frameTooFast_ = false;  // an SCK phase of this instruction was too short
 
   std::array<std::uint8_t, 3> signature_ = kSignature;
   int stuckAddress_ = -1;
