@@ -15,6 +15,18 @@
 // A page word enters the page buffer when its high byte is loaded, with the
 // low byte loaded before it.
 //
+// Beside the flash: Read Calibration Byte (38 00 b o) answers the factory
+// value of the RC oscillator at 1, 2, 4 or 8 MHz (b = 0..3); the 1 KB EEPROM
+// is read and written a byte at a time (A0 / C0, two address bits, eight
+// address bits, data), each write erasing its byte first and keeping the
+// chip busy 9 ms; Chip Erase sets it to 0xFF unless the EESAVE fuse (high
+// bit 3) is programmed. Write Lock bits (AC E0 00 i) can only program bits;
+// Chip Erase alone clears them. The lock modes: LB1 programmed (mode 2) stops
+// further programming of flash and EEPROM, and with LB2 too (mode 3) their
+// reads give 0xFF; in both the fuses are locked as well, which is why the
+// datasheet says to program the fuses before the lock bits. Signature, fuse,
+// lock and calibration bytes can always be read.
+//
 // Timing is judged on the virtual clock. SCK high and low must each last more
 // than 2 CPU cycles: the chip samples its SCK pin with the CPU clock, so an
 // edge that comes after a shorter phase is not seen at all, and the shift
@@ -45,19 +57,22 @@
 
 namespace vboard {
 
-enum class NvmChange { kFlash, kFuses };
+enum class NvmChange { kFlash, kEeprom, kFuses };  // kFuses: the lock byte too
 
 class Atmega32Target {
  public:
-  static constexpr Nanos kResetToEnable = 20'000'000;  // 20 ms
-  static constexpr Nanos kBusyPageWrite = 4'500'000;   // tWD_FLASH
-  static constexpr Nanos kBusyFuseWrite = 4'500'000;   // tWD_FUSE
-  static constexpr Nanos kBusyChipErase = 9'000'000;   // tWD_ERASE
-  static constexpr std::uint8_t kLockBits = 0xFF;      // no lock bits programmed
+  static constexpr Nanos kResetToEnable = 20'000'000;   // 20 ms
+  static constexpr Nanos kBusyPageWrite = 4'500'000;    // tWD_FLASH
+  static constexpr Nanos kBusyFuseWrite = 4'500'000;    // tWD_FUSE
+  static constexpr Nanos kBusyChipErase = 9'000'000;    // tWD_ERASE
+  static constexpr Nanos kBusyEepromWrite = 9'000'000;  // tWD_EEPROM
   static constexpr std::array<std::uint8_t, 3> kSignature{0x1E, 0x95, 0x02};
+  // The RC oscillator's factory calibration at 1, 2, 4 and 8 MHz, as one
+  // chip of the board's batch carries them.
+  static constexpr std::array<std::uint8_t, 4> kCalibration{0xAE, 0xB0, 0xAD, 0xA9};
 
-  // `changed` is called after every write to the flash or the fuses, so the
-  // board can keep its copy on disk.
+  // `changed` is called after every write to the flash, the EEPROM, the fuses
+  // or the lock bits, so the board can keep its copy on disk.
   Atmega32Target(TargetMemory& memory, BoardRecords& records,
                  std::function<void(NvmChange)> changed = {});
 
@@ -88,6 +103,15 @@ class Atmega32Target {
   std::uint8_t replyAfterThirdByte() const;
   void execute(Nanos at);
   void busyFor(Nanos at, Nanos duration, const char* what);
+  void chipErase(Nanos at);
+  bool lockRefuses(const char* what);
+  // LB2..1: 11 mode 1, 10 mode 2, 00 mode 3. 01 is no mode of the datasheet;
+  // LB2 programmed is taken to lock as mode 3 does, the safer reading.
+  bool programmingLocked() const { return (memory_.lock & 0x03) != 0x03; }
+  bool readingLocked() const { return (memory_.lock & 0x02) == 0; }
+  void notify(NvmChange what) {
+    if (changed_) changed_(what);
+  }
   void violation(const std::string& text) { records_.violation(text); }
 
   TargetMemory& memory_;

@@ -39,10 +39,16 @@ struct VirtualBoard::Impl {
   }
 
   void persist(NvmChange what) {
-    if (what == NvmChange::kFlash) {
-      store.saveFlash(memory);
-    } else {
-      store.saveFuses(memory);
+    switch (what) {
+      case NvmChange::kFlash:
+        store.saveFlash(memory);
+        break;
+      case NvmChange::kEeprom:
+        store.saveEeprom(memory);
+        break;
+      case NvmChange::kFuses:
+        store.saveFuses(memory);
+        break;
     }
   }
 
@@ -82,8 +88,19 @@ std::uint8_t VirtualBoard::fuseLow() const {
 std::uint8_t VirtualBoard::fuseHigh() const {
   return impl_->memory.fuseHigh;
 }
+std::uint8_t VirtualBoard::lockBits() const {
+  return impl_->memory.lock;
+}
 const std::array<std::uint8_t, kFlashBytes>& VirtualBoard::flash() const {
   return impl_->memory.flash;
+}
+const std::array<std::uint8_t, kEepromBytes>& VirtualBoard::eeprom() const {
+  return impl_->memory.eeprom;
+}
+void VirtualBoard::keepEeprom(const std::array<std::uint8_t, kEepromBytes>& bytes) {
+  if (bytes == impl_->memory.eeprom) return;
+  impl_->memory.eeprom = bytes;
+  impl_->store.saveEeprom(impl_->memory);
 }
 std::uint8_t VirtualBoard::pinState() const {
   return impl_->chip.pins();

@@ -146,9 +146,9 @@ TEST_F(BoardCommands, EachPresetWritesItsFuses) {
     const char* fuses;
   };
   for (const Row& row :
-       {Row{"intern8", "Fuses: Interner Oszillator 8 MHz: ok", "low=0xA4\nhigh=0xDF\n"},
-        Row{"boot", "Fuses: Bootloader 0x3C00: ok", "low=0xBF\nhigh=0xDA\n"},
-        Row{"extern", "Fuses: Externer Quarz: ok", "low=0xBF\nhigh=0xDF\n"}}) {
+       {Row{"intern8", "Fuses: Interner Oszillator 8 MHz: ok", "low=0xA4\nhigh=0xDF\nlock=0xFF\n"},
+        Row{"boot", "Fuses: Bootloader 0x3C00: ok", "low=0xBF\nhigh=0xDA\nlock=0xFF\n"},
+        Row{"extern", "Fuses: Externer Quarz: ok", "low=0xBF\nhigh=0xDF\nlock=0xFF\n"}}) {
     const ToolRun run = torvik({"fuses", row.name});
     EXPECT_EQ(run.status, 0) << row.name << ": " << run.err;
     EXPECT_TRUE(HasLine(run.err, row.line)) << run.err;
@@ -175,7 +175,7 @@ TEST_F(BoardCommands, InfoTellsTheFactoryChipApart) {
   EXPECT_TRUE(HasLine(boot.err,
                       "Lock-Bits:  0xFF  keine Sperre; Anwendungsbereich frei, Boot-Bereich frei"))
       << boot.err;
-  EXPECT_EQ(boardFuses(), "low=0xBF\nhigh=0xDA\n") << "info writes nothing";
+  EXPECT_EQ(boardFuses(), "low=0xBF\nhigh=0xDA\nlock=0xFF\n") << "info writes nothing";
 }
 
 TEST_F(BoardCommands, VerifyComparesWithoutWriting) {
