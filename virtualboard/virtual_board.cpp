@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -97,9 +98,11 @@ const std::array<std::uint8_t, kFlashBytes>& VirtualBoard::flash() const {
 const std::array<std::uint8_t, kEepromBytes>& VirtualBoard::eeprom() const {
   return impl_->memory.eeprom;
 }
-void VirtualBoard::keepEeprom(const std::array<std::uint8_t, kEepromBytes>& bytes) {
-  if (bytes == impl_->memory.eeprom) return;
-  impl_->memory.eeprom = bytes;
+void VirtualBoard::keepEeprom(const std::vector<std::uint8_t>& bytes) {
+  auto kept = impl_->memory.eeprom;
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kept.size()), kept.begin());
+  if (kept == impl_->memory.eeprom) return;
+  impl_->memory.eeprom = kept;
   impl_->store.saveEeprom(impl_->memory);
 }
 std::uint8_t VirtualBoard::pinState() const {

@@ -62,7 +62,8 @@ class VirtualBoard {
   const std::array<std::uint8_t, kEepromBytes>& eeprom() const;
   // What the program left in the EEPROM when it stopped: the chip keeps it,
   // so the board does, on disk as well (when it differs).
-  void keepEeprom(const std::array<std::uint8_t, kEepromBytes>& bytes);
+  // Bytes beyond the EEPROM's 1,024 are not the chip's and are left out.
+  void keepEeprom(const std::vector<std::uint8_t>& bytes);
   std::uint8_t pinState() const;  // what the pins show now
   std::uint8_t bitMode() const;
   bool targetInReset() const;  // RESET low, or the chip in bit-bang with RESET low

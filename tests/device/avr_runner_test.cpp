@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,39 @@ TEST_F(DemoFirmwareRun, AnErasedChipRunsNothing) {
   EXPECT_EQ(Text(terminal.readFor(500ms)), "");
   terminal.send("abc");
   EXPECT_EQ(Text(terminal.readFor(300ms)), "");
+}
+
+// The program sees the EEPROM it was started with, and what it writes there
+// comes back when the chip stops, for the next run.
+TEST_F(DemoFirmwareRun, TheProgramReadsItsEepromAndItsWritesOutliveTheRun) {
+  const std::vector<std::uint8_t> image = device_test::ReadHexImage(EEPROM_COUNT_HEX);
+  ASSERT_FALSE(image.empty());
+  PtyPeer terminal(port_.slavePath(), 9600);
+  ASSERT_TRUE(terminal.ok());
+  vboard::device::AvrRunner runner(port_);
+  EXPECT_EQ(runner.stop(), std::nullopt) << "nothing ran yet";
+
+  std::vector<std::uint8_t> eeprom(1024, 0xFF);
+  const std::uint8_t stored[] = {'K', 'E', 'L', 'D', 'R', 'A', 0x00, 0xFF, 0x41};
+  std::copy(std::begin(stored), std::end(stored), eeprom.begin());
+  eeprom[1023] = 0x5A;
+  runner.start(image, 8000000, eeprom);
+  std::string got = Text(terminal.readUntil("ok 42\r\n", 8s));
+  EXPECT_NE(got.find("EE 4B 45 4C 44 52 41 00 FF\r\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("ok 42\r\n"), std::string::npos) << got;
+
+  const std::optional<std::vector<std::uint8_t>> left = runner.stop();
+  ASSERT_TRUE(left.has_value());
+  ASSERT_EQ(left->size(), 1024u);
+  std::vector<std::uint8_t> expected = eeprom;
+  expected[8] = 0x42;
+  EXPECT_EQ(*left, expected);
+  EXPECT_EQ(runner.stop(), std::nullopt) << "handed over once";
+
+  terminal.discardInput();
+  runner.start(image, 8000000, *left);
+  got = Text(terminal.readUntil("ok 43\r\n", 8s));
+  EXPECT_NE(got.find("ok 43\r\n"), std::string::npos) << got;
 }
 
 }  // namespace

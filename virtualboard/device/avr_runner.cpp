@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 extern "C" {
+#include <simavr/avr_eeprom.h>
 #include <simavr/avr_uart.h>
 #include <simavr/sim_avr.h>
 #include <simavr/sim_io.h>
@@ -23,6 +25,7 @@ extern "C" {
 
 #include "virtualboard/device/line_mismatch.h"
 #include "virtualboard/device/terminal_input.h"
+#include "virtualboard/target_memory.h"
 
 namespace vboard::device {
 namespace {
@@ -107,6 +110,21 @@ struct AvrRunner::Core {
     return static_cast<std::uint32_t>(clockHz / (perBit * divisor));
   }
 
+  // The EEPROM through simavr's ioctls. simavr answers -1 even when it did
+  // as asked, so the answer is not looked at; the sizes are its own.
+  void setEeprom(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> image(kEepromBytes, 0xFF);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+    avr_eeprom_desc_t desc{image.data(), 0, static_cast<std::uint32_t>(image.size())};
+    avr_ioctl(avr, AVR_IOCTL_EEPROM_SET, &desc);
+  }
+  std::vector<std::uint8_t> eeprom() {
+    std::vector<std::uint8_t> image(kEepromBytes, 0xFF);
+    avr_eeprom_desc_t desc{image.data(), 0, static_cast<std::uint32_t>(image.size())};
+    avr_ioctl(avr, AVR_IOCTL_EEPROM_GET, &desc);
+    return image;
+  }
+
   static void OnOutput(avr_irq_t*, std::uint32_t value, void* param) {
     auto* core = static_cast<Core*>(param);
     const std::uint32_t programRate = core->programRate();
@@ -122,7 +140,8 @@ struct AvrRunner::Core {
     static_cast<Core*>(param)->inputFull = true;
   }
 
-  bool create(const std::vector<std::uint8_t>& flash, std::uint32_t hz) {
+  bool create(const std::vector<std::uint8_t>& flash, const std::vector<std::uint8_t>& ee,
+              std::uint32_t hz) {
     avr = avr_make_mcu_by_name("atmega32");
     if (avr == nullptr || avr_init(avr) != 0 || !WidenMemories(avr)) return false;
     avr->frequency = hz;
@@ -131,6 +150,7 @@ struct AvrRunner::Core {
     std::vector<std::uint8_t> code(flash);
     code.resize(std::min<std::size_t>(code.size(), avr->flashend + 1));
     avr_loadcode(avr, code.data(), static_cast<std::uint32_t>(code.size()), 0);
+    setEeprom(ee);
 
     // No echo of the UART on simavr's console: the port is where it goes.
     std::uint32_t flags = 0;
@@ -227,15 +247,27 @@ void AvrRunner::command(std::unique_ptr<Job> job) {
   changed_.wait(lock, [&] { return applied_ >= mine; });
 }
 
-void AvrRunner::start(const std::vector<std::uint8_t>& flash, std::uint32_t clockHz) {
+void AvrRunner::start(const std::vector<std::uint8_t>& flash, std::uint32_t clockHz,
+                      const std::vector<std::uint8_t>& eeprom) {
   auto job = std::make_unique<Job>();
   job->flash = flash;
+  job->eeprom = eeprom;
   job->clockHz = clockHz;
   command(std::move(job));
 }
 
-void AvrRunner::stop() {
+std::optional<std::vector<std::uint8_t>> AvrRunner::stop() {
   command(nullptr);
+  std::lock_guard lock(mutex_);
+  return std::exchange(leftEeprom_, std::nullopt);
+}
+
+// What the program wrote to its EEPROM outlives the core, as on the chip.
+// Called with the mutex held.
+void AvrRunner::retire(std::unique_ptr<Core>& core) {
+  if (!core) return;
+  leftEeprom_ = core->eeprom();
+  core.reset();
 }
 
 void AvrRunner::loop() {
@@ -264,7 +296,7 @@ void AvrRunner::loop() {
       std::unique_lock lock(mutex_);
       if (quit_) break;
       if (applied_ != requested_) {
-        core.reset();
+        retire(core);
         running_ = false;
         programRate_ = 0;
         std::unique_ptr<Job> job = std::move(pending_);
@@ -274,7 +306,7 @@ void AvrRunner::loop() {
           auto fresh = std::make_unique<Core>();
           fresh->port = &port_;
           fresh->rateOut = &programRate_;
-          if (fresh->create(job->flash, job->clockHz)) {
+          if (fresh->create(job->flash, job->eeprom, job->clockHz)) {
             core = std::move(fresh);
           } else {
             std::fputs("virtual board: simavr has no ATmega32 core\n", stderr);
@@ -291,7 +323,9 @@ void AvrRunner::loop() {
       continue;
     }
     if (!core->runSlice()) {
-      core.reset();  // ended or crashed: the chip is still powered but does nothing
+      // Ended or crashed: the chip is still powered but does nothing.
+      std::lock_guard lock(mutex_);
+      retire(core);
       continue;
     }
     auto lead = core->ahead();
