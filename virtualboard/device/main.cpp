@@ -3,8 +3,9 @@
 // TORVIK_VIRTUAL_BOARD's folder, serves the board tool's `virtual` FTDI
 // driver on a socket in the user's runtime folder, runs the flashed program
 // on simavr whenever the link lets go of RESET, and offers the chip's serial
-// port as a pseudo-terminal, whose path is the first line on stdout. It serves until SIGINT, SIGTERM or
-// SIGHUP, and refuses to start on a board folder another device holds.
+// port as a pseudo-terminal, whose path is the first line on stdout. It
+// serves until SIGINT, SIGTERM or SIGHUP, and refuses to start on a board
+// folder another device holds.
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
