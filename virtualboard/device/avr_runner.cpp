@@ -78,6 +78,12 @@ bool WidenMemories(avr_t* avr) {
          Widen(&avr->data, avr->ramend + 1, kAddressReach, 0x00, kAddressReach);
 }
 
+// UCSRC and UBRRH share an I/O address; bit 7 of a written value, URSEL,
+// picks UCSRC.
+constexpr std::uint8_t kUrsel = 0x80;
+constexpr std::uint8_t kUbrrhBits = 0x0F;  // UBRR11..8
+constexpr std::uint8_t kUpm1 = 0x20;       // UCSRC: a parity bit is sent
+
 }  // namespace
 
 // One simulated ATmega32 with its UART hooked to the port.
@@ -100,14 +106,58 @@ struct AvrRunner::Core {
     }
   }
 
-  // The rate the program's UART runs at: f / (16 (UBRR + 1)), or 8 with U2X.
-  // simavr's ATmega32 shares UBRRH with UCSRC and keeps the divisor only in
-  // its byte time, (UBRR + 1) * 128 cycles, so UBRR is read back from there.
-  std::uint32_t programRate() const {
-    if (uart == nullptr || uart->cycles_per_byte < 128) return 0;
-    const std::uint64_t divisor = uart->cycles_per_byte / 128;
-    const unsigned perBit = avr_regbit_get(avr, uart->u2x) ? 8 : 16;
-    return static_cast<std::uint32_t>(clockHz / (perBit * divisor));
+  // UBRRH as the chip has it beside UCSRC (simavr's register at that
+  // address holds UCSRC), and UCSRC's value, restored should simavr ever put
+  // a UBRRH write there itself.
+  std::uint8_t ubrrh = 0;
+  std::uint8_t ucsrc = 0;
+
+  // CPU cycles per bit: 16 (UBRR + 1), or 8 (UBRR + 1) with U2X.
+  std::uint32_t cyclesPerBit() const {
+    const std::uint32_t ubrr = avr->data[uart->ubrrl.reg] | (ubrrh << 8);
+    return (avr_regbit_get(avr, uart->u2x) ? 8u : 16u) * (ubrr + 1);
+  }
+
+  // The rate the program's UART runs at.
+  std::uint32_t programRate() const { return uart == nullptr ? 0 : clockHz / cyclesPerBit(); }
+
+  // simavr paces the UART by its byte time; it is set here from the chip's
+  // registers after every write that changes them: a start bit, the data
+  // bits, the parity bit if one is sent, and the stop bits.
+  void retime() {
+    static constexpr int kDataBits[] = {5, 6, 7, 8, 8, 8, 8, 9};
+    const int size = avr_regbit_get(avr, uart->ucsz) | (avr_regbit_get(avr, uart->ucsz2) << 2);
+    const int parity = (ucsrc & kUpm1) != 0 ? 1 : 0;
+    const int stop = 1 + avr_regbit_get(avr, uart->usbs);
+    uart->cycles_per_byte = static_cast<avr_cycle_count_t>(cyclesPerBit()) *
+                            static_cast<avr_cycle_count_t>(1 + kDataBits[size] + parity + stop);
+  }
+
+  // A write to the shared address: with URSEL to UCSRC, where simavr reads
+  // the frame format from; without, to UBRRH, which simavr lacks.
+  static void OnSharedWrite(avr_t* avr, avr_io_addr_t addr, std::uint8_t value, void* param) {
+    auto* core = static_cast<Core*>(param);
+    if ((value & kUrsel) != 0) {
+      core->ucsrc = value;
+    } else {
+      core->ubrrh = value & kUbrrhBits;
+    }
+    avr->data[addr] = core->ucsrc;
+    core->retime();
+  }
+  // UBRRL and UCSRA (U2X): simavr's own callback has run first and set its
+  // byte time from its merged register; this one puts the chip's in place.
+  static void OnRateWrite(avr_t*, avr_io_addr_t, std::uint8_t, void* param) {
+    static_cast<Core*>(param)->retime();
+  }
+
+  void hookUart() {
+    ucsrc = avr->data[uart->ubrrh.reg];
+    // simavr calls every callback of an address in the order registered.
+    avr_register_io_write(avr, uart->ubrrh.reg, OnSharedWrite, this);
+    avr_register_io_write(avr, uart->ubrrl.reg, OnRateWrite, this);
+    avr_register_io_write(avr, uart->r_ucsra, OnRateWrite, this);
+    retime();
   }
 
   // The EEPROM through simavr's ioctls. simavr answers -1 even when it did
@@ -163,6 +213,8 @@ struct AvrRunner::Core {
         uart = reinterpret_cast<avr_uart_t*>(io);
       }
     }
+    if (uart == nullptr) return false;
+    hookUart();
     input = avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
     avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
                             OnOutput, this);

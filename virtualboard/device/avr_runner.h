@@ -1,6 +1,16 @@
 // Runs the board's ATmega32 on simavr while the link has released it: the
 // flashed image and the EEPROM at the clock the fuses select, in real time,
 // with its UART wired to the FTDI chip's serial port (a pseudo-terminal).
+//
+// The UART's divisor high byte and its frame format share one I/O address on
+// the chip, told apart by URSEL (bit 7) of the written value: with it the
+// write goes to UCSRC, without it to UBRRH, which starts at 0. simavr's
+// ATmega32 keeps one register there, so a program that writes UBRRL alone
+// would run far slower than on the chip; the runner hooks the address (and
+// UBRRL and UCSRA, whose writes also change the rate) through simavr's own
+// write callbacks and sets the byte time from the two registers as the chip
+// has them. Reads of that address stay as simavr gives them: UCSRC's last
+// value, never UBRRH.
 #pragma once
 
 #include <array>
