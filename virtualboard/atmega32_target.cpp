@@ -201,7 +201,8 @@ std::uint8_t Atmega32Target::replyAfterThirdByte() const {
     case 0x50:
       return frame_[1] == 0x00 ? memory_.fuseLow : 0xFF;  // 50 08: no extended fuse here
     case 0x58:
-      return frame_[1] == 0x08 ? memory_.fuseHigh : memory_.lock;
+      return frame_[1] == 0x08 ? memory_.fuseHigh
+                               : static_cast<std::uint8_t>(memory_.lock | kLockUnused);
     default:
       return frame_[2];
   }
@@ -268,7 +269,13 @@ void Atmega32Target::execute(Nanos at) {
   }
 
   const std::uint8_t op = frame_[0];
-  if (op == 0xAC) {
+  if (op == 0xAC && (frame_[1] & 0xE0) == 0xE0) {
+    // Write Lock bits: 111x xxxx in the second byte. They can only be
+    // programmed; an unprogrammed bit in the data leaves a programmed one.
+    memory_.lock = static_cast<std::uint8_t>(memory_.lock & (frame_[3] | kLockUnused));
+    busyFor(at, kBusyFuseWrite, "Write Lock bits (4.5 ms)");
+    notify(NvmChange::kFuses);
+  } else if (op == 0xAC) {
     switch (frame_[1]) {
       case 0x53:  // Programming Enable again: already enabled
         break;
@@ -286,13 +293,6 @@ void Atmega32Target::execute(Nanos at) {
         memory_.fuseHigh =
             static_cast<std::uint8_t>((frame_[3] & ~kSpien) | (memory_.fuseHigh & kSpien));
         busyFor(at, kBusyFuseWrite, "Write Fuse High bits (4.5 ms)");
-        notify(NvmChange::kFuses);
-        break;
-      case 0xE0:
-        // Lock bits can only be programmed; an unprogrammed bit in the data
-        // leaves a programmed one as it is.
-        memory_.lock = static_cast<std::uint8_t>(memory_.lock & (frame_[3] | kLockUnused));
-        busyFor(at, kBusyFuseWrite, "Write Lock bits (4.5 ms)");
         notify(NvmChange::kFuses);
         break;
       default:
