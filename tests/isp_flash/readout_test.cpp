@@ -39,14 +39,14 @@ void WriteBoardFlash(const std::filesystem::path& folder, const std::vector<std:
              static_cast<std::streamsize>(flash.size()));
 }
 
-// Nothing but Programming Enable, Read Signature, Read Lock bits and Read
-// Program Memory.
+// Nothing but Programming Enable, Read Signature, Read Lock bits, Read fuse
+// low (for the read-back's rate) and Read Program Memory.
 void ExpectOnlyReads(const vboard::VirtualBoard& board) {
   for (const auto& instruction : board.instructions()) {
     const std::uint8_t op = instruction.bytes[0];
     const bool enable = op == 0xAC && instruction.bytes[1] == 0x53;
     const bool lock = op == 0x58 && instruction.bytes[1] == 0x00;
-    EXPECT_TRUE(enable || lock || op == 0x30 || op == 0x20 || op == 0x28)
+    EXPECT_TRUE(enable || lock || op == 0x30 || op == 0x50 || op == 0x20 || op == 0x28)
         << "instruction " << int(op) << " " << int(instruction.bytes[1]);
   }
   EXPECT_EQ(board.violations(), std::vector<std::string>{});
