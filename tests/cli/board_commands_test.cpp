@@ -37,9 +37,9 @@ TEST_F(BoardCommands, EachPresetWritesItsFuses) {
     const char* fuses;
   };
   for (const Row& row :
-       {Row{"intern8", "Fuses: Interner Oszillator 8 MHz: ok", "low=0xA4\nhigh=0xDF\n"},
-        Row{"boot", "Fuses: Bootloader 0x3C00: ok", "low=0xBF\nhigh=0xDA\n"},
-        Row{"extern", "Fuses: Externer Quarz: ok", "low=0xBF\nhigh=0xDF\n"}}) {
+       {Row{"intern8", "Fuses: Interner Oszillator 8 MHz: ok", "low=0xA4\nhigh=0xDF\nlock=0xFF\n"},
+        Row{"boot", "Fuses: Bootloader 0x3C00: ok", "low=0xBF\nhigh=0xDA\nlock=0xFF\n"},
+        Row{"extern", "Fuses: Externer Quarz: ok", "low=0xBF\nhigh=0xDF\nlock=0xFF\n"}}) {
     const ToolRun run = torvik({"fuses", row.name});
     EXPECT_EQ(run.status, 0) << row.name << ": " << run.err;
     EXPECT_TRUE(HasLine(run.err, row.line)) << run.err;
@@ -66,7 +66,7 @@ TEST_F(BoardCommands, InfoTellsTheFactoryChipApart) {
   EXPECT_TRUE(HasLine(boot.err,
                       "Lock-Bits:  0xFF  keine Sperre; Anwendungsbereich frei, Boot-Bereich frei"))
       << boot.err;
-  EXPECT_EQ(boardFuses(), "low=0xBF\nhigh=0xDA\n") << "info writes nothing";
+  EXPECT_EQ(boardFuses(), "low=0xBF\nhigh=0xDA\nlock=0xFF\n") << "info writes nothing";
 }
 
 TEST_F(BoardCommands, VerifyComparesWithoutWriting) {
@@ -242,6 +242,42 @@ TEST_F(BoardCommands, ADeafChipGetsNoAnswer) {
       << run.err;
   EXPECT_TRUE(HasLine(run.err, "Info: Fehler")) << run.err;
   EXPECT_EQ(boardFuses(), "low=0xE0\nhigh=0x99\n");
+}
+
+// A chip in lock mode 3 gives only 0xFF: read and verify say so instead of
+// saving or comparing that, info shows the lock, and flash erases the chip,
+// lock and all.
+TEST_F(BoardCommands, ALockedChipIsRefusedByReadAndVerifyAndFlashUnlocksIt) {
+  stopDevice();
+  std::ofstream(board_.path() / "fuses.txt") << "low=0xE1\nhigh=0x99\nlock=0xFC\n";
+  startDevice();
+  const std::string locked =
+      "Fehler: Lock-Bits 0xFC: der Chip ist gegen Auslesen gesperrt (Modus 3), der Flash liest "
+      "sich nur als 0xFF; erst das Löschen beim Flashen hebt die Sperre auf";
+
+  const ToolRun info = torvik({"info"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(HasLine(info.err,
+                      "Lock-Bits:  0xFC  Programmieren und Lesen gesperrt; Anwendungsbereich "
+                      "frei, Boot-Bereich frei"))
+      << info.err;
+
+  const fs::path saved = file("saved.hex");
+  const ToolRun read = torvik({"read", saved.string()});
+  EXPECT_EQ(read.status, 1) << read.err;
+  EXPECT_TRUE(HasLine(read.err, locked)) << read.err;
+  EXPECT_TRUE(HasLine(read.err, "Lesen: Fehler")) << read.err;
+  EXPECT_FALSE(fs::exists(saved));
+
+  const ToolRun verify = torvik({"verify", firmware_});
+  EXPECT_EQ(verify.status, 1) << verify.err;
+  EXPECT_TRUE(HasLine(verify.err, locked)) << verify.err;
+  EXPECT_TRUE(HasLine(verify.err, "Prüfen: Fehler")) << verify.err;
+
+  const ToolRun flash = torvik({"flash", firmware_});
+  EXPECT_EQ(flash.status, 0) << flash.err;
+  EXPECT_EQ(boardFuses(), "low=0xE1\nhigh=0x99\nlock=0xFF\n");
+  EXPECT_EQ(torvik({"read", saved.string()}).status, 0);
 }
 
 TEST_F(BoardCommands, AFileThatCannotBeWrittenFailsTheRead) {
