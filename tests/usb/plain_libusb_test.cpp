@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/usb/emulated_chip.h"
@@ -339,6 +341,50 @@ TEST(PlainLibusbOnEmulatedChip, TheModemStatusByteFollowsThePins) {
   EXPECT_EQ(chip.out(0x0B, 0x2000), 0);
   EXPECT_FALSE(bus.board().targetInReset());
   EXPECT_EQ(libusb_release_interface(chip.handle(), 0), 0);
+}
+
+// libusb's calls may come from any thread (hidapi runs an event thread of
+// its own): readers on handles of their own get whole, right answers while
+// another thread streams samples through the claimed interface.
+TEST(PlainLibusbOnEmulatedChip, CallsFromSeveralThreadsAtOnceAllGetTheirAnswers) {
+  EmulatedChips bus({kSerial});
+  OpenedChip streamer;
+  ASSERT_NE(streamer.handle(), nullptr);
+  ASSERT_EQ(libusb_set_auto_detach_kernel_driver(streamer.handle(), 1), 0);
+  ASSERT_EQ(libusb_claim_interface(streamer.handle(), 0), 0);
+  ASSERT_EQ(streamer.out(0x09, 1), 0);
+  ASSERT_EQ(streamer.out(0x0B, 0x0400 | vboard::kLinkMask), 0);
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&wrong] {
+      OpenedChip reader;
+      for (int k = 0; k < 100; ++k) {
+        unsigned char text[32] = {};
+        const int n = libusb_get_string_descriptor_ascii(reader.handle(), 3, text, sizeof text);
+        if (n != static_cast<int>(kSerial.size()) || reinterpret_cast<char*>(text) != kSerial) {
+          ++wrong;
+        }
+        if (reader.eepromWord(1) != 0x0403) ++wrong;
+      }
+    });
+  }
+  unsigned char samples[62];
+  for (int k = 0; k < 100; ++k) {
+    for (unsigned char& b : samples) b = static_cast<unsigned char>(0x08 | (k & 1) << 7);
+    int moved = 0;
+    ASSERT_EQ(
+        libusb_bulk_transfer(streamer.handle(), 0x02, samples, sizeof samples, &moved, kTimeoutMs),
+        0);
+    unsigned char packet[64] = {};
+    ASSERT_EQ(
+        libusb_bulk_transfer(streamer.handle(), 0x81, packet, sizeof packet, &moved, kTimeoutMs),
+        0);
+    EXPECT_EQ(moved, 64);
+  }
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
