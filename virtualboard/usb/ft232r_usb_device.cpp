@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "virtualboard/device/folder_lock.h"
 #include "virtualboard/ft232r_chip.h"
 #include "virtualboard/virtual_board.h"
 
@@ -103,11 +104,13 @@ void Ft232rUsbDevice::unplug() {
   // The chip loses power with the cable; the board model forgets the session.
   if (chip_ != nullptr) board_.driver().close(chip_);
   chip_ = nullptr;
+  boardLock_.reset();
 }
 
 void Ft232rUsbDevice::plugIn() {
   if (chip_ != nullptr) board_.driver().close(chip_);
   chip_ = nullptr;
+  boardLock_.reset();
   present_ = true;
   faults_ = UsbFaults{};
   kernelDriverBound_ = true;
@@ -149,9 +152,15 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
   if (faults_.claimBusy || chip_ != nullptr) return kUsbErrorBusy;
   // usbfs refuses the claim while ftdi_sio still holds the interface.
   if (kernelDriverBound_ && !detachKernelDriver) return kUsbErrorBusy;
+  auto lock = std::make_unique<device::FolderLock>();
+  std::string why;
+  if (!lock->take(board_.nvmFolder(), &why)) {
+    return lock->heldElsewhere() ? kUsbErrorBusy : kUsbErrorIo;
+  }
   ftdi::FtHandle handle = nullptr;
   if (board_.driver().open(0, &handle) != ftdi::FT_OK) return kUsbErrorIo;
   chip_ = handle;
+  boardLock_ = std::move(lock);
   if (kernelDriverBound_) {
     kernelDriverBound_ = false;
     ++detaches_;
@@ -165,6 +174,7 @@ int Ft232rUsbDevice::release() {
   if (chip_ == nullptr) return kUsbErrorNotFound;
   board_.driver().close(chip_);
   chip_ = nullptr;
+  boardLock_.reset();
   return kUsbOk;
 }
 

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@
 namespace vboard {
 
 class VirtualBoard;
+namespace device {
+class FolderLock;
+}
 
 // libusb's error numbers.
 enum UsbResult : int {
@@ -102,7 +106,10 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
   int openNode() const;
   // Claims the interface, with `detachKernelDriver` first taking it from
   // ftdi_sio in the same step (libusb's auto-detach); `detached` says whether
-  // that happened, so that release knows to give it back.
+  // that happened, so that release knows to give it back. The claim holds
+  // the board folder's board.lock, as the virtual-board process does: while
+  // either has it, a claim on the same folder gets kUsbErrorBusy, so that
+  // two programs never program one flash.bin at once.
   int claim(bool detachKernelDriver, bool* detached);
   int release();
 
@@ -154,7 +161,8 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
   bool present_ = true;
   UsbFaults faults_;
 
-  ftdi::FtHandle chip_ = nullptr;  // open while the interface is claimed
+  ftdi::FtHandle chip_ = nullptr;                  // open while the interface is claimed
+  std::unique_ptr<device::FolderLock> boardLock_;  // held while the interface is claimed
   bool kernelDriverBound_ = true;
   int detaches_ = 0;
   int attaches_ = 0;
