@@ -78,8 +78,9 @@ Ft232rUsbDevice::Ft232rUsbDevice(VirtualBoard& board, std::string serial)
     : board_(board),
       serial_(std::move(serial)),
       eeprom_(stringDescriptor(1), stringDescriptor(2), serial_) {
-  for (int k = 0; k < 3; ++k)
+  for (int k = 0; k < 3; ++k) {
     standard_.strings[k] = stringDescriptor(static_cast<std::uint8_t>(k + 1));
+  }
 }
 
 Ft232rUsbDevice::~Ft232rUsbDevice() {
