@@ -149,6 +149,7 @@ int libusb_get_max_packet_size(libusb_device* dev, unsigned char endpoint) {
 // Bulk endpoints: the packet size itself, as libusb gives it for
 // non-isochronous endpoints.
 int libusb_get_max_iso_packet_size(libusb_device* dev, unsigned char endpoint) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   return libusb_get_max_packet_size(dev, endpoint);
 }
 
@@ -164,6 +165,7 @@ int libusb_get_ss_endpoint_companion_descriptor(libusb_context*,
 
 void libusb_free_ss_endpoint_companion_descriptor(
     libusb_ss_endpoint_companion_descriptor* ep_comp) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   std::free(ep_comp);
 }
 
@@ -179,39 +181,46 @@ int libusb_get_bos_descriptor(libusb_device_handle* dev_handle, libusb_bos_descr
 }
 
 void libusb_free_bos_descriptor(libusb_bos_descriptor* bos) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   std::free(bos);
 }
 
 // Without a BOS descriptor there is no capability to take apart.
 int libusb_get_usb_2_0_extension_descriptor(libusb_context*, libusb_bos_dev_capability_descriptor*,
                                             libusb_usb_2_0_extension_descriptor** out) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (out != nullptr) *out = nullptr;
   return LIBUSB_ERROR_NOT_SUPPORTED;
 }
 
 void libusb_free_usb_2_0_extension_descriptor(libusb_usb_2_0_extension_descriptor* d) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   std::free(d);
 }
 
 int libusb_get_ss_usb_device_capability_descriptor(
     libusb_context*, libusb_bos_dev_capability_descriptor*,
     libusb_ss_usb_device_capability_descriptor** out) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (out != nullptr) *out = nullptr;
   return LIBUSB_ERROR_NOT_SUPPORTED;
 }
 
 void libusb_free_ss_usb_device_capability_descriptor(
     libusb_ss_usb_device_capability_descriptor* d) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   std::free(d);
 }
 
 int libusb_get_container_id_descriptor(libusb_context*, libusb_bos_dev_capability_descriptor*,
                                        libusb_container_id_descriptor** out) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (out != nullptr) *out = nullptr;
   return LIBUSB_ERROR_NOT_SUPPORTED;
 }
 
 void libusb_free_container_id_descriptor(libusb_container_id_descriptor* d) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   std::free(d);
 }
 

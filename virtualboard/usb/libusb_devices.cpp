@@ -34,6 +34,7 @@ int libusb_get_port_numbers(libusb_device* dev, uint8_t* port_numbers, int port_
 }
 
 int libusb_get_port_path(libusb_context*, libusb_device* dev, uint8_t* path, uint8_t path_length) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   return libusb_get_port_numbers(dev, path, path_length);
 }
 

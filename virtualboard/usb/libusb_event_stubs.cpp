@@ -92,6 +92,7 @@ const libusb_pollfd** libusb_get_pollfds(libusb_context*) {
 }
 
 void libusb_free_pollfds(const libusb_pollfd** pollfds) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   std::free(static_cast<void*>(pollfds));
 }
 

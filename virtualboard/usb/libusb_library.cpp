@@ -12,11 +12,13 @@
 extern "C" {
 
 const libusb_version* libusb_get_version(void) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   static const libusb_version kVersion = {1, 0, 26, 11724, "", "emulated FT232R bus"};
   return &kVersion;
 }
 
 int libusb_has_capability(uint32_t capability) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   switch (capability) {
     case LIBUSB_CAP_HAS_CAPABILITY:
     case LIBUSB_CAP_SUPPORTS_DETACH_KERNEL_DRIVER:
@@ -51,6 +53,7 @@ int libusb_set_option(libusb_context*, enum libusb_option option, ...) {
 }
 
 int libusb_setlocale(const char* locale) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (locale == nullptr || std::strlen(locale) < 2) return LIBUSB_ERROR_INVALID_PARAM;
   for (const char* known : {"en", "nl", "fr", "ru", "de", "hu"}) {
     if (std::strncmp(locale, known, 2) == 0) return LIBUSB_SUCCESS;
@@ -59,6 +62,7 @@ int libusb_setlocale(const char* locale) {
 }
 
 const char* libusb_strerror(int errcode) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   switch (errcode) {
     case LIBUSB_SUCCESS:
       return "Success";

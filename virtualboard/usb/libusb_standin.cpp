@@ -270,6 +270,7 @@ int libusb_handle_events_timeout(libusb_context* ctx, struct timeval* tv) {
 }
 
 const char* libusb_error_name(int error_code) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   switch (error_code) {
     case LIBUSB_SUCCESS:
       return "LIBUSB_SUCCESS";

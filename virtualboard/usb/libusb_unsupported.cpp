@@ -23,9 +23,12 @@ int libusb_free_streams(libusb_device_handle*, unsigned char*, int) {
 }
 
 // Without streams every transfer is on stream 0.
-void libusb_transfer_set_stream_id(libusb_transfer*, uint32_t) {}
+void libusb_transfer_set_stream_id(libusb_transfer*, uint32_t) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
+}
 
 uint32_t libusb_transfer_get_stream_id(libusb_transfer*) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   return 0;
 }
 
