@@ -22,6 +22,7 @@
 #include "iopanel/device/io_device.h"
 #include "iopanel/device/line_pacing.h"
 #include "iopanel/device/pty_endpoint.h"
+#include "serialline/standard_descriptors.h"
 
 using namespace iopanel;
 
@@ -60,6 +61,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before the pseudo-terminal is opened, so that it can never be stdout.
+  serva::OpenStandardDescriptors();
   bool paced = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-pace") == 0) {
@@ -94,9 +97,16 @@ int main(int argc, char* argv[]) {
                   [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
   LinePacing line(paced ? kByteTime19200 : 0.0);
   std::deque<PendingReply> replies;
+  double nextFlagCheck = 0;
 
   while (stopRequested == 0) {
     const double now = Now();
+    // A panel killed while it held the port leaves the pty's exclusive flag
+    // set; a quarter of a second later the port opens again.
+    if (now >= nextFlagCheck) {
+      pty.clearAbandonedExclusive();
+      nextFlagCheck = now + 0.25;
+    }
     while (!replies.empty() && replies.front().due <= now) {
       const std::uint8_t byte = replies.front().byte;
       replies.pop_front();

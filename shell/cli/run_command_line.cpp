@@ -28,7 +28,7 @@ std::string UsageText() {
          "  fuses boot        Fuses: Bootloader 0x3C00 (high 0xDA, low 0xBF)\n"
          "  read DATEI.hex    die 32 KB Flash in eine HEX-Datei lesen\n"
          "  info              Signatur, Fuses und Lock-Bits des ATmega32 zeigen\n"
-         "  list              die angeschlossenen FTDI-Chips mit Seriennummer zeigen\n"
+         "  list              die angeschlossenen FT232R mit Seriennummer zeigen\n"
          "\n"
          "Optionen:\n"
          "  --device SERIENNUMMER  der FTDI-Chip mit dieser USB-Seriennummer\n"
@@ -37,7 +37,8 @@ std::string UsageText() {
          "  --version              die Version\n"
          "\n"
          "Meldungen und Fortschritt kommen auf stderr. Exit-Status: 0 erledigt,\n"
-         "1 Befehl fehlgeschlagen, 2 falscher Aufruf, 130 mit Strg+C abgebrochen.\n"
+         "1 Befehl fehlgeschlagen, 2 falscher Aufruf, 130 mit Strg+C abgebrochen,\n"
+         "143 mit SIGTERM, 129 mit SIGHUP (Terminal geschlossen), 131 mit SIGQUIT.\n"
          "TORVIK_FTDI=virtual nimmt das virtuelle Board.\n";
 }
 
@@ -60,10 +61,26 @@ int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
   }
 }
 
+// --help and --version: the output is what was asked for, so a failed
+// write (stdout on a full disk, a closed pipe) fails the call.
+int Answer(std::ostream& out, std::ostream& err, const std::string& text) {
+  out << text;
+  out.flush();
+  if (out.good()) return kExitOk;
+  err << "torvik: stdout kann nicht geschrieben werden\n";
+  return kExitFailed;
+}
+
+// A command whose result line or requested output was lost has failed.
+int Finished(int status, const Console& console) {
+  return status == kExitOk && console.linesLost() ? kExitFailed : status;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool terminal) {
+  IgnoreBrokenPipes();
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.invocation) {
     err << "torvik: " << parsed.usageError << "\n"
@@ -71,21 +88,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return kExitUsage;
   }
   const Invocation& invocation = *parsed.invocation;
-  if (invocation.command == Command::kHelp) {
-    out << UsageText();
-    return kExitOk;
-  }
-  if (invocation.command == Command::kVersion) {
-    out << VersionText();
-    return kExitOk;
-  }
+  if (invocation.command == Command::kHelp) return Answer(out, err, UsageText());
+  if (invocation.command == Command::kVersion) return Answer(out, err, VersionText());
 
   // --device names the chip as TORVIK_FTDI_DEVICE does, for this process
   // only, before the driver is chosen from the environment.
   if (invocation.device) ::setenv("TORVIK_FTDI_DEVICE", invocation.device->c_str(), 1);
   Console console(err, terminal);
   if (invocation.command == Command::kList) {
-    return ListCommand(ftdi::ListFtdiChips(::getenv("TORVIK_FTDI")), console);
+    return Finished(ListCommand(ftdi::ListFtdiChips(::getenv("TORVIK_FTDI")), console), console);
   }
 
   const auto chosen = ftdi::FtdiDriverFromEnvironment();
@@ -95,9 +106,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   isp::Programmer programmer(driver, ui);
   BoardSession session{programmer, ui, console};
   const int status = RunBoardCommand(invocation, session);
-  if (!InterruptionRequested()) return status;
+  if (!InterruptionRequested()) return Finished(status, console);
   if (!ui.toldInterruption()) console.line(ErrorLine(kInterruptedText));
-  return kExitInterrupted;
+  return InterruptedExitStatus();
 }
 
 }  // namespace cli

@@ -193,9 +193,9 @@ int SyncBulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsig
                      int length, int* transferred, unsigned int timeoutMs) {
   std::unique_lock lock(UsbBusLock());
   if (transferred != nullptr) *transferred = 0;
-  Ft232rUsbDevice* usb = HandleDevice(handle);
+  Ft232rUsbDevice* usb = UsbOf(handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
-  if (!HandleClaimed(handle) && usb->present()) return LIBUSB_ERROR_IO;
+  if (!handle->claimed && usb->present()) return LIBUSB_ERROR_IO;
   BusTransfer bus;
   bus.data = data;
   bus.length = length;
@@ -210,7 +210,7 @@ int SyncControlTransfer(libusb_device_handle* handle, std::uint8_t requestType,
                         std::uint8_t request, std::uint16_t value, std::uint16_t index,
                         unsigned char* data, std::uint16_t length, unsigned int timeoutMs) {
   std::unique_lock lock(UsbBusLock());
-  Ft232rUsbDevice* usb = HandleDevice(handle);
+  Ft232rUsbDevice* usb = UsbOf(handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   BusTransfer bus;
   bus.data = data;
@@ -255,7 +255,7 @@ int libusb_submit_transfer(libusb_transfer* transfer) {
   std::lock_guard lock(UsbBusLock());
   if (transfer == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (vboard::Find(transfer) != nullptr) return LIBUSB_ERROR_BUSY;
-  vboard::Ft232rUsbDevice* usb = vboard::HandleDevice(transfer->dev_handle);
+  vboard::Ft232rUsbDevice* usb = vboard::UsbOf(transfer->dev_handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
   auto f = std::make_unique<vboard::InFlight>();
@@ -263,7 +263,7 @@ int libusb_submit_transfer(libusb_transfer* transfer) {
   f->usb = usb;
   int submitted = LIBUSB_ERROR_NOT_SUPPORTED;
   if (transfer->type == LIBUSB_TRANSFER_TYPE_BULK) {
-    if (!vboard::HandleClaimed(transfer->dev_handle)) return LIBUSB_ERROR_IO;
+    if (!transfer->dev_handle->claimed) return LIBUSB_ERROR_IO;
     f->bus.data = transfer->buffer;
     f->bus.length = transfer->length;
     submitted = usb->submitBulk(transfer->endpoint, f->bus);

@@ -1,20 +1,14 @@
-// What the two halves of the libusb stand-in share: libusb_standin.cpp (the
-// devices, handles and descriptors) and libusb_async.cpp (transfers and
-// event handling). As in libusb itself, the synchronous bulk and control
-// transfers are asynchronous ones waited for.
+// The synchronous bulk and control transfers of the libusb stand-in: as in
+// libusb itself they are asynchronous ones (libusb_async.cpp) waited for.
+// libusb_standin.cpp's libusb_bulk_transfer and libusb_control_transfer
+// call them.
 #pragma once
 
-#pragma GCC visibility push(default)
-#include <libusb.h>
-#pragma GCC visibility pop
+#include <cstdint>
 
-#include "virtualboard/usb/ft232r_usb_device.h"
+#include "virtualboard/usb/libusb_handles.h"
 
 namespace vboard {
-
-// The emulated device behind a handle, or nullptr.
-Ft232rUsbDevice* HandleDevice(libusb_device_handle* handle);
-bool HandleClaimed(libusb_device_handle* handle);
 
 int SyncBulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data,
                      int length, int* transferred, unsigned int timeoutMs);

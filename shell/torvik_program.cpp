@@ -1,0 +1,49 @@
+#include "shell/torvik_program.h"
+
+#include <QApplication>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "desktop/display_check.h"
+#include "ftdi/driver_choice.h"
+#include "isp/programmer.h"
+#include "shell/cli/command_line.h"
+#include "shell/cli/console.h"
+#include "shell/cli/run_command_line.h"
+#include "shell/main_window.h"
+#include "shell/qt_command_ui.h"
+#include "shell/window_desktop.h"
+#include "shell/window_stop.h"
+
+namespace shell {
+
+int RunTorvik(int argc, char** argv) {
+  // A command runs before any Qt application object exists: it needs no
+  // display, and a script or a CI job may have none.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!cli::OpensWindow(args)) {
+    return cli::RunCommandLine(args, std::cout, std::cerr, cli::StderrIsTerminal());
+  }
+  if (!desktop::WindowCanOpen(argc, argv, "torvik", "; Befehle: torvik --help")) return 1;
+  return RunTorvikWindow(argc, argv, [](Form1& window) {
+    window.show();
+    return QApplication::exec();
+  });
+}
+
+int RunTorvikWindow(int argc, char** argv, const std::function<int(Form1&)>& use) {
+  QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...)
+  SetUpTorvikDesktop(app);
+  // The FTDI driver is chosen once, here, by TORVIK_FTDI; the programming
+  // commands get it, and the window's error box, from this one programmer.
+  // A stop signal (logging out mid-upload) makes its next call fail, so the
+  // release steps run before the window closes.
+  const auto driver = StoppableOnSignals(ftdi::FtdiDriverFromEnvironment());
+  QtCommandUi commandUi;
+  isp::Programmer programmer(*driver, commandUi);
+  Form1 window(programmer);
+  return use(window);
+}
+
+}  // namespace shell
