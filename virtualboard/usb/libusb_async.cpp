@@ -7,8 +7,9 @@
 // event-handling call once the frame that moved its last packet is over.
 // With the chip's time kept (TORVIK_USB_TIMING=chip) event handling waits in
 // wall time for that, with the bus lock released, so that other threads can
-// submit, cancel or handle events meanwhile; without, it never waits:
-// whatever can finish finishes within the call.
+// submit, cancel or handle events meanwhile; without, it waits for no frame
+// or latency timer: whatever can finish finishes within the call, and only a
+// transfer's own time-out is waited for.
 //
 // Callbacks run with the bus lock held; it is recursive, so a callback may
 // submit again (libftdi1 resubmits its reads from theirs). There are no file
@@ -20,6 +21,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -60,7 +62,7 @@ std::mutex& EventsLock() {
   static auto* lock = new std::mutex;
   return *lock;
 }
-bool eventsHeld = false;
+std::atomic<bool> eventsHeld{false};  // read without the lock by other threads
 
 std::mutex& WaitersLock() {
   static auto* lock = new std::mutex;
@@ -149,6 +151,15 @@ Nanos NextWake(Nanos now) {
   return wake;
 }
 
+// The earliest time-out of a transfer on its way, 0 if none has one.
+Nanos EarliestDeadline() {
+  Nanos earliest = 0;
+  for (const auto& f : Flying()) {
+    if (f->deadline != 0 && (earliest == 0 || f->deadline < earliest)) earliest = f->deadline;
+  }
+  return earliest;
+}
+
 bool AnyTimeKept() {
   return std::any_of(Flying().begin(), Flying().end(),
                      [](const auto& f) { return f->usb->chipTimeKept(); });
@@ -160,8 +171,16 @@ int HandleEvents(std::unique_lock<std::recursive_mutex>& lock, Nanos until, int*
     AdvanceAll();
     if (Deliver()) return LIBUSB_SUCCESS;
     const Nanos now = UsbNow();
-    // Without the chip's time nothing is waited for.
-    if (now >= until || !AnyTimeKept()) return LIBUSB_SUCCESS;
+    if (now >= until) return LIBUSB_SUCCESS;
+    if (!AnyTimeKept()) {
+      // Without the chip's time no frame or latency timer is waited for:
+      // everything that could move has. Only a transfer's own time-out, the
+      // program's choice, is still to come.
+      const Nanos deadline = EarliestDeadline();
+      if (deadline == 0) return LIBUSB_SUCCESS;
+      UsbWaitUntil(lock, std::min(until, deadline));
+      continue;
+    }
     UsbWaitUntil(lock, std::min(until, NextWake(now)));
   }
 }

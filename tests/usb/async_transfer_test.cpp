@@ -1,0 +1,93 @@
+// libusb's asynchronous transfers on the emulated chip, as a program that
+// speaks libusb itself uses them: a synchronous write that nobody reads
+// stalls once the chip's read-back FIFO is full, and a cancel or the
+// transfer's own time-out then ends it with what the chip took, with or
+// without the chip's time kept.
+#include <gtest/gtest.h>
+#include <libusb.h>
+#include <sys/time.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/usb/emulated_chip.h"
+#include "virtualboard/board_pins.h"
+
+namespace {
+
+constexpr unsigned kTimeoutMs = 1000;
+
+struct EndCase {
+  const char* caption;
+  bool chipTime;
+  bool cancel;  // else the transfer's own time-out ends it
+  libusb_transfer_status status;
+};
+
+class StalledWrite : public ::testing::TestWithParam<EndCase> {};
+
+void LIBUSB_CALL MarkDone(libusb_transfer* transfer) {
+  *static_cast<int*>(transfer->user_data) = 1;
+}
+
+TEST_P(StalledWrite, EndsWithWhatTheChipTook) {
+  const EndCase& c = GetParam();
+  usb_test::EmulatedChips bus;
+  bus.chip().keepChipTime(c.chipTime);
+  libusb_context* ctx = nullptr;
+  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
+  libusb_device_handle* handle = libusb_open_device_with_vid_pid(ctx, 0x0403, 0x6001);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(libusb_set_auto_detach_kernel_driver(handle, 1), LIBUSB_SUCCESS);
+  ASSERT_EQ(libusb_claim_interface(handle, 0), LIBUSB_SUCCESS);
+  // Synchronous bit-bang (mode 4) on the link's pins.
+  ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x0B, 0x0400 | vboard::kLinkMask, 1, nullptr, 0,
+                                    kTimeoutMs),
+            0);
+  bus.board().clearRecords();
+
+  std::vector<unsigned char> states(1000, vboard::kPinReset);
+  libusb_transfer* transfer = libusb_alloc_transfer(0);
+  int done = 0;
+  libusb_fill_bulk_transfer(transfer, handle, 0x02, states.data(), static_cast<int>(states.size()),
+                            MarkDone, &done, c.cancel ? 0 : 50);
+  ASSERT_EQ(libusb_submit_transfer(transfer), LIBUSB_SUCCESS);
+  timeval next{};
+  EXPECT_EQ(libusb_get_next_timeout(ctx, &next), 1);  // something to handle events for
+  // Long enough for the chip to clock its 256 samples and stop.
+  timeval wait{0, 20'000};
+  ASSERT_EQ(libusb_handle_events_timeout_completed(ctx, &wait, &done), LIBUSB_SUCCESS);
+  EXPECT_EQ(done, 0);
+  if (c.cancel) {
+    EXPECT_EQ(libusb_cancel_transfer(transfer), LIBUSB_SUCCESS);
+  }
+  for (int round = 0; done == 0 && round < 1000; ++round) {
+    timeval tv{0, 10'000};
+    ASSERT_EQ(libusb_handle_events_timeout_completed(ctx, &tv, &done), LIBUSB_SUCCESS);
+  }
+  ASSERT_EQ(done, 1);
+
+  EXPECT_EQ(transfer->status, c.status);
+  // 256 states reached the pins and left their samples in the full read
+  // FIFO; 128 more wait in the write FIFO.
+  EXPECT_EQ(transfer->actual_length, 256 + 128);
+  EXPECT_EQ(bus.board().pinWrites().size(), 256u);
+  EXPECT_EQ(bus.board().samplesWaiting(), 256u);
+  EXPECT_EQ(libusb_cancel_transfer(transfer), LIBUSB_ERROR_NOT_FOUND);  // over already
+  EXPECT_EQ(libusb_get_next_timeout(ctx, &next), 0);
+
+  libusb_free_transfer(transfer);
+  EXPECT_EQ(libusb_release_interface(handle, 0), LIBUSB_SUCCESS);
+  libusb_close(handle);
+  libusb_exit(ctx);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, StalledWrite,
+    ::testing::Values(EndCase{"CancelledNoTime", false, true, LIBUSB_TRANSFER_CANCELLED},
+                      EndCase{"CancelledChipTime", true, true, LIBUSB_TRANSFER_CANCELLED},
+                      EndCase{"TimedOutNoTime", false, false, LIBUSB_TRANSFER_TIMED_OUT},
+                      EndCase{"TimedOutChipTime", true, false, LIBUSB_TRANSFER_TIMED_OUT}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.caption); });
+
+}  // namespace
