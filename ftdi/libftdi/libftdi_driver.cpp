@@ -50,16 +50,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Longest wait for samples a write has clocked out; a page at the slowest
-// rate the link uses takes well under a tenth of this.
+// What a write may take beyond its states' own time at the slowest pace,
+// before a chip that has stopped answering fails it.
 constexpr auto kReadDeadline = std::chrono::milliseconds(1000);
 constexpr int kUsbTimeoutMs = 1000;
 // libftdi's ftdi_set_baudrate multiplies by this while bit-bang is on.
 constexpr std::uint32_t kLibftdiBitbangFactor = 4;
-// The slowest pin pace an FT232R has, in pin bytes per second per unit of
-// rate (measured chips; FTDI's note states 16): a write's deadline allows
-// for it.
-constexpr double kSlowestPinPace = 4;
+// The slowest pin pace an FT232R has (measured chips; FTDI's note states
+// more): a write's deadline allows for it.
+constexpr double kSlowestPinPace = kMeasuredPinPace;
 // In the UART mode a byte is 10 bit times on TXD.
 constexpr double kUartBitsPerByte = 10;
 // IN transfers kept in flight while a synchronous write streams, and their
@@ -68,8 +67,9 @@ constexpr double kUartBitsPerByte = 10;
 constexpr int kReadsInFlight = 3;
 constexpr int kReadTransferBytes = 4096;
 // The states of one page batch as the upload writes it (129 instructions of
-// 4 bytes at 24 states each): the longest write a read-back is offered, so that Ctrl+C, the
-// progress bar and the window's message pumping stay as prompt during it as during the page writes.
+// 4 bytes at 24 states each): the longest write a read-back is offered, so
+// that Ctrl+C, the progress bar and the window's message pumping stay as
+// prompt during it as during the page writes.
 constexpr std::uint32_t kPageBatchStates = 129 * 4 * 24;
 // How long one round of event handling may wait before the deadline is
 // looked at again.
