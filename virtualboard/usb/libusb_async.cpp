@@ -280,7 +280,10 @@ int libusb_submit_transfer(libusb_transfer* transfer) {
   auto f = std::make_unique<vboard::InFlight>();
   f->transfer = transfer;
   f->usb = usb;
-  int submitted = LIBUSB_ERROR_NOT_SUPPORTED;
+  // usbfs refuses interrupt and isochronous transfers on bulk endpoints; a
+  // full-speed chip has no bulk streams.
+  int submitted = transfer->type == LIBUSB_TRANSFER_TYPE_BULK_STREAM ? LIBUSB_ERROR_NOT_SUPPORTED
+                                                                     : LIBUSB_ERROR_INVALID_PARAM;
   if (transfer->type == LIBUSB_TRANSFER_TYPE_BULK) {
     if (!transfer->dev_handle->claimed) return LIBUSB_ERROR_IO;
     f->bus.data = transfer->buffer;
