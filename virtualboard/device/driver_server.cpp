@@ -134,7 +134,7 @@ void DriverServer::serveClient() {
   if (!payload.empty() && !ftdi::remote::ReceiveAll(clientFd_, payload.data(), payload.size())) {
     return dropClient();
   }
-  if (!session_) session_ = std::make_unique<DriverSession>(driver_);
+  if (!session_) session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
   Reply reply = session_->handle(*request, payload);
   const bool sent = Respond(clientFd_, reply.status, reply.value, reply.payload.data(),
                             static_cast<std::uint32_t>(reply.payload.size()));

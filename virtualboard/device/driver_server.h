@@ -27,6 +27,9 @@ class DriverServer {
   // when that is not possible.
   bool listen(const std::filesystem::path& socketPath, std::string* error);
 
+  // The device of the board's serial port, for clients that ask.
+  void setSerialPortPath(std::string path) { serialPortPath_ = std::move(path); }
+
   // Serves clients one request at a time until `stopFd` becomes readable,
   // leaving what is there unread: a signal descriptor in the device process,
   // a pipe in tests. False with `error` set when waiting itself fails.
@@ -42,6 +45,7 @@ class DriverServer {
   ftdi::FtdiDriver& driver_;
   int timeoutMs_;
   std::filesystem::path socketPath_;
+  std::string serialPortPath_;
   int listenFd_ = -1;
   int clientFd_ = -1;
   std::unique_ptr<DriverSession> session_;

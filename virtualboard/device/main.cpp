@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   if (board.targetRunning()) follow(true);
 
   vboard::device::DriverServer server(board.driver());
+  server.setSerialPortPath(port.slavePath());
   const auto socketPath = ftdi::remote::SocketPath();
   if (!server.listen(socketPath, &error)) return Fail(error);
 
