@@ -39,13 +39,14 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
   const PreparedPort prepared = PreparePort(options.comNumber);
   PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);
   if (!session.open()) return kExitFailed;
-  console.line(PortLine(session, options.baud) + ". Beenden mit Strg+]");
-
   RawKeyboard keyboard(context.keyboardFd);
   if (!keyboard.ok()) {
     console.line(ErrorLine("die Einstellungen des Terminals lassen sich nicht setzen"));
     return kExitFailed;
   }
+  // Said once every key already goes to the board, so that nothing typed
+  // after it is edited or echoed by the terminal instead.
+  console.line(PortLine(session, options.baud) + ". Beenden mit Strg+]");
   OutputSink output(context.outputFd);
   LocaleDecoder decoder;
   KeyDecoder keys;
