@@ -13,7 +13,7 @@ constexpr double kResetHoldMs = 20;
 
 }  // namespace
 
-bool ResetTarget(Programmer& programmer) {
+bool ResetTarget(Programmer& programmer, const std::function<void()>& whileHeld) {
   D2xxUnit& unit = programmer.unit();
   unit.clearFailedCalls();
   {
@@ -22,7 +22,10 @@ bool ResetTarget(Programmer& programmer) {
     // target never sees a clock edge while it comes out of reset.
     programmer.link().driveSck(0);
     programmer.link().driveReset(0);
-    if (!unit.commandFailed()) DELAY(kResetHoldMs);
+    if (!unit.commandFailed()) {
+      DELAY(kResetHoldMs);
+      if (whileHeld) whileHeld();
+    }
     LeaveProgramming(programmer);
   }
   return !unit.anyCallFailed();

@@ -87,8 +87,9 @@ int MonitorCommand(const PortOptions& options, PortCommandContext& context) {
   console.line(PortLine(session, options.baud));
 
   // The reset comes after the port is open, so that a program that greets
-  // once is heard from its first byte.
-  if (options.reset && !context.resetTarget()) {
+  // once is heard from its first byte; what the old run sent is dropped
+  // while the target is held.
+  if (options.reset && !context.resetTarget([&session] { session.clearInput(); })) {
     return InterruptionRequested() ? kExitInterrupted : kExitFailed;
   }
   for (const auto& codes : sends) {

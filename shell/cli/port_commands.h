@@ -13,14 +13,15 @@ namespace cli {
 
 // What the port commands work with besides the console: the port seam, the
 // descriptors of the keyboard and of the received text, and, for
-// monitor --reset, a reset of the target through the FTDI chip (true when it
-// went through; it says why when not).
+// monitor --reset, a reset of the target through the FTDI chip that runs
+// its argument while the target is held (true when it went through; it says
+// why when not).
 struct PortCommandContext {
   serva::ComPort& port;
   Console& console;
   int keyboardFd;
   int outputFd;
-  std::function<bool()> resetTarget;
+  std::function<bool(const std::function<void()>& whileHeld)> resetTarget;
 };
 
 int TerminalCommand(const PortOptions& options, PortCommandContext& context);

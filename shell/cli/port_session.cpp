@@ -94,6 +94,12 @@ void PortSession::send(std::uint8_t code) {
   if (connected_) port_.sendByte(code);
 }
 
+void PortSession::clearInput() {
+  // CLEARBUFFER discards both ways; nothing waits to go out before the
+  // texts of --send, which follow the reset.
+  if (connected_) port_.clearBuffer();
+}
+
 bool OutputSink::write(const std::string& text) {
   std::size_t done = 0;
   while (!failed_ && done < text.size()) {

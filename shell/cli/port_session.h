@@ -40,6 +40,8 @@ class PortSession {
   void receive(std::vector<std::uint8_t>& bytes);
   // Nothing goes out while the port is away.
   void send(std::uint8_t code);
+  // Drops what arrived and was not yet received.
+  void clearInput();
 
  private:
   bool openQuietly();

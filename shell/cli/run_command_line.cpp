@@ -82,12 +82,12 @@ int RunPortCommand(const Invocation& invocation, Console& console) {
   shell::LinkedServaPort port;
   // monitor --reset: one programming command's worth of chip calls, over
   // the driver TORVIK_FTDI chooses, stoppable with Ctrl+C like the others.
-  auto reset = [&console]() {
+  auto reset = [&console](const std::function<void()>& whileHeld) {
     const auto chosen = ftdi::FtdiDriverFromEnvironment();
     InterruptibleDriver driver(*chosen);
     ConsoleCommandUi ui(console);
     isp::Programmer programmer(driver, ui);
-    return isp::ResetTarget(programmer);
+    return isp::ResetTarget(programmer, whileHeld);
   };
   PortCommandContext context{port, console, STDIN_FILENO, STDOUT_FILENO, reset};
   return invocation.command == Command::kTerminal ? TerminalCommand(invocation.port, context)

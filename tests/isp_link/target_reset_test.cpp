@@ -22,8 +22,11 @@ TEST(ResetTarget, HoldsTheTargetOnceAndLetsItRunAgain) {
   std::vector<bool> runs;
   board.setRunListener([&runs](bool running) { runs.push_back(running); });
 
-  EXPECT_TRUE(isp::ResetTarget(session.programmer()));
+  bool heldDuring = false;
+  EXPECT_TRUE(isp::ResetTarget(
+      session.programmer(), [&] { heldDuring = board.targetInReset() && !board.targetRunning(); }));
 
+  EXPECT_TRUE(heldDuring) << "the caller's step runs while the target is held";
   EXPECT_EQ(runs, (std::vector<bool>{false, true})) << "one stop, one start";
   EXPECT_TRUE(board.targetRunning());
   ASSERT_FALSE(board.pinWrites().empty());
