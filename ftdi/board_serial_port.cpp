@@ -1,15 +1,20 @@
 #include "ftdi/board_serial_port.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "ftdi/libftdi/libftdi_list.h"
 #include "ftdi/remote/remote_ftdi_driver.h"
+#include "ftdi/remote/remote_socket_path.h"
 
 namespace ftdi {
 namespace {
 
 const std::filesystem::path kByIdFolder = "/dev/serial/by-id";
+constexpr int kBusyRetries = 10;
+constexpr auto kBusyRetryPause = std::chrono::milliseconds(200);
 
 std::optional<std::string> LibftdiBoardPort(const char* device) {
   const ChipListing listing = ListLibftdiChips();
@@ -50,7 +55,15 @@ std::optional<std::string> BoardSerialPort(const char* value, const char* device
   if (choice.empty() || choice == "libftdi") return LibftdiBoardPort(device);
   if (choice != "virtual") return std::nullopt;
   remote::RemoteFtdiDriver driver;
-  return driver.serialPortPath();
+  // A device that runs may be serving another program's transfer just then
+  // and is free again within a moment; with no socket, none runs.
+  for (int attempt = 0;; ++attempt) {
+    auto path = driver.serialPortPath();
+    if (path || attempt == kBusyRetries || !std::filesystem::exists(remote::SocketPath())) {
+      return path;
+    }
+    std::this_thread::sleep_for(kBusyRetryPause);
+  }
 }
 
 }  // namespace ftdi

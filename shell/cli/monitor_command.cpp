@@ -81,6 +81,7 @@ int MonitorCommand(const PortOptions& options, PortCommandContext& context) {
   ::signal(SIGPIPE, SIG_IGN);
   CatchInterruptions();
   const PreparedPort prepared = PreparePort(options.comNumber);
+  if (!prepared.note.empty()) console.line(prepared.note);
   PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);
   if (!session.open()) return kExitFailed;
   // A log says which line it heard; the text itself goes to stdout.

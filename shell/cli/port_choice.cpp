@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "ftdi/board_serial_port.h"
 #include "serialline/com_port_table.h"
@@ -13,16 +12,13 @@
 namespace cli {
 namespace {
 
-// The device process may be serving another program's transfer just then;
-// it is free again within a moment.
 std::optional<std::string> AskBoardPort() {
+  return ftdi::BoardSerialPort(::getenv("TORVIK_FTDI"), ::getenv("TORVIK_FTDI_DEVICE"));
+}
+
+bool VirtualBoardChosen() {
   const char* driver = ::getenv("TORVIK_FTDI");
-  const bool virtualBoard = driver != nullptr && std::string(driver) == "virtual";
-  for (int attempt = 0;; ++attempt) {
-    auto path = ftdi::BoardSerialPort(driver, ::getenv("TORVIK_FTDI_DEVICE"));
-    if (path || !virtualBoard || attempt == 10) return path;
-    ::usleep(200 * 1000);
-  }
+  return driver != nullptr && std::string(driver) == "virtual";
 }
 
 bool SameDevice(const std::string& a, const std::string& b) {
@@ -36,22 +32,26 @@ bool SameDevice(const std::string& a, const std::string& b) {
 }  // namespace
 
 PortChoice ChoosePort(int named, const PortLookup& lookup) {
-  if (named > 0) return {named, std::nullopt};
+  if (named > 0) return {named, std::nullopt, PortChoice::From::kNamed};
   if (const auto board = lookup.boardPort()) {
     // A COM port of the menu's that already is the board keeps its number,
     // as the user mapped it; else the first number that means no device.
     for (int n = 1; n <= shell::kComItems; ++n) {
       const auto path = lookup.comPath(n);
-      if (path && lookup.sameDevice(*path, *board)) return {n, std::nullopt};
+      if (path && lookup.sameDevice(*path, *board)) {
+        return {n, std::nullopt, PortChoice::From::kBoard};
+      }
     }
     for (int n = 1; n <= serva::kHighestComNumber; ++n) {
-      if (!lookup.comPath(n)) return {n, *board};
+      if (!lookup.comPath(n)) return {n, *board, PortChoice::From::kBoard};
     }
-    return {1, *board};
+    return {1, *board, PortChoice::From::kBoard};
   }
   const std::int32_t settings = lookup.settingsPort();
-  if (settings >= 1 && settings <= shell::kComItems) return {settings, std::nullopt};
-  return {1, std::nullopt};
+  if (settings >= 1 && settings <= shell::kComItems) {
+    return {settings, std::nullopt, PortChoice::From::kSettings};
+  }
+  return {1, std::nullopt, PortChoice::From::kFirstPort};
 }
 
 PortLookup SystemPortLookup() {
@@ -73,10 +73,20 @@ PreparedPort PreparePort(int named) {
   const PortLookup lookup = SystemPortLookup();
   const PortChoice choice = ChoosePort(named, lookup);
   ApplyPortChoice(choice);
-  PreparedPort prepared{choice.comNumber, {}};
+  PreparedPort prepared{choice.comNumber, {}, {}};
+  // Asked for the virtual board and none answered: the port taken instead
+  // is most likely not the one the user meant, so say which it is.
+  if (VirtualBoardChosen() &&
+      (choice.from == PortChoice::From::kSettings || choice.from == PortChoice::From::kFirstPort)) {
+    prepared.note = std::string("kein virtuelles Board gefunden, daher COM") +
+                    std::to_string(choice.comNumber) +
+                    (choice.from == PortChoice::From::kSettings ? " aus TORVIK.ini" : "");
+  }
   if (choice.mapTo) {
     prepared.remap = [lookup, number = choice.comNumber] {
-      if (const auto board = lookup.boardPort()) ApplyPortChoice({number, *board});
+      if (const auto board = lookup.boardPort()) {
+        ApplyPortChoice({number, *board, PortChoice::From::kBoard});
+      }
     };
   }
   return prepared;

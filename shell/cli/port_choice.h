@@ -24,10 +24,13 @@ struct PortLookup {
 };
 
 struct PortChoice {
+  enum class From { kNamed, kBoard, kSettings, kFirstPort };
+
   int comNumber = 1;
   // Set: COMn names no such device yet and is mapped to this one, for this
   // process only (SERVA_COMn), so that SERVA opens the board's port.
   std::optional<std::string> mapTo;
+  From from = From::kFirstPort;
 };
 
 // `named`: COMn from the command line, 0 when none was named.
@@ -45,6 +48,8 @@ struct PreparedPort {
   // Before each reopening: the board's port looked up and mapped again
   // (a virtual board started anew has a new one); empty for other choices.
   std::function<void()> remap;
+  // A line for the user when the port is not the one asked for; or empty.
+  std::string note;
 };
 
 // ChoosePort over the system's lookup, applied.

@@ -37,6 +37,7 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
   }
   UseEnvironmentLocale();
   const PreparedPort prepared = PreparePort(options.comNumber);
+  if (!prepared.note.empty()) console.line(prepared.note);
   PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);
   if (!session.open()) return kExitFailed;
   RawKeyboard keyboard(context.keyboardFd);

@@ -219,6 +219,27 @@ TEST_F(PortCommands, MonitorEndsOneAndTwoAndOneThirtyAsScriptsExpect) {
   }
 }
 
+// --reset needs the board: without one, the FTDI call's box says so, as for
+// every programming command. Without a COM port named and no virtual board
+// answering, the port taken instead is named.
+TEST_F(PortCommands, WithoutAVirtualBoardMonitorSaysSo) {
+  test_support::TempFolder runtime;
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  ::setenv("TORVIK_FTDI", "virtual", 1);
+  const ToolRun reset = cli_test::RunTool(TORVIK_EXE, {"monitor", "COM7", "--reset"});
+  EXPECT_EQ(reset.status, 1);
+  EXPECT_NE(reset.err.find("Fehler: FT_Open - Device not found..."), std::string::npos)
+      << reset.err;
+
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(runtime.path());  // no TORVIK.ini
+  const ToolRun unnamed = cli_test::RunTool(TORVIK_EXE, {"monitor", "--for", "1"});
+  std::filesystem::current_path(here);
+  EXPECT_NE(unnamed.err.find("kein virtuelles Board gefunden, daher COM1"), std::string::npos)
+      << unnamed.err;
+  ::unsetenv("TORVIK_FTDI");
+}
+
 // A port whose device goes and comes back (a real board's serial port during
 // a programming command) is waited for and opened again, as a stable
 // by-id name would find it.

@@ -125,31 +125,37 @@ TEST(ChoosePort, NamedElseTheBoardsElseTorvikIniElseCom1) {
     FakeSystem system;
     int com;
     std::optional<std::string> mapped;
+    cli::PortChoice::From from;
   };
+  using From = cli::PortChoice::From;
   const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0";
   const std::vector<Case> cases = {
-      {"named wins", 4, {"/dev/pts/3", 2, {}}, 4, std::nullopt},
+      {"named wins", 4, {"/dev/pts/3", 2, {}}, 4, std::nullopt, From::kNamed},
       {"the virtual board's port, mapped to the first free number",
        0,
        {"/dev/pts/3", 2, {{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}}},
        3,
-       "/dev/pts/3"},
+       "/dev/pts/3",
+       From::kBoard},
       {"a port already mapped to the board keeps its number",
        0,
        {"/dev/pts/3", 0, {{1, "/dev/ttyS0"}, {5, "/dev/pts/3"}}},
        5,
-       std::nullopt},
+       std::nullopt,
+       From::kBoard},
       {"the FT232R by its by-id name, auto-mapped as ttyUSB0",
        0,
        {byId, 0, {{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}}},
        2,
-       std::nullopt},
-      {"no board: TORVIK.ini", 0, {std::nullopt, 7, {}}, 7, std::nullopt},
-      {"no board, PortNumber 0: COM1", 0, {std::nullopt, 0, {}}, 1, std::nullopt},
+       std::nullopt,
+       From::kBoard},
+      {"no board: TORVIK.ini", 0, {std::nullopt, 7, {}}, 7, std::nullopt, From::kSettings},
+      {"no board, PortNumber 0: COM1", 0, {std::nullopt, 0, {}}, 1, std::nullopt, From::kFirstPort},
   };
   for (const Case& c : cases) {
     const cli::PortChoice choice = cli::ChoosePort(c.named, c.system.lookup());
     EXPECT_EQ(choice.comNumber, c.com) << c.what;
+    EXPECT_EQ(choice.from, c.from) << c.what;
     EXPECT_EQ(choice.mapTo, c.mapped) << c.what;
   }
 }
