@@ -40,6 +40,13 @@ inline constexpr std::uint8_t kBitModeReset = 0;      // back to the normal UART
 inline constexpr std::uint8_t kBitModeAsyncBang = 1;  // asynchronous bit-bang
 inline constexpr std::uint8_t kBitModeSyncBang = 4;   // synchronous bit-bang
 
+// Bit-bang pace, in pin bytes per second per unit of the rate: FT232R chips
+// measure about 4, FTDI's application note states 16. Which one a chip has
+// cannot be asked, so a timing that must hold on every chip is computed for
+// the faster.
+inline constexpr int kMeasuredPinPace = 4;
+inline constexpr int kNominalPinPace = 16;
+
 class FtdiDriver {
  public:
   virtual ~FtdiDriver() = default;

@@ -1,8 +1,8 @@
 // ReadFlashBytes: the read instructions go out as one stream of three-state
 // bits in synchronous bit-bang mode, in chunks that fit the FT232R's 256-byte
 // read FIFO (the chip stops clocking when it is full and nobody reads), each
-// chunk read back before the next is written. That paces the read like a page
-// write instead of one open-to-close transfer per byte.
+// chunk read back before the next is written: one session at the caller's
+// rate instead of one open-to-close transfer per byte.
 #include "isp/flash_read.h"
 
 #include <algorithm>
@@ -37,7 +37,8 @@ std::array<std::uint8_t, 4> ReadProgramInstruction(int address) {
           0x00};
 }
 
-std::vector<std::uint8_t> ReadFlashBytes(IspLink& link, const std::vector<int>& addresses) {
+std::vector<std::uint8_t> ReadFlashBytes(IspLink& link, const std::vector<int>& addresses,
+                                         std::int32_t rate) {
   std::vector<std::uint8_t> stream;
   stream.reserve(4 * addresses.size());
   for (int address : addresses) {
@@ -49,7 +50,7 @@ std::vector<std::uint8_t> ReadFlashBytes(IspLink& link, const std::vector<int>& 
   D2xxUnit& unit = link.unit();
   unit.openDevice();
   unit.setDeviceBitMode(kDirectionMask, ftdi::kBitModeSyncBang);
-  unit.setDeviceRate(kPageRate);
+  unit.setDeviceRate(rate);
   // All lines low, RESET included, as for every exchange: the target only
   // listens while held in reset, and SCK starts low.
   link.setPinImage(0);

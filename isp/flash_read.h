@@ -20,8 +20,10 @@ inline constexpr std::uint8_t kReadProgramHigh = 0x28;
 std::array<std::uint8_t, 4> ReadProgramInstruction(int address);
 
 // The flash bytes at `addresses`, in their order, read in one session with
-// the chip at the page rate. A failed or short read gives 0x00 for the bytes
-// it missed (and the unit has shown its box), never an earlier answer.
-std::vector<std::uint8_t> ReadFlashBytes(IspLink& link, const std::vector<int>& addresses);
+// the chip at `rate` (see ChooseReadBackRate). A failed or short read gives
+// 0x00 for the bytes it missed (and the unit has shown its box), never an
+// earlier answer.
+std::vector<std::uint8_t> ReadFlashBytes(IspLink& link, const std::vector<int>& addresses,
+                                         std::int32_t rate);
 
 }  // namespace isp

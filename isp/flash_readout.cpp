@@ -4,6 +4,7 @@
 
 #include "isp/flash_read.h"
 #include "isp/fuse_presets.h"
+#include "isp/read_back_rate.h"
 #include "isp/target_signature.h"
 #include "serialline/serva.h"
 
@@ -19,11 +20,12 @@ bool ReadPages(Programmer& programmer, FlashUploadView& view, FlashBytes& into) 
   view.setStatusText(kReadingFlash);
   view.setProgressMaximum(kFlashPages);
   view.setProgressPosition(0);
+  const std::int32_t rate = ChooseReadBackRate(programmer.link());
   std::vector<int> addresses(kPageBytes);
   for (int p = 0; p < kFlashPages; ++p) {
     for (int k = 0; k < kPageBytes; ++k)
       addresses[static_cast<std::size_t>(k)] = p * kPageBytes + k;
-    const std::vector<std::uint8_t> page = ReadFlashBytes(programmer.link(), addresses);
+    const std::vector<std::uint8_t> page = ReadFlashBytes(programmer.link(), addresses, rate);
     // A failed call has shown its box; the bytes it missed read 0x00.
     if (programmer.unit().commandFailed()) return false;
     for (int k = 0; k < kPageBytes; ++k)

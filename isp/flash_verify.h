@@ -14,9 +14,11 @@ namespace isp {
 // The box for the first byte that differs.
 std::string VerifyMismatchText(int address, std::uint8_t found, std::uint8_t expected);
 
-// Reads back the loaded bytes of pages 0 .. pages-1; the bar runs a second
-// time over the same pages. At the first difference the box names it and the
-// result is false; the rest is not read.
+// Reads back the loaded bytes of pages 0 .. pages-1 at the rate
+// ChooseReadBackRate gives; the bar runs a second time over the same pages.
+// Bytes that differ at a rate above the page rate are read again at the page
+// rate, which then reads the rest. At the first difference that stays the box
+// names it and the result is false; the rest is not read.
 bool VerifyFlash(Programmer& programmer, FlashUploadView& view, int pages);
 
 }  // namespace isp

@@ -37,7 +37,7 @@ struct BoardFaults {
   int stuckLowAddress = -1;
   std::uint8_t stuckLowMask = 0;
   // The FT232R's bit-bang pace, pin bytes per second per unit of rate.
-  int pinBytesPerRateUnit = 4;
+  int pinBytesPerRateUnit = ftdi::kMeasuredPinPace;
 };
 
 class VirtualBoard {

@@ -110,7 +110,7 @@ void BM_VerifyOnePage(benchmark::State& state) {
     std::vector<int> page;
     for (int a = 0; a < 128; ++a) page.push_back(128 * 7 + a);
     for (auto _ : state) {
-      benchmark::DoNotOptimize(isp::ReadFlashBytes(programmer.link(), page));
+      benchmark::DoNotOptimize(isp::ReadFlashBytes(programmer.link(), page, isp::kPageRate));
     }
     state.counters["pin_states"] = 128 * 4 * 24;
     state.counters["real_ms_4x"] = 128 * 4 * 24 / (4.0 * isp::kPageRate) * 1000;

@@ -37,12 +37,13 @@ void WriteBoardFlash(const std::filesystem::path& folder, const std::vector<std:
              static_cast<std::streamsize>(flash.size()));
 }
 
-// Nothing but Programming Enable, Read Signature and Read Program Memory.
+// Nothing but Programming Enable, Read Signature, Read fuse low (for the
+// read-back's rate) and Read Program Memory.
 void ExpectOnlyReads(const vboard::VirtualBoard& board) {
   for (const auto& instruction : board.instructions()) {
     const std::uint8_t op = instruction.bytes[0];
     const bool enable = op == 0xAC && instruction.bytes[1] == 0x53;
-    EXPECT_TRUE(enable || op == 0x30 || op == 0x20 || op == 0x28)
+    EXPECT_TRUE(enable || op == 0x30 || op == 0x50 || op == 0x20 || op == 0x28)
         << "instruction " << int(op) << " " << int(instruction.bytes[1]);
   }
   EXPECT_EQ(board.violations(), std::vector<std::string>{});

@@ -57,12 +57,12 @@ TEST(FullUpload, FlashEqualsSrecCatsImageOfTheFileByteForByte) {
   }
 
   // Enable, signature, erase, then 129 instructions per page, the page write
-  // last, for every page the file does not leave blank; then one read per
-  // byte the file set.
+  // last, for every page the file does not leave blank; then the low fuse and
+  // one read per byte the file set.
   int blank = 0;
   for (int p = 0; p < 256; ++p) blank += isp::PageIsBlank(session.image(), p) ? 1 : 0;
   const auto instructions = DecodedInstructions(board);
-  ASSERT_EQ(instructions.size(), 5u + (256u - blank) * 129u + session.image().loaded.count());
+  ASSERT_EQ(instructions.size(), 5u + (256u - blank) * 129u + 1u + session.image().loaded.count());
   std::vector<Instruction> pageWrites;
   for (const auto& i : instructions) {
     if (i[0] == 0x4C) pageWrites.push_back(i);

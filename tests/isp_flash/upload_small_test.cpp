@@ -30,6 +30,7 @@ const Instruction kProgrammingEnable{0xAC, 0x53, 0x00, 0x00};
 const Instruction kChipErase{0xAC, 0x80, 0x00, 0x00};
 const std::vector<Instruction> kReadSignature{
     {0x30, 0x00, 0x00, 0x00}, {0x30, 0x00, 0x01, 0x00}, {0x30, 0x00, 0x02, 0x00}};
+const Instruction kReadFuseLow{0x50, 0x00, 0x00, 0x00};  // the read-back's rate
 
 // Transfers before the first page: four drives and three exchanges to enter,
 // the fourth enable byte, twelve signature bytes, four erase bytes.
@@ -113,6 +114,7 @@ TEST(Upload, TwoPagesReachAFlashThatWasErasedFirst) {
   }
   const auto reads = VerifyInstructions(session.image());
   ASSERT_EQ(reads.size(), 16u + 3u + 1u);
+  expected.push_back(kReadFuseLow);
   expected.insert(expected.end(), reads.begin(), reads.end());
   EXPECT_EQ(DecodedInstructions(board), expected);
   for (const auto& instruction : board.instructions()) EXPECT_FALSE(instruction.ignoredBusy);
@@ -201,10 +203,12 @@ TEST(Upload, BoardUnpluggedBetweenPagesEndsInFehler) {
 
 TEST(Upload, BoardUnpluggedWhileTheTargetIsReleasedEndsInFehler) {
   TempFolder folder;
-  // Pages 0 and 2 go out (page 1 is blank) and are read back, one session
-  // each; the board is gone before DriveSck(0) of the end.
+  // Pages 0 and 2 go out (page 1 is blank), the low fuse is read (four
+  // exchanges) and the pages are read back, one session each; the board is
+  // gone before DriveSck(0) of the end.
   vboard::VirtualBoard board(
-      folder.path(), vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 2 + 2});
+      folder.path(),
+      vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 2 + 4 + 2});
   UploadSession session(board);
   session.loadHexText(
       Lines({DataRecord(0x0000, Bytes(16, 1)), DataRecord(0x0100, Bytes(16, 3)), kEndRecord}));

@@ -49,11 +49,11 @@ TEST(FullUploadThroughLibftdi, FlashEqualsSrecCatsImageWithOneClaimOfTheChip) {
     ASSERT_EQ(flash[a], reference[a]) << "address " << a;
   }
   // Enable, signature, erase, a page load and write for every page the file
-  // does not leave blank, then one read per byte the file set.
+  // does not leave blank, then the low fuse and one read per byte the file set.
   int blank = 0;
   for (int p = 0; p < 256; ++p) blank += isp::PageIsBlank(session.image(), p) ? 1 : 0;
   EXPECT_EQ(isp_test::DecodedInstructions(bus.board()).size(),
-            5u + (256u - blank) * 129u + session.image().loaded.count());
+            5u + (256u - blank) * 129u + 1u + session.image().loaded.count());
   EXPECT_TRUE(bus.board().targetRunning());
   EXPECT_TRUE(bus.chip().kernelDriverBound());
   EXPECT_EQ(bus.chip().kernelDetaches(), 1);

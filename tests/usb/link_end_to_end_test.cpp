@@ -145,7 +145,9 @@ TEST(UploadThroughLibftdi, TwoPagesReachTheFlashExactlyAsThroughTheBoardModel) {
   EXPECT_EQ(isp_test::DecodedInstructions(board), isp_test::DecodedInstructions(reference));
   EXPECT_EQ(board.violations(), std::vector<std::string>{});
   EXPECT_TRUE(PinStream(board) == PinStream(reference));
-  EXPECT_EQ(RatesIn(board), (std::set<std::uint32_t>{9600, 38400}));
+  // Exchanges, pages, and the read-back at the factory 1 MHz clock's rate,
+  // which the chip makes exactly, so the libftdi path's divisor decodes to it.
+  EXPECT_EQ(RatesIn(board), (std::set<std::uint32_t>{9600, 38400, 15625}));
   EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{});
   ExpectOneClaimOnTheChosenChip(bus, 1);
 }

@@ -1,0 +1,33 @@
+// The pin rate of the read-back (the upload's verify, the verify alone, the
+// flash read out): as fast as the target's clock allows, by its low fuse.
+// The page writes keep kPageRate; only reading gains from a fast clock, and a
+// read that comes out wrong costs nothing but a second look.
+#pragma once
+
+#include <cstdint>
+
+#include "isp/isp_link.h"
+
+namespace isp {
+
+// The crystal the board carries: the low fuse's crystal modes run the
+// ATmega32 at this frequency.
+inline constexpr std::int32_t kBoardCrystalHz = 8'000'000;
+
+// The CPU clock the low fuse selects on this board, 0 when it selects a
+// source the board does not have (external clock, external RC, the
+// low-frequency oscillator): such a chip has no clock and hears nothing.
+std::int32_t TargetClockHz(std::uint8_t lowFuse);
+
+// The fastest rate at which every SCK phase lasts at least twice what the
+// target needs at `clockHz`, on an FT232R at either pace; kPageRate when
+// there is no clock to go by.
+std::int32_t FastestSafeReadRate(std::int32_t clockHz);
+
+// The start of a read-back: reads the low fuse (at the exchange's slow rate,
+// which every clock of the chip follows) and gives the rate to read the
+// flash at. A fuse that does not read back cleanly gives kPageRate. The
+// target must be in programming mode and not busy.
+std::int32_t ChooseReadBackRate(IspLink& link);
+
+}  // namespace isp
