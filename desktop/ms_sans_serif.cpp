@@ -1,6 +1,7 @@
 #include "desktop/ms_sans_serif.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QString>
 #include <cmath>
 
@@ -23,7 +24,11 @@ bool MsSansSerifLoaded() {
 }  // namespace
 
 QFont MsSansSerif(int pixels, bool bold) {
-  const bool strike = pixels == kStrikePixels && !bold && MsSansSerifLoaded();
+  // The strike is a bitmap: Qt draws it at its own pixels whatever the scale
+  // factor, so at 2 the letters would stand half size and spaced out. There
+  // the scalable stand-in keeps the text as large as the window.
+  const bool unscaled = !qGuiApp || qGuiApp->devicePixelRatio() == 1.0;
+  const bool strike = pixels == kStrikePixels && !bold && unscaled && MsSansSerifLoaded();
   QFont font(strike ? QStringLiteral("MS Sans Serif") : QStringLiteral("FreeSans"));
   font.setPixelSize(pixels);
   font.setBold(bold);

@@ -14,8 +14,15 @@ namespace desktop {
 // the control widths the windows were laid out for. Other sizes and bold
 // take GNU FreeSans, the closest in width of Debian's fonts (and a bold one,
 // as Windows draws MS Sans Serif bold); so does every size where the
-// fonts-wine file is missing.
+// fonts-wine file is missing, and every size at a scale factor other than 1
+// (QT_SCALE_FACTOR), which a bitmap strike cannot follow.
 QFont MsSansSerif(int pixels, bool bold = false);
+
+// The form's font, "MS Sans Serif" 8 point: what every control of a window
+// is set in unless it names another font.
+inline QFont FormFont() {
+  return MsSansSerif(11);
+}
 
 // The same font at a point size, as the I/O panel's form gives it.
 QFont MsSansSerifPoints(double points, bool bold = false);

@@ -7,9 +7,11 @@
 #include <system_error>
 
 #include "serialline/com_port_table.h"
+#include "serialline/standard_descriptors.h"
 #include "serialline/system_port_sources.h"
 
 int main() {
+  serva::OpenStandardDescriptors();
   serva::PortSources sources = serva::SystemPortSources();
   std::string conf = serva::PortsConfPath();
   std::error_code error;

@@ -1,31 +1,9 @@
-#include <QApplication>
-#include <iostream>
-#include <string>
-#include <vector>
-
-#include "ftdi/driver_choice.h"
-#include "isp/programmer.h"
-#include "shell/cli/command_line.h"
-#include "shell/cli/console.h"
-#include "shell/cli/run_command_line.h"
-#include "shell/main_window.h"
-#include "shell/qt_command_ui.h"
+// torvik: the board tool, a command or the window.
+#include "serialline/standard_descriptors.h"
+#include "shell/torvik_program.h"
 
 int main(int argc, char** argv) {
-  // A command runs before any Qt application object exists: it needs no
-  // display, and a script or a CI job may have none.
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (!cli::OpensWindow(args)) {
-    return cli::RunCommandLine(args, std::cout, std::cerr, cli::StderrIsTerminal());
-  }
-
-  QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...)
-  // The FTDI driver is chosen once, here, by TORVIK_FTDI; the programming
-  // commands get it, and the window's error box, from this one programmer.
-  const auto driver = ftdi::FtdiDriverFromEnvironment();
-  shell::QtCommandUi commandUi;
-  isp::Programmer programmer(*driver, commandUi);
-  shell::Form1 window(programmer);
-  window.show();
-  return app.exec();
+  // Before a command opens its temp file or the window its port.
+  serva::OpenStandardDescriptors();
+  return shell::RunTorvik(argc, argv);
 }

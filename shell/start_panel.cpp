@@ -1,5 +1,7 @@
 #include "shell/start_panel.h"
 
+#include <QBitmap>
+#include <QColor>
 #include <QLabel>
 #include <QPixmap>
 
@@ -16,7 +18,12 @@ StartPanel::StartPanel(QWidget* parent) : QFrame(parent) {
   // The picture is drawn at its own size from the area's top left corner.
   image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   image->setScaledContents(false);
-  image->setPixmap(QPixmap(QStringLiteral(":/board/board.png")));
+  QPixmap picture(QStringLiteral(":/board/board.png"));
+  // Drawn on the button face of the desktop the window was laid out on; here
+  // the tab page shows through that colour (around the board and in its
+  // mounting holes), so the board stands on the page whatever its style.
+  picture.setMask(picture.createMaskFromColor(QColor(212, 208, 200), Qt::MaskInColor));
+  image->setPixmap(picture);
 }
 
 }  // namespace shell

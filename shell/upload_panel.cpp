@@ -1,37 +1,30 @@
 #include "shell/upload_panel.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "desktop/courier.h"
+#include "shell/whole_lines_memo.h"
+
 namespace shell {
-namespace {
-
-// The listing lines its bytes up in columns, so it needs a fixed-pitch face;
-// where no "Courier" is installed the system's fixed font stands in.
-QFont ListingFont() {
-  QFont font(QStringLiteral("Courier"));
-  font.setStyleHint(QFont::TypeWriter);
-  if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  return font;
-}
-
-}  // namespace
 
 UploadPanel::UploadPanel(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("PanelUpload"));
   setGeometry(16, 24, 473, 337);
   setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-  Memo1 = new QPlainTextEdit(this);
+  auto* memo = new WholeLinesMemo(this);
+  Memo1 = memo;
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(8, 16, 441, 249);
-  Memo1->setFont(ListingFont());
+  // The listing lines its bytes up in columns: a fixed-pitch face with
+  // Courier's widths, at the form's size.
+  Memo1->setFont(desktop::Courier(11));
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setReadOnly(true);
+  memo->fitWholeLines();
 
   Upload = new QPushButton(QStringLiteral("HEX  >  Flash"), this);
   Upload->setObjectName(QStringLiteral("Upload"));

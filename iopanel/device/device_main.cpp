@@ -22,6 +22,7 @@
 #include "iopanel/device/io_device.h"
 #include "iopanel/device/line_pacing.h"
 #include "iopanel/device/pty_endpoint.h"
+#include "serialline/standard_descriptors.h"
 
 using namespace iopanel;
 
@@ -60,6 +61,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before the pseudo-terminal is opened, so that it can never be stdout.
+  serva::OpenStandardDescriptors();
   bool paced = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-pace") == 0) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "desktop/german_translations.h"
 #include "iopanel/form/message_boxes.h"
 #include "iopanel/form/telma_form.h"
 #include "iopanel/serva_library.h"
@@ -19,6 +20,12 @@ int RunTelma(const char* libraryName) {
   panel.FormLoad();
   form.show();
   return QApplication::exec();
+}
+
+int RunTelmaProgram(int argc, char** argv, const char* libraryName) {
+  QApplication app(argc, argv);
+  desktop::InstallGermanTranslations(app);
+  return RunTelma(libraryName);
 }
 
 }  // namespace iopanel

@@ -7,6 +7,10 @@ namespace iopanel {
 
 int RunTelma(const char* libraryName);
 
+// The whole program: the application object, Qt's German texts, then the
+// run above over the library `libraryName`. Returns the exit status.
+int RunTelmaProgram(int argc, char** argv, const char* libraryName);
+
 }  // namespace iopanel
 
 #endif

@@ -30,7 +30,8 @@ echo "$(wc -l <"$scratch/contents") files, as installed by the install rules"
 echo "== control fields and maintainer scripts"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-wine fonts-freefont-ttf libftdi1-2 libsimavr; do
+for library in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-wine fonts-freefont-ttf \
+  fonts-liberation2 libftdi1-2 libsimavr; do
   [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library"
 done
 dpkg-deb -e "$deb" "$scratch/control"

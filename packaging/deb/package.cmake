@@ -46,9 +46,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # ELF file names, is added: Qt's platform plugins (without them no window
 # opens, and Qt only recommends them), Qt's German translations, and the
 # fonts the windows are laid out in (MS Sans Serif from fonts-wine, FreeSans
-# for the sizes it lacks).
+# for the sizes it lacks, Liberation Mono for the listing's Courier from
+# fonts-liberation2).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-wine, fonts-freefont-ttf")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-translations-l10n, fonts-wine, fonts-freefont-ttf, fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_LIST_DIR}/postinst
     ${CMAKE_CURRENT_LIST_DIR}/postrm

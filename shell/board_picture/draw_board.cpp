@@ -3,6 +3,8 @@
 // crystal with its two capacitors, the port headers and a few passives.
 // Run at build time: draw_board <output.png>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -15,6 +17,15 @@ namespace {
 constexpr int kWidth = 388;
 constexpr int kHeight = 314;
 
+// The picture's surround and the boards' holes: the button face the window
+// shows around it (the window lets the page show through this colour).
+const QColor kButtonFace(212, 208, 200);
+// Where the board's middle stands in the picture, and its size against the
+// drawing's own 388 x 314.
+constexpr qreal kBoardCentreX = 212;
+constexpr qreal kBoardCentreY = 162;
+constexpr qreal kBoardScale = 0.93;
+
 const QColor kPcb(22, 110, 54);
 const QColor kPcbEdge(12, 70, 34);
 const QColor kTrace(40, 140, 70);
@@ -22,18 +33,41 @@ const QColor kCopper(196, 160, 80);
 const QColor kSilk(236, 240, 230);
 const QColor kChip(28, 28, 30);
 
+// Liberation Sans, loaded by path, so that the picture's letters are the same
+// whichever fonts the building machine has; its default sans stands in
+// without the file.
+QString LabelFamily() {
+  static const QString family = [] {
+    QString found;
+    for (const char* file : {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                             "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"}) {
+      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+      if (id >= 0 && found.isEmpty()) found = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    return found.isEmpty() ? QStringLiteral("Sans Serif") : found;
+  }();
+  return family;
+}
+
+// A text inside its shape `r`: at `pixels`, or smaller where that would
+// overrun the shape's edges.
 void Label(QPainter& p, const QRectF& r, const QString& text, int pixels, const QColor& colour,
            bool bold = false, int flags = Qt::AlignCenter) {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(pixels);
+  QFont font(LabelFamily());
   font.setBold(bold);
+  for (qreal size = pixels; size >= 4; size -= 0.25) {
+    // In points, so that it can shrink by a fraction of a pixel (the
+    // picture is drawn at 96 dots per inch: 0.75 points to a pixel).
+    font.setPointSizeF(size * 0.75);
+    const QSizeF needed = QFontMetricsF(font).size(Qt::TextSingleLine, text);
+    if (needed.width() <= r.width() && needed.height() <= r.height() + 2) break;
+  }
   p.setFont(font);
   p.setPen(colour);
   p.drawText(r, flags, text);
 }
 
 void Board(QPainter& p) {
-  p.fillRect(0, 0, kWidth, kHeight, QColor(212, 208, 200));
   QPainterPath outline;
   outline.addRoundedRect(QRectF(8, 8, kWidth - 16, kHeight - 16), 10, 10);
   p.setPen(QPen(kPcbEdge, 3));
@@ -45,7 +79,7 @@ void Board(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(kCopper);
     p.drawEllipse(c, 8, 8);
-    p.setBrush(QColor(212, 208, 200));
+    p.setBrush(kButtonFace);
     p.drawEllipse(c, 4.5, 4.5);
   }
 }
@@ -141,7 +175,9 @@ void Crystal(QPainter& p) {
   p.setPen(QPen(QColor(110, 110, 116), 1));
   p.setBrush(shine);
   p.drawRoundedRect(can, 10, 10);
-  Label(p, can, QStringLiteral("8.000 MHz"), 9, QColor(40, 40, 40), true);
+  // Inside the can's straight middle: its rounded ends leave no room for letters.
+  Label(p, can.adjusted(can.height() / 2 - 4, 2, 4 - can.height() / 2, -2),
+        QStringLiteral("8.000 MHz"), 9, QColor(40, 40, 40), true);
   Label(p, QRectF(252, 218, 54, 12), QStringLiteral("Q1"), 9, kSilk);
   // The two load capacitors.
   for (qreal x : {254.0, 284.0}) {
@@ -232,6 +268,14 @@ int main(int argc, char** argv) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(0, 0, kWidth, kHeight, kButtonFace);
+    // The picture stands at the top left of its area, 32 pixels from the
+    // tab page's left edge and 20 further from its right: the board is drawn
+    // a little smaller and to the right within it, so that it stands in the
+    // middle of the page.
+    p.translate(kBoardCentreX, kBoardCentreY);
+    p.scale(kBoardScale, kBoardScale);
+    p.translate(-kWidth / 2.0, -kHeight / 2.0);
     Board(p);
     Traces(p);
     UsbSocket(p);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <locale>
 #include <ostream>
 #include <string>
@@ -38,7 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{1.0 / 3.0, " .333333333333333"}, Case{2.0 / 3.0, " .666666666666667"},
                     Case{0.99999999999999994, " 1"}, Case{123456.789, " 123456.789"},
                     Case{0.0001, " .0001"}, Case{-0.0, " 0"}, Case{1e20, " 100000000000000000000"}),
-    [](const testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
+    // The text it shows, "Point" for its decimal point, "Minus" for a negative value (-0 too).
+    [](const testing::TestParamInfo<Case>& info) {
+      std::string name = std::signbit(info.param.value) ? "Minus" : "";
+      for (const char* c = info.param.text; *c; ++c) {
+        if (*c >= '0' && *c <= '9') name += *c;
+        if (*c == '.') name += "Point";
+      }
+      return name;
+    });
 
 // A decimal comma in the program's C++ locale, which streams would follow; it
 // needs no installed locale, so this runs on every machine.

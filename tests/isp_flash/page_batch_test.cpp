@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "isp/d2xx_unit.h"
@@ -85,6 +86,7 @@ TEST_P(QueuePage, LoadsLowThenHighByteOfEveryWordThenWritesThePage) {
 }
 
 // 255 is the last page, the top of the boot section at word 0x3C00.
-INSTANTIATE_TEST_SUITE_P(Pages, QueuePage, testing::Values(0, 1, 5, 250, 255));
+INSTANTIATE_TEST_SUITE_P(Pages, QueuePage, testing::Values(0, 1, 5, 250, 255),
+                         [](const auto& info) { return "Page" + std::to_string(info.param); });
 
 }  // namespace

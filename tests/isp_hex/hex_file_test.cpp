@@ -148,6 +148,12 @@ TEST_P(ToolchainHex, LoadsToTheImageSrecCatReads) {
 INSTANTIATE_TEST_SUITE_P(Files, ToolchainHex,
                          testing::Values("blink_with_boot.hex", "blink_with_boot.linear.hex",
                                          "blink_with_boot.segment.hex",
-                                         "blink_with_boot.lowercase.hex"));
+                                         "blink_with_boot.lowercase.hex"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '.') c = '_';
+                           return name;
+                         });
 
 }  // namespace

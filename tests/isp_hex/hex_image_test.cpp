@@ -127,7 +127,13 @@ TEST_P(HexLineEnds, EveryLineBreakReadsTheSame) {
   EXPECT_EQ(image.bytes[0x40], 0x03);
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, HexLineEnds, testing::Values("\r\n", "\n", "\r"));
+INSTANTIATE_TEST_SUITE_P(Breaks, HexLineEnds, testing::Values("\r\n", "\n", "\r"),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param; *c; ++c)
+                             name += *c == '\r' ? "Cr" : "Lf";
+                           return name;
+                         });
 
 TEST(HexLineReader, KeepsABoundedPartOfAnEndlessLineAndFindsTheNextOne) {
   const std::string text = std::string(100000, 'x') + "\n:00000001FF";

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{17, {"1230 " + ByteText(16, 0), "     " + ByteText(1, 16)}},
                     SplitCase{32, {"1230 " + ByteText(16, 0), "     " + ByteText(16, 16)}},
                     SplitCase{40, {"1230 " + ByteText(16, 0), "     " + ByteText(24, 16)}},
-                    SplitCase{255, {"1230 " + ByteText(16, 0), "     " + ByteText(239, 16)}}));
+                    SplitCase{255, {"1230 " + ByteText(16, 0), "     " + ByteText(239, 16)}}),
+    [](const auto& info) { return "Bytes" + std::to_string(info.param.count); });
 
 TEST(HexListing, SixteenByteLineIs53Characters) {
   const auto lines = ListingOf({DataRecord(0, Bytes(16)), kEndRecord});

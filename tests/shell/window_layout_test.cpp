@@ -1,9 +1,6 @@
 // The board tool's window as a new user meets it: frame, menus, panels and
 // their controls, the tab snapshots, the About and error boxes.
-#include <QAbstractButton>
 #include <QAction>
-#include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -20,7 +17,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "desktop/german_translations.h"
 #include "isp/command_ui.h"
 #include "shell/qt_command_ui.h"
 #include "shell/snapshot/render_tabs.h"
@@ -32,10 +28,6 @@ using namespace shell::testing;
 class WindowLayoutTest : public QObject {
   Q_OBJECT
  private slots:
-  void initTestCase() {
-    // As the program's start does.
-    desktop::InstallGermanTranslations(*QCoreApplication::instance());
-  }
   void init() {
     cwd_ = std::make_unique<TempCwd>();
     window_ = ShowNewWindow();
@@ -98,9 +90,11 @@ class WindowLayoutTest : public QObject {
   void boardPicture() {
     auto* image = window_->findChild<QLabel*>("Image1");
     QCOMPARE(image->geometry(), QRect(32, 16, 393, 329));
-    const QImage picture = image->pixmap().toImage();
+    // A 24-bit picture of 388 x 314, shown at its size.
+    const QImage picture(QStringLiteral(":/board/board.png"));
     QCOMPARE(picture.size(), QSize(388, 314));
     QVERIFY(!picture.hasAlphaChannel());
+    QCOMPARE(image->pixmap().size(), QSize(388, 314));
     QCOMPARE(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QVERIFY(!image->hasScaledContents());
   }
@@ -175,27 +169,6 @@ class WindowLayoutTest : public QObject {
       QVERIFY2(inside.contains(w->geometry()), qPrintable(w->objectName()));
     // Listing on top, the command row below it.
     QVERIFY(upload->geometry().top() > memo->geometry().bottom());
-  }
-
-  void fileDialogSpeaksGerman() {
-    ClickTab(*window_, 2);
-    QStringList buttons, labels;
-    ModalAnswerer answerer([&](QWidget* w) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      if (!dialog) return;
-      for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>()->buttons()) {
-        buttons << b->text();
-      }
-      for (QLabel* l : dialog->findChildren<QLabel*>()) labels << l->text();
-      dialog->reject();
-    });
-    QTest::mouseClick(window_->findChild<QPushButton*>("Upload"), Qt::LeftButton);
-    QVERIFY(answerer.answered() >= 1);
-    buttons.sort();
-    QCOMPARE(buttons, (QStringList{"&Öffnen", "Abbrechen"}));
-    for (const char* label : {"Suchen in:", "Datei&name:", "Dateien des Typs:"}) {
-      QVERIFY2(labels.contains(QString::fromUtf8(label)), qPrintable(labels.join('|')));
-    }
   }
 
   void eachTabShowsItsPanelInTheSnapshots() {

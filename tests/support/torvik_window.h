@@ -1,14 +1,18 @@
-// The board tool's window as its main builds it, for window tests: the FTDI
-// driver chosen by TORVIK_FTDI (behind a socket a test can plug a board
-// into), the Qt error box, and one programmer for the window's life.
+// The board tool's window as its main builds it, for window tests: the
+// desktop set up by the program's own function (Qt's German texts, the form's
+// font), the FTDI driver chosen by TORVIK_FTDI (behind a socket a test can
+// plug a board into), the Qt error box, and one programmer for the window's
+// life. Tests of the start itself go through shell::RunTorvik.
 #pragma once
 
+#include <QApplication>
 #include <memory>
 
 #include "ftdi/driver_choice.h"
 #include "isp/programmer.h"
 #include "shell/main_window.h"
 #include "shell/qt_command_ui.h"
+#include "shell/window_desktop.h"
 #include "tests/support/pluggable_driver.h"
 
 namespace test_support {
@@ -16,7 +20,9 @@ namespace test_support {
 // What the window runs on; constructed before the window (base order).
 struct WindowPrograms {
   WindowPrograms()
-      : chosen(ftdi::FtdiDriverFromEnvironment()), socket(*chosen), programmer(socket, commandUi) {}
+      : chosen(ftdi::FtdiDriverFromEnvironment()), socket(*chosen), programmer(socket, commandUi) {
+    shell::SetUpTorvikDesktop(*qApp);
+  }
   std::unique_ptr<ftdi::FtdiDriver> chosen;
   PluggableDriver socket;
   shell::QtCommandUi commandUi;

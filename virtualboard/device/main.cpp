@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ftdi/remote/remote_socket_path.h"
+#include "serialline/standard_descriptors.h"
 #include "virtualboard/clock_fuses.h"
 #include "virtualboard/device/avr_runner.h"
 #include "virtualboard/device/driver_server.h"
@@ -40,6 +41,9 @@ void StopWhileStarting(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the lock file, the pseudo-terminal and the socket are opened, so
+  // that none of them can be stdout or stderr.
+  serva::OpenStandardDescriptors();
   if (argc > 1) {
     std::fprintf(stderr,
                  "usage: %s\n"

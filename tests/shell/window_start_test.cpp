@@ -1,0 +1,266 @@
+// The board tool's window as its program starts it: this test's main calls
+// shell::RunTorvik, the function torvik's main calls, and the tests run
+// inside its event loop on the window it made. ctest runs it under a C and
+// an en_US locale and at scale factor 2. Judged by what the user sees: Qt's
+// own texts, each control's font, texts that fit, whole lines.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <string>
+
+#include "shell/main_window.h"
+#include "shell/torvik_program.h"
+#include "tests/shell/window_harness.h"
+
+using shell::testing::ClickTab;
+using shell::testing::ModalAnswerer;
+
+namespace {
+
+shell::Form1* TheWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* form = qobject_cast<shell::Form1*>(w)) return form;
+  return nullptr;
+}
+
+// The bitmap copy of MS Sans Serif serves at scale factor 1 only; at any
+// other its scalable stand-in does.
+bool Unscaled() {
+  return qGuiApp->devicePixelRatio() == 1.0;
+}
+
+QString FormFamily() {
+  return Unscaled() ? QStringLiteral("MS Sans Serif") : QStringLiteral("FreeSans");
+}
+
+struct Expected {
+  QString family;
+  int pixels;
+};
+
+// The form's font unless the control names another.
+Expected ExpectedFont(const QWidget& control) {
+  const QString name = control.objectName();
+  if (name == QLatin1String("Label2")) return {QStringLiteral("FreeSans"), 13};
+  if (name == QLatin1String("Memo1")) return {QStringLiteral("Liberation Mono"), 11};
+  return {FormFamily(), 11};
+}
+
+void ExpectFont(const QWidget& control, const Expected& expected) {
+  // The family drawn, and the em height asked for (a bitmap strike tells its
+  // whole height instead: 13 pixels for the 11-pixel em).
+  const QFontInfo font(control.font());
+  EXPECT_EQ(font.family(), expected.family) << control.objectName().toStdString();
+  EXPECT_EQ(control.font().pixelSize(), expected.pixels) << control.objectName().toStdString();
+  // What Qt draws at a scale factor must grow with it.
+  if (!Unscaled()) {
+    EXPECT_TRUE(QFontDatabase::isSmoothlyScalable(font.family(), font.styleName()))
+        << control.objectName().toStdString();
+  }
+}
+
+int Advance(const QWidget& control, const QString& text) {
+  return QFontMetrics(control.font()).horizontalAdvance(text);
+}
+
+// Room a button's text needs between it and the button's edges, so that it
+// does not stand edge to edge.
+constexpr int kButtonAir = 6;
+
+// Every control on `panel`: its font, and that its text fits inside it.
+void ExpectPanelFontsAndFits(QWidget& panel) {
+  int controls = 0;
+  for (QWidget* control : panel.findChildren<QWidget*>()) {
+    const std::string name = control->objectName().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(control); label && !label->text().isEmpty()) {
+      EXPECT_LE(Advance(*label, label->text()), label->width()) << name;
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+      EXPECT_LE(Advance(*button, button->text()) + 2 * kButtonAir, button->width()) << name;
+    } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
+      if (qobject_cast<QComboBox*>(field->parentWidget())) continue;  // the combo's own editor
+      for (const char* text : {" ok ", "Fehler", "  ok  ", " Fehler"})
+        EXPECT_LE(Advance(*field, QString::fromLatin1(text)), field->width() - 4) << name;
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      option.editable = combo->isEditable();
+      const int room =
+          combo->style()
+              ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+              .width();
+      for (int i = 0; i < combo->count(); ++i)
+        EXPECT_LE(Advance(*combo, combo->itemText(i)), room) << name << " " << i;
+    } else if (!qobject_cast<QGroupBox*>(control) && !qobject_cast<QPlainTextEdit*>(control)) {
+      continue;
+    }
+    ExpectFont(*control, ExpectedFont(*control));
+    ++controls;
+  }
+  EXPECT_GT(controls, 0) << panel.objectName().toStdString();
+}
+
+class WindowStart : public testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = TheWindow();
+    ASSERT_TRUE(window_);
+  }
+  QWidget& panel(const char* name) {
+    auto* panel = window_->findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_TRUE(panel) << name;
+    return *panel;
+  }
+  void showTab(int index, const char* panelName) {
+    ClickTab(*window_, index);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel(panelName).isVisible()) << panelName;
+  }
+
+  QPointer<shell::Form1> window_;
+};
+
+TEST_F(WindowStart, FileDialogAndContextMenuSpeakGerman) {
+  showTab(2, "PanelUpload");
+  QStringList buttons, labels;
+  bool ownDialog = false;
+  ModalAnswerer answerer([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog) return;
+    ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+    for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>()->buttons())
+      buttons << b->text();
+    for (QLabel* l : dialog->findChildren<QLabel*>()) labels << l->text();
+    dialog->reject();
+  });
+  QTest::mouseClick(window_->findChild<QPushButton*>("Upload"), Qt::LeftButton);
+  EXPECT_TRUE(ownDialog) << "Qt's own dialog, German whatever the desktop";
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{QString::fromUtf8("&Öffnen"), QStringLiteral("Abbrechen")}));
+  for (const char* label : {"Suchen in:", "Datei&name:", "Dateien des Typs:"})
+    EXPECT_TRUE(labels.contains(QString::fromUtf8(label))) << labels.join('|').toStdString();
+
+  auto* field = window_->findChild<QLineEdit*>("Edit6");
+  ASSERT_TRUE(field);
+  const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+  QStringList items;
+  for (QAction* action : menu->actions()) items << action->text().section('\t', 0, 0);
+  for (const char* item : {"&Kopieren", "Alles auswählen"})
+    EXPECT_TRUE(items.contains(QString::fromUtf8(item))) << items.join('|').toStdString();
+}
+
+TEST_F(WindowStart, MenusAndTabsInTheFormsFont) {
+  QMenuBar* bar = window_->menuBar();
+  ExpectFont(*bar, {FormFamily(), 11});
+  for (QAction* menu : bar->actions()) {
+    EXPECT_LE(Advance(*bar, menu->text()), bar->actionGeometry(menu).width())
+        << menu->text().toStdString();
+    ExpectFont(*menu->menu(), {FormFamily(), 11});
+  }
+  QTabBar* tabs = shell::testing::TabsOf(*window_);
+  ExpectFont(*tabs, {FormFamily(), 11});
+  for (int i = 0; i < tabs->count(); ++i)
+    EXPECT_LE(Advance(*tabs, tabs->tabText(i)), tabs->tabRect(i).width()) << i;
+}
+
+TEST_F(WindowStart, StartTab) {
+  showTab(0, "PanelStart");
+  auto* image = window_->findChild<QLabel*>("Image1");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->geometry(), QRect(32, 16, 393, 329));
+}
+
+TEST_F(WindowStart, FusesTab) {
+  showTab(1, "PanelProgram");
+  ExpectPanelFontsAndFits(panel("PanelProgram"));
+}
+
+TEST_F(WindowStart, FlashTab) {
+  showTab(2, "PanelUpload");
+  ExpectPanelFontsAndFits(panel("PanelUpload"));
+}
+
+TEST_F(WindowStart, TerminalTab) {
+  showTab(3, "PanelTerminal");
+  ExpectPanelFontsAndFits(panel("PanelTerminal"));
+}
+
+// The lowest line the listing shows is whole: at the top of a long listing
+// and scrolled to its end.
+TEST_F(WindowStart, ListingShowsOnlyWholeLines) {
+  showTab(2, "PanelUpload");
+  auto* memo = window_->findChild<QPlainTextEdit*>("Memo1");
+  ASSERT_TRUE(memo);
+  QStringList lines;
+  for (int i = 0; i < 60; ++i) lines << QStringLiteral("%1 0C 94 2A 00").arg(i * 16, 4, 16);
+  memo->setPlainText(lines.join('\n'));
+  QApplication::processEvents();
+  const int bottom = memo->viewport()->height();
+  for (bool atEnd : {false, true}) {
+    if (atEnd) memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    int shown = 0;
+    for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next()) {
+      const QRect line = memo->cursorRect(QTextCursor(block));
+      if (line.bottom() < 0 || line.top() >= bottom) continue;
+      ++shown;
+      EXPECT_GE(line.top(), 0) << block.text().toStdString() << (atEnd ? " at the end" : "");
+      EXPECT_LE(line.top() + line.height(), bottom)
+          << block.text().toStdString() << (atEnd ? " at the end" : "");
+    }
+    EXPECT_GE(shown, 15);
+    if (atEnd) {
+      const QRect last = memo->cursorRect(QTextCursor(memo->document()->lastBlock()));
+      EXPECT_LE(last.top() + last.height(), bottom) << "the last line is shown whole";
+    }
+  }
+  memo->clear();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // A folder of its own: the window reads TORVIK.ini here and writes it on close.
+  char folder[] = "/tmp/torvik-window-start-XXXXXX";
+  if (!::mkdtemp(folder) || ::chdir(folder) != 0) return 1;
+  static int status = 1;
+  // Runs as soon as RunTorvik has made its application object; the tests
+  // then run once the window is up and its event loop turns.
+  qAddPreRoutine([] {
+    QTimer::singleShot(0, [] {
+      status = RUN_ALL_TESTS();
+      if (shell::Form1* window = TheWindow()) window->close();
+      QApplication::quit();
+    });
+  });
+  char name[] = "torvik";
+  char* args[] = {name, nullptr};
+  const int ran = shell::RunTorvik(1, args);
+  ::unlink("TORVIK.ini");
+  ::chdir("/");
+  ::rmdir(folder);
+  return ran == 0 ? status : 1;
+}
