@@ -3,7 +3,9 @@
 // its implementation in; tests hand in recorders.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace isp {
 
@@ -14,6 +16,34 @@ class CommandUi {
   virtual void showErrorBox(const std::string& text) = 0;
   // Dispatches the window events already waiting (paint included) and returns.
   virtual void pumpMessages() = 0;
+
+  // Runs just before each error box while set (see BeforeEachBox); an
+  // implementation that shows boxes calls runBeforeBox() first.
+  void setBeforeBox(std::function<void()> beforeBox) { beforeBox_ = std::move(beforeBox); }
+
+ protected:
+  void runBeforeBox() const {
+    if (beforeBox_) beforeBox_();
+  }
+
+ private:
+  std::function<void()> beforeBox_;
+};
+
+// For a command's length, `beforeBox` runs before each of its error boxes:
+// the window's outcome field says the command failed before the box opens,
+// so that no earlier "  ok  " stands beside it.
+class BeforeEachBox {
+ public:
+  BeforeEachBox(CommandUi& ui, std::function<void()> beforeBox) : ui_(ui) {
+    ui_.setBeforeBox(std::move(beforeBox));
+  }
+  ~BeforeEachBox() { ui_.setBeforeBox({}); }
+  BeforeEachBox(const BeforeEachBox&) = delete;
+  BeforeEachBox& operator=(const BeforeEachBox&) = delete;
+
+ private:
+  CommandUi& ui_;
 };
 
 }  // namespace isp

@@ -1,5 +1,6 @@
 #include "isp/flash_check.h"
 
+#include "isp/flash_lock.h"
 #include "isp/flash_verify.h"
 #include "isp/fuse_presets.h"
 #include "isp/target_signature.h"
@@ -23,6 +24,7 @@ void CheckFlash(Programmer& programmer, FlashUploadView& view) {
     link.exchangeByte(0x00);  // fourth byte of Programming Enable
     if (!unit.commandFailed()) DELAY(kAfterEnableMs);
     succeeded = !unit.commandFailed() && CheckTargetSignature(programmer) &&
+                CheckFlashReadable(programmer) &&
                 VerifyFlash(programmer, view, PageCount(programmer.image()));
   }
   LeaveProgramming(programmer);

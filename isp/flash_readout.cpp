@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "isp/flash_lock.h"
 #include "isp/flash_read.h"
 #include "isp/fuse_presets.h"
 #include "isp/read_back_rate.h"
@@ -49,7 +50,7 @@ bool ReadOutFlash(Programmer& programmer, FlashUploadView& view, FlashBytes* fla
     link.exchangeByte(0x00);  // fourth byte of Programming Enable
     if (!unit.commandFailed()) DELAY(kAfterEnableMs);
     succeeded = !unit.commandFailed() && CheckTargetSignature(programmer) &&
-                ReadPages(programmer, view, read);
+                CheckFlashReadable(programmer) && ReadPages(programmer, view, read);
   }
   LeaveProgramming(programmer);
   succeeded = succeeded && !unit.anyCallFailed();

@@ -1,5 +1,7 @@
 #include "isp/hex_load_messages.h"
 
+#include <sys/stat.h>
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -56,6 +58,14 @@ std::string MissingEndMessage(int linesRead) {
   if (linesRead == 0) return "Die Datei ist leer: kein Ende-Satz (:00000001FF)";
   return "Die Datei endet nach Zeile " + std::to_string(linesRead) +
          " ohne Ende-Satz (:00000001FF)";
+}
+
+std::string FileKindText(mode_t mode) {
+  if (S_ISDIR(mode)) return "ein Ordner";
+  if (S_ISFIFO(mode)) return "eine FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "ein Gerät";
+  if (S_ISSOCK(mode)) return "ein Socket";
+  return "keine gewöhnliche Datei";
 }
 
 std::string NotAFileMessage(const std::string& path, const std::string& whatItIs) {

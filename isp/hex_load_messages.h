@@ -2,6 +2,8 @@
 // like every text of the board tool; UTF-8.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -18,8 +20,9 @@ std::string ReadErrorMessage(int lineNumber);
 // The file ended before an end-of-file record; `linesRead` may be 0.
 std::string MissingEndMessage(int linesRead);
 
-// What the chosen path is when it is no regular file: "ein Ordner" and the
-// like, for NotAFileMessage.
+// What a path with this st_mode is when it is no regular file: "ein Ordner",
+// "eine FIFO", "ein Gerät" and the like, for NotAFileMessage.
+std::string FileKindText(mode_t mode);
 std::string NotAFileMessage(const std::string& path, const std::string& whatItIs);
 std::string TooLargeMessage(const std::string& path, std::uint64_t bytes);
 

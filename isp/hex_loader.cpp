@@ -11,17 +11,6 @@
 #include "isp/hex_load_messages.h"
 
 namespace isp {
-namespace {
-
-std::string WhatItIs(mode_t mode) {
-  if (S_ISDIR(mode)) return "ein Ordner";
-  if (S_ISFIFO(mode)) return "eine FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "ein Gerät";
-  if (S_ISSOCK(mode)) return "ein Socket";
-  return "keine gewöhnliche Datei";
-}
-
-}  // namespace
 
 HexLoadResult LoadHexFile(FlashImage& image, HexLoaderView& view) {
   const std::optional<std::string> path = view.runOpenDialog("*.hex");
@@ -36,7 +25,7 @@ HexLoadResult LoadHexFile(FlashImage& image, HexLoaderView& view) {
       static_cast<std::uint64_t>(info.st_size) > kHexFileLimit) {
     ::close(fd);
     view.showMessage(!S_ISREG(info.st_mode)
-                         ? NotAFileMessage(*path, WhatItIs(info.st_mode))
+                         ? NotAFileMessage(*path, FileKindText(info.st_mode))
                          : TooLargeMessage(*path, static_cast<std::uint64_t>(info.st_size)));
     return {HexLoadResult::kRefused};
   }

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth socat fonts-freefont-ttf locales
   fonts-wine fonts-liberation2 qt6-translations-l10n
   libsimavr-dev gcc-avr avr-libc binutils-avr srecord
+  python3 python3-usb libhidapi-dev
   groff-base man-db
 )
 if [ "${1:-}" = "--packaging" ]; then

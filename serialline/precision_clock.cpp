@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <limits>
+
 namespace serva {
 namespace {
 
@@ -50,7 +52,16 @@ double PrecisionClock::read() const {
 
 void PrecisionClock::delay(double ms) const {
   double start = read();
-  while (read() < start + ms) {
+  // The counter stops at its largest reading (CLOCK_MONOTONIC's nanoseconds
+  // in 64 bits last 292 years from boot): an end beyond it, +inf among them,
+  // would never be reached and the wait would spin for ever. Such a wait
+  // returns at once, as NaN does (no comparison with NaN holds).
+  const double lastReading = (static_cast<double>(std::numeric_limits<std::int64_t>::max()) -
+                              static_cast<double>(ReferenceTicks)) *
+                             MsPerTick;
+  const double end = start + ms;
+  if (!(end <= lastReading)) return;
+  while (read() < end) {
   }
 }
 

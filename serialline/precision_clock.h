@@ -25,7 +25,8 @@ class PrecisionClock {
   // reporting no rate keeps the tick length it had.
   void init();
   double read() const;
-  // Spins without sleeping or yielding until ms milliseconds have passed.
+  // Spins without sleeping or yielding until ms milliseconds have passed;
+  // returns at once for an end the counter can never reach.
   void delay(double ms) const;
 
   double MsPerTick;

@@ -58,7 +58,11 @@ extern "C" {
  * /dev/ttyACM*, each by number. Only a terminal device is opened, never a
  * plain file or a pipe. The port is taken exclusively (an advisory lock and
  * the terminal's exclusive mode) until it is closed, so a port that another
- * program holds the same way is refused.
+ * program holds the same way is refused. So is a port with a UUCP lock file
+ * (LCK..name in /run/lock or /var/lock) whose process still runs; only a
+ * regular file there is read, and no more than the 11 bytes a lock holds, so
+ * a FIFO, device, symlink or huge file planted there neither blocks nor
+ * slows OPENCOM.
  *
  * First closes the port this process holds, whether or not the new one then
  * opens. Returns 1 when the device opened and took all of its settings: the
@@ -122,7 +126,9 @@ SERVA_API double TIMEREAD(void);
 /* Waits ms milliseconds by spinning on the clock, without sleeping or
  * yielding: exact to microseconds, but it keeps one processor busy for the
  * whole wait. Needs no TIMEINIT and does not move the reference instant.
- * ms of 0, below 0 or NaN returns at once. */
+ * ms of 0, below 0 or NaN returns at once, and so does +inf or any wait
+ * longer than the clock can count (about 292 years from the system's start):
+ * a wait that could never end. Every other wait lasts at least ms. */
 SERVA_API void DELAY(double ms);
 
 #ifdef __cplusplus

@@ -1,5 +1,10 @@
 // The twelve operations of libSERVA.so, over the one port and the one clock
 // of this process.
+//
+// serva.h promises that nothing here ends the calling process, and an
+// exception that reached a C caller would (std::terminate): every operation
+// catches whatever the C++ underneath raises, an allocation that failed
+// above all, and gives the result it gives on no port.
 #include "serialline/com_port_table.h"
 #include "serialline/precision_clock.h"
 #include "serialline/serial_port.h"
@@ -9,8 +14,6 @@
 
 namespace {
 
-serva::TermiosOpener Opener;
-
 std::optional<std::string> ResolveFromSystem(int comNumber) {
   std::optional<serva::ResolvedPort> port =
       serva::ResolveComPort(comNumber, serva::SystemPortSources());
@@ -18,7 +21,15 @@ std::optional<std::string> ResolveFromSystem(int comNumber) {
   return port->path;
 }
 
-serva::SerialPort PortHandle(ResolveFromSystem, Opener);
+// Made on first use rather than while the library loads, so that a failure
+// to make them is raised inside an operation, where it is caught, and the
+// next call tries again.
+serva::SerialPort& PortHandle() {
+  static serva::TermiosOpener opener;
+  static serva::SerialPort port(ResolveFromSystem, opener);
+  return port;
+}
+
 serva::PrecisionClock Clock(serva::MonotonicCounter());
 
 }  // namespace
@@ -26,41 +37,86 @@ serva::PrecisionClock Clock(serva::MonotonicCounter());
 extern "C" {
 
 int32_t OPENCOM(const char* description) {
-  return PortHandle.open(description);
+  try {
+    return PortHandle().open(description);
+  } catch (...) {
+    // Whatever was half opened is let go: a failed OPENCOM holds no port.
+    try {
+      PortHandle().close();
+    } catch (...) {
+    }
+    return 0;
+  }
 }
 void TIMEOUTS(int32_t t) {
-  PortHandle.setTimeouts(t);
+  try {
+    PortHandle().setTimeouts(t);
+  } catch (...) {
+  }
 }
 void CLOSECOM(void) {
-  PortHandle.close();
+  try {
+    PortHandle().close();
+  } catch (...) {
+  }
 }
 void SENDBYTE(int32_t value) {
-  PortHandle.sendByte(value);
+  try {
+    PortHandle().sendByte(value);
+  } catch (...) {
+  }
 }
 int32_t READBYTE(void) {
-  return PortHandle.readByte();
+  try {
+    return PortHandle().readByte();
+  } catch (...) {
+    return -1;
+  }
 }
 void CLEARBUFFER(void) {
-  PortHandle.clearBuffer();
+  try {
+    PortHandle().clearBuffer();
+  } catch (...) {
+  }
 }
 uint32_t INBUFFER(void) {
-  return PortHandle.inBuffer();
+  try {
+    return PortHandle().inBuffer();
+  } catch (...) {
+    return 0;
+  }
 }
 void RTS(int32_t on) {
-  PortHandle.setRts(on);
+  try {
+    PortHandle().setRts(on);
+  } catch (...) {
+  }
 }
 void TXD(int32_t on) {
-  PortHandle.setBreak(on);
+  try {
+    PortHandle().setBreak(on);
+  } catch (...) {
+  }
 }
 
 void TIMEINIT(void) {
-  Clock.init();
+  try {
+    Clock.init();
+  } catch (...) {
+  }
 }
 double TIMEREAD(void) {
-  return Clock.read();
+  try {
+    return Clock.read();
+  } catch (...) {
+    return 0.0;
+  }
 }
 void DELAY(double ms) {
-  Clock.delay(ms);
+  try {
+    Clock.delay(ms);
+  } catch (...) {
+  }
 }
 
 }  // extern "C"

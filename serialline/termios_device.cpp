@@ -15,9 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -199,14 +197,43 @@ class TermiosDevice final : public SerialDevice {
   bool setExclusive_;
 };
 
+// A UUCP lock holds the owner's process id as ten ASCII digits and a line
+// end, or as the four bytes of a binary int that older programs write.
+constexpr std::size_t kLockFileBytes = 11;
+
+// The first bytes of a lock file, or nullopt when it is anything but a
+// regular file. The lock folder is open to every user, so whatever stands at
+// the name may be planted: a FIFO would block the open and the read for
+// ever, a link to /dev/zero or a huge file would be read without end. So a
+// link is not followed, the open does not wait, and no more is read than a
+// lock holds.
+std::optional<std::string> LockFileHead(const std::string& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> head;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    char bytes[kLockFileBytes];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+      const ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    head.emplace(bytes, got);
+  }
+  ::close(fd);
+  return head;
+}
+
 // The process id in a UUCP lock file: ten ASCII digits with blanks before
-// them, or the four bytes of a binary int that older programs write.
+// them, or the four bytes of a binary int.
 std::optional<pid_t> LockOwner(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  const std::string text = content.str();
+  const std::optional<std::string> head = LockFileHead(file);
+  if (!head) return std::nullopt;
+  const std::string& text = *head;
   // A binary process id always has a zero byte in it (ids stay far below
   // 2^24), so four bytes that are all digits and blanks are text.
   auto textual = [](char c) {

@@ -23,6 +23,7 @@
 #include "shell/tab_control.h"
 #include "shell/terminal/terminal_panel.h"
 #include "shell/upload_panel.h"
+#include "shell/window_stop.h"
 
 namespace shell {
 namespace {
@@ -61,6 +62,7 @@ Form1::Form1(isp::Programmer& programmer)
   move(266, 114);
 
   FormCreate();
+  CloseOnStopSignal(*this);
 }
 
 Form1::~Form1() = default;
@@ -349,6 +351,10 @@ void Form1::UploadClick() {
   // A refused file must not leave an earlier upload's "  ok  " beside its
   // listing; a cancelled dialog leaves the field as it was.
   if (loaded.kind == isp::HexLoadResult::kRefused) upload.setStatusText(isp::kUploadFailed);
+  // Each box of the upload (a chip call, the signature, a verify difference)
+  // opens with " Fehler" in Edit6 already, never beside the last "  ok  ".
+  const isp::BeforeEachBox failedFirst(programmer_.ui(),
+                                       [&upload] { upload.setStatusText(isp::kUploadFailed); });
   if (loaded) isp::ProgramFlash(programmer_, upload);
   endCommand();
 }

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "shell/window_stop.h"
+
 namespace shell {
 
 void ShowQtErrorBox(const std::string& text) {
@@ -22,6 +24,10 @@ void ShowQtErrorBox(const std::string& text) {
 }
 
 void QtCommandUi::showErrorBox(const std::string& text) {
+  // Stopped by a signal, the window closes once the command has let the
+  // target go; a box would wait for a click that may never come.
+  if (WindowStopRequested()) return;
+  runBeforeBox();
   ShowQtErrorBox(text);
 }
 

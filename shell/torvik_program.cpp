@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/display_check.h"
 #include "ftdi/driver_choice.h"
 #include "isp/programmer.h"
 #include "shell/cli/command_line.h"
@@ -13,6 +14,7 @@
 #include "shell/main_window.h"
 #include "shell/qt_command_ui.h"
 #include "shell/window_desktop.h"
+#include "shell/window_stop.h"
 
 namespace shell {
 
@@ -23,6 +25,7 @@ int RunTorvik(int argc, char** argv) {
   if (!cli::OpensWindow(args)) {
     return cli::RunCommandLine(args, std::cout, std::cerr, cli::StderrIsTerminal());
   }
+  if (!desktop::WindowCanOpen(argc, argv, "torvik", "; Befehle: torvik --help")) return 1;
   return RunTorvikWindow(argc, argv, [](Form1& window) {
     window.show();
     return QApplication::exec();
@@ -34,7 +37,9 @@ int RunTorvikWindow(int argc, char** argv, const std::function<int(Form1&)>& use
   SetUpTorvikDesktop(app);
   // The FTDI driver is chosen once, here, by TORVIK_FTDI; the programming
   // commands get it, and the window's error box, from this one programmer.
-  const auto driver = ftdi::FtdiDriverFromEnvironment();
+  // A stop signal (logging out mid-upload) makes its next call fail, so the
+  // release steps run before the window closes.
+  const auto driver = StoppableOnSignals(ftdi::FtdiDriverFromEnvironment());
   QtCommandUi commandUi;
   isp::Programmer programmer(*driver, commandUi);
   Form1 window(programmer);

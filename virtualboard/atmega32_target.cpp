@@ -15,11 +15,48 @@ std::string Hex(const std::array<std::uint8_t, 4>& b) {
   return text;
 }
 
+std::string HexByte(std::uint8_t b) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", b);
+  return text;
+}
+
 std::string Millis(Nanos ns) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(ns) / 1e6);
   return text;
 }
+
+// What a target out of step still carries out: Programming Enable and the
+// reads, which change nothing; anything else of a shifted frame could erase
+// or write where the host never meant to.
+bool Harmless(const std::array<std::uint8_t, 4>& frame) {
+  switch (frame[0]) {
+    case 0x20:
+    case 0x28:
+    case 0x30:
+    case 0x38:
+    case 0x50:
+    case 0x58:
+    case 0xA0:
+      return true;
+    case 0xAC:
+      return frame[1] == 0x53;
+    default:
+      return false;
+  }
+}
+
+// Read and Write EEPROM Memory: two address bits in the second byte, eight
+// in the third.
+int EepromAddress(const std::array<std::uint8_t, 4>& frame) {
+  return ((frame[1] & 0x03) << 8) | frame[2];
+}
+
+// High fuse bit 3: EESAVE, programmed (0) keeps the EEPROM through Chip Erase.
+constexpr std::uint8_t kEesave = 0x08;
+// The lock byte's two top bits do not exist and read 1.
+constexpr std::uint8_t kLockUnused = 0xC0;
 
 // High fuse bit 5: SPIEN. It cannot be changed through the serial interface
 // (which it enables), so a fuse write keeps the chip's own value of it.
@@ -57,11 +94,32 @@ void Atmega32Target::lines(bool reset, bool sck, bool mosi, Nanos at) {
   }
   sck_ = sck;
   if (reset_ || !sckChanged) return;  // running: SCK and MOSI are the program's pins
+  if (!edgeSeen(at, sck)) return;
   if (sck) {
     sckRose(at);
   } else {
-    sckFell(at);
+    sckFell();
   }
+}
+
+bool Atmega32Target::edgeSeen(Nanos at, bool level) {
+  const Nanos phase = at - lastSckChange_;
+  lastSckChange_ = at;
+  if (clockHz_ == 0) return false;  // no clock: the interface does not even sample
+  const Nanos twoCycles = 2'000'000'000LL / clockHz_;
+  if (phase <= twoCycles) {
+    violation(std::string("SCK ") + (level ? "low" : "high") + " for " + std::to_string(phase) +
+              " ns; at " + std::to_string(clockHz_ / 1000) +
+              " kHz the target needs more than 2 clock cycles (" + std::to_string(twoCycles) +
+              " ns) and missed the edge");
+    if (armed_) outOfStep_ = true;
+    return false;
+  }
+  // After a missed edge the line may come back to the level the target
+  // still sees: for the target nothing changed.
+  if (level == seenSck_) return false;
+  seenSck_ = level;
+  return true;
 }
 
 void Atmega32Target::resetFell(Nanos at) {
@@ -71,8 +129,9 @@ void Atmega32Target::resetFell(Nanos at) {
   armed_ = !sck_;
   listening_ = programming_ = false;
   resetFellAt_ = at;
-  lastSckEdge_ = at;
-  sckEdgeSeen_ = true;
+  lastSckChange_ = at;
+  seenSck_ = sck_;
+  outOfStep_ = false;
   inByte_ = 0;
   inBits_ = 0;
   outReg_ = 0;
@@ -80,24 +139,7 @@ void Atmega32Target::resetFell(Nanos at) {
   frameBytes_ = 0;
 }
 
-void Atmega32Target::checkPhase(Nanos at, bool wasHigh) {
-  if (clockHz_ == 0) return;
-  const Nanos twoCycles = 2'000'000'000LL / clockHz_;
-  if (sckEdgeSeen_ && at - lastSckEdge_ <= twoCycles) {
-    violation(std::string("SCK ") + (wasHigh ? "high" : "low") + " for " +
-              std::to_string(at - lastSckEdge_) + " ns; at " + std::to_string(clockHz_ / 1000) +
-              " kHz the target needs more than 2 clock cycles (" + std::to_string(twoCycles) +
-              " ns)");
-    frameTooFast_ = true;
-  }
-  lastSckEdge_ = at;
-  sckEdgeSeen_ = true;
-}
-
 void Atmega32Target::sckRose(Nanos at) {
-  if (clockHz_ == 0) return;  // no clock: the interface does not even sample
-  if (inBits_ == 0 && frameBytes_ == 0) frameTooFast_ = false;
-  checkPhase(at, false);
   if (!armed_) return;
   if (!listening_) {
     if (at - resetFellAt_ < kResetToEnable) {
@@ -131,9 +173,7 @@ void Atmega32Target::sckRose(Nanos at) {
   }
 }
 
-void Atmega32Target::sckFell(Nanos at) {
-  if (clockHz_ == 0) return;
-  checkPhase(at, true);
+void Atmega32Target::sckFell() {
   if (!armed_ || !listening_) return;
   if (reload_) {
     outReg_ = nextOut_;
@@ -144,19 +184,25 @@ void Atmega32Target::sckFell(Nanos at) {
 }
 
 std::uint8_t Atmega32Target::replyAfterThirdByte() const {
-  if (!programming_ || frameStart_ < busyUntil_ || frameTooFast_) return frame_[2];
+  if (!programming_ || frameStart_ < busyUntil_) return frame_[2];
   switch (frame_[0]) {
     case 0x20:
     case 0x28: {
+      if (readingLocked()) return 0xFF;
       const int word = ((frame_[1] & 0x3F) << 8) | frame_[2];
       return memory_.flash[2 * word + (frame_[0] == 0x28 ? 1 : 0)];
     }
+    case 0xA0:
+      return readingLocked() ? 0xFF : memory_.eeprom[EepromAddress(frame_)];
     case 0x30:
       return (frame_[2] & 0x03) < 3 ? signature_[frame_[2] & 0x03] : 0xFF;
+    case 0x38:
+      return kCalibration[frame_[2] & 0x03];
     case 0x50:
       return frame_[1] == 0x00 ? memory_.fuseLow : 0xFF;  // 50 08: no extended fuse here
     case 0x58:
-      return frame_[1] == 0x08 ? memory_.fuseHigh : kLockBits;
+      return frame_[1] == 0x08 ? memory_.fuseHigh
+                               : static_cast<std::uint8_t>(memory_.lock | kLockUnused);
     default:
       return frame_[2];
   }
@@ -165,6 +211,28 @@ std::uint8_t Atmega32Target::replyAfterThirdByte() const {
 void Atmega32Target::busyFor(Nanos at, Nanos duration, const char* what) {
   busyUntil_ = at + duration;
   busyWith_ = what;
+}
+
+void Atmega32Target::chipErase(Nanos at) {
+  memory_.flash.fill(0xFF);
+  busyFor(at, kBusyChipErase, "Chip Erase (9 ms)");
+  notify(NvmChange::kFlash);
+  if ((memory_.fuseHigh & kEesave) != 0) {
+    memory_.eeprom.fill(0xFF);
+    notify(NvmChange::kEeprom);
+  }
+  if (memory_.lock != kFactoryLock) {
+    memory_.lock = kFactoryLock;
+    notify(NvmChange::kFuses);
+  }
+}
+
+bool Atmega32Target::lockRefuses(const char* what) {
+  if (!programmingLocked()) return false;
+  violation(std::string(what) + " refused: the lock bits (0x" + HexByte(memory_.lock) + ", mode " +
+            (readingLocked() ? "3" : "2") +
+            ") allow no further programming until Chip Erase clears them");
+  return true;
 }
 
 void Atmega32Target::execute(Nanos at) {
@@ -192,33 +260,40 @@ void Atmega32Target::execute(Nanos at) {
     return;
   }
 
-  if (frameTooFast_) {
+  if (outOfStep_ && !Harmless(frame_)) {
     violation("instruction " + Hex(frame_) +
-              " had SCK phases too short for the target's clock; the target ignored it");
+              " framed after a missed SCK edge: out of step with the host, the target wrote "
+              "nothing");
     record();
     return;
   }
 
   const std::uint8_t op = frame_[0];
-  if (op == 0xAC) {
+  if (op == 0xAC && (frame_[1] & 0xE0) == 0xE0) {
+    // Write Lock bits: 111x xxxx in the second byte. They can only be
+    // programmed; an unprogrammed bit in the data leaves a programmed one.
+    memory_.lock = static_cast<std::uint8_t>(memory_.lock & (frame_[3] | kLockUnused));
+    busyFor(at, kBusyFuseWrite, "Write Lock bits (4.5 ms)");
+    notify(NvmChange::kFuses);
+  } else if (op == 0xAC) {
     switch (frame_[1]) {
       case 0x53:  // Programming Enable again: already enabled
         break;
       case 0x80:
-        memory_.flash.fill(0xFF);
-        busyFor(at, kBusyChipErase, "Chip Erase (9 ms)");
-        if (changed_) changed_(NvmChange::kFlash);
+        chipErase(at);
         break;
       case 0xA0:
+        if (lockRefuses("Write Fuse bits")) break;
         memory_.fuseLow = frame_[3];
         busyFor(at, kBusyFuseWrite, "Write Fuse bits (4.5 ms)");
-        if (changed_) changed_(NvmChange::kFuses);
+        notify(NvmChange::kFuses);
         break;
       case 0xA8:
+        if (lockRefuses("Write Fuse High bits")) break;
         memory_.fuseHigh =
             static_cast<std::uint8_t>((frame_[3] & ~kSpien) | (memory_.fuseHigh & kSpien));
         busyFor(at, kBusyFuseWrite, "Write Fuse High bits (4.5 ms)");
-        if (changed_) changed_(NvmChange::kFuses);
+        notify(NvmChange::kFuses);
         break;
       default:
         violation("unknown instruction " + Hex(frame_) + " ignored");
@@ -235,6 +310,11 @@ void Atmega32Target::execute(Nanos at) {
     pageBuffer_[2 * word + 1] = frame_[3];
     pendingLow_ = 0xFF;
   } else if (op == 0x4C) {
+    if (lockRefuses("Write Program Memory Page")) {
+      pageBuffer_.fill(0xFF);
+      record();
+      return;
+    }
     const int page = ((((frame_[1] & 0x3F) << 8) | frame_[2]) >> 6) & 0xFF;
     // Programming can only clear bits; the erase set them.
     for (int i = 0; i < kPageBytes; ++i) memory_.flash[page * kPageBytes + i] &= pageBuffer_[i];
@@ -243,8 +323,14 @@ void Atmega32Target::execute(Nanos at) {
     }
     pageBuffer_.fill(0xFF);
     busyFor(at, kBusyPageWrite, "Write Program Memory Page (4.5 ms)");
-    if (changed_) changed_(NvmChange::kFlash);
-  } else if (op == 0x20 || op == 0x28 || op == 0x30 || op == 0x50 || op == 0x58) {
+    notify(NvmChange::kFlash);
+  } else if (op == 0xC0) {
+    if (!lockRefuses("Write EEPROM Memory")) {
+      memory_.eeprom[EepromAddress(frame_)] = frame_[3];
+      busyFor(at, kBusyEepromWrite, "Write EEPROM Memory (9 ms)");
+      notify(NvmChange::kEeprom);
+    }
+  } else if (Harmless(frame_)) {
     // Reads: the answer already went out during the fourth byte.
   } else {
     violation("unknown instruction " + Hex(frame_) + " ignored");

@@ -15,13 +15,29 @@
 // A page word enters the page buffer when its high byte is loaded, with the
 // low byte loaded before it.
 //
-// Timing is judged on the virtual clock: SCK high and low must each last more
-// than 2 CPU cycles; Write Program Memory Page and Write Fuse keep the chip
-// busy 4.5 ms and Chip Erase 9 ms, and an instruction that starts in that
-// window is ignored, as the chip ignores it. An instruction during which an
-// SCK phase was too short is ignored too (a read answers no data), so a link
-// too fast for the target's clock fails as it would on the bench. Each broken
-// rule is recorded.
+// Beside the flash: Read Calibration Byte (38 00 b o) answers the factory
+// value of the RC oscillator at 1, 2, 4 or 8 MHz (b = 0..3); the 1 KB EEPROM
+// is read and written a byte at a time (A0 / C0, two address bits, eight
+// address bits, data), each write erasing its byte first and keeping the
+// chip busy 9 ms; Chip Erase sets it to 0xFF unless the EESAVE fuse (high
+// bit 3) is programmed. Write Lock bits (AC E0 00 i) can only program bits;
+// Chip Erase alone clears them. The lock modes: LB1 programmed (mode 2) stops
+// further programming of flash and EEPROM, and with LB2 too (mode 3) their
+// reads give 0xFF; in both the fuses are locked as well, which is why the
+// datasheet says to program the fuses before the lock bits. Signature, fuse,
+// lock and calibration bytes can always be read.
+//
+// Timing is judged on the virtual clock. SCK high and low must each last more
+// than 2 CPU cycles: the chip samples its SCK pin with the CPU clock, so an
+// edge that comes after a shorter phase is not seen at all, and the shift
+// register falls out of step with the host. What goes out on MISO then (the
+// echo of Programming Enable included) is made of the bits the target did
+// see, and it stays out of step until the next reset pulse; a frame framed
+// out of step carries out reads only, never a write, so a host too fast for
+// the target's clock sees no echo of 0x53 and changes nothing. Write Program
+// Memory Page and Write Fuse keep the chip busy 4.5 ms and Chip Erase 9 ms,
+// and an instruction that starts in that window is ignored, as the chip
+// ignores it. Each broken rule is recorded.
 //
 // Two faults a board can be given: another chip's signature, and one flash
 // cell with a stuck bit that every page write leaves at 0.
@@ -41,19 +57,22 @@
 
 namespace vboard {
 
-enum class NvmChange { kFlash, kFuses };
+enum class NvmChange { kFlash, kEeprom, kFuses };  // kFuses: the lock byte too
 
 class Atmega32Target {
  public:
-  static constexpr Nanos kResetToEnable = 20'000'000;  // 20 ms
-  static constexpr Nanos kBusyPageWrite = 4'500'000;   // tWD_FLASH
-  static constexpr Nanos kBusyFuseWrite = 4'500'000;   // tWD_FUSE
-  static constexpr Nanos kBusyChipErase = 9'000'000;   // tWD_ERASE
-  static constexpr std::uint8_t kLockBits = 0xFF;      // no lock bits programmed
+  static constexpr Nanos kResetToEnable = 20'000'000;   // 20 ms
+  static constexpr Nanos kBusyPageWrite = 4'500'000;    // tWD_FLASH
+  static constexpr Nanos kBusyFuseWrite = 4'500'000;    // tWD_FUSE
+  static constexpr Nanos kBusyChipErase = 9'000'000;    // tWD_ERASE
+  static constexpr Nanos kBusyEepromWrite = 9'000'000;  // tWD_EEPROM
   static constexpr std::array<std::uint8_t, 3> kSignature{0x1E, 0x95, 0x02};
+  // The RC oscillator's factory calibration at 1, 2, 4 and 8 MHz, as one
+  // chip of the board's batch carries them.
+  static constexpr std::array<std::uint8_t, 4> kCalibration{0xAE, 0xB0, 0xAD, 0xA9};
 
-  // `changed` is called after every write to the flash or the fuses, so the
-  // board can keep its copy on disk.
+  // `changed` is called after every write to the flash, the EEPROM, the fuses
+  // or the lock bits, so the board can keep its copy on disk.
   Atmega32Target(TargetMemory& memory, BoardRecords& records,
                  std::function<void(NvmChange)> changed = {});
 
@@ -78,12 +97,21 @@ class Atmega32Target {
 
  private:
   void resetFell(Nanos at);
+  bool edgeSeen(Nanos at, bool level);
   void sckRose(Nanos at);
-  void sckFell(Nanos at);
-  void checkPhase(Nanos at, bool wasHigh);
+  void sckFell();
   std::uint8_t replyAfterThirdByte() const;
   void execute(Nanos at);
   void busyFor(Nanos at, Nanos duration, const char* what);
+  void chipErase(Nanos at);
+  bool lockRefuses(const char* what);
+  // LB2..1: 11 mode 1, 10 mode 2, 00 mode 3. 01 is no mode of the datasheet;
+  // LB2 programmed is taken to lock as mode 3 does, the safer reading.
+  bool programmingLocked() const { return (memory_.lock & 0x03) != 0x03; }
+  bool readingLocked() const { return (memory_.lock & 0x02) == 0; }
+  void notify(NvmChange what) {
+    if (changed_) changed_(what);
+  }
   void violation(const std::string& text) { records_.violation(text); }
 
   TargetMemory& memory_;
@@ -100,8 +128,9 @@ class Atmega32Target {
   bool listening_ = false;  // the 20 ms have passed and the first edge came
   bool programming_ = false;
   Nanos resetFellAt_ = 0;
-  Nanos lastSckEdge_ = 0;
-  bool sckEdgeSeen_ = false;
+  Nanos lastSckChange_ = 0;  // the last change of the SCK line, seen or not
+  bool seenSck_ = false;     // SCK as the target last saw it
+  bool outOfStep_ = false;   // an edge was missed since RESET fell
 
   std::uint8_t inByte_ = 0;
   int inBits_ = 0;
@@ -111,7 +140,6 @@ class Atmega32Target {
   std::array<std::uint8_t, 4> frame_{};
   int frameBytes_ = 0;
   Nanos frameStart_ = 0;
-  bool frameTooFast_ = false;  // an SCK phase of this instruction was too short
 
   std::array<std::uint8_t, 3> signature_ = kSignature;
   int stuckAddress_ = -1;

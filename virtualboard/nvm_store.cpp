@@ -14,6 +14,7 @@ namespace vboard {
 namespace {
 
 constexpr const char* kFlashFile = "flash.bin";
+constexpr const char* kEepromFile = "eeprom.bin";
 constexpr const char* kFuseFile = "fuses.txt";
 
 // fuses.txt holds two short lines; anything longer than this is not one.
@@ -52,13 +53,15 @@ bool NvmStore::replaceFile(const std::string& name, const void* data, std::size_
   return false;
 }
 
-std::string NvmStore::FuseText(std::uint8_t low, std::uint8_t high) {
+std::string NvmStore::FuseText(std::uint8_t low, std::uint8_t high, std::uint8_t lock) {
   char text[64];
-  std::snprintf(text, sizeof text, "low=0x%02X\nhigh=0x%02X\n", low, high);
+  std::snprintf(text, sizeof text, "low=0x%02X\nhigh=0x%02X\nlock=0x%02X\n", low, high, lock);
   return text;
 }
 
-bool NvmStore::ParseFuseText(const std::string& text, std::uint8_t* low, std::uint8_t* high) {
+bool NvmStore::ParseFuseText(const std::string& text, std::uint8_t* low, std::uint8_t* high,
+                             std::uint8_t* lock) {
+  std::uint8_t lockRead = kFactoryLock;
   bool haveLow = false;
   bool haveHigh = false;
   std::istringstream lines(text);
@@ -81,45 +84,59 @@ bool NvmStore::ParseFuseText(const std::string& text, std::uint8_t* low, std::ui
     } else if (key == "high") {
       *high = static_cast<std::uint8_t>(v);
       haveHigh = true;
+    } else if (key == "lock") {
+      lockRead = static_cast<std::uint8_t>(v);
     }  // other keys: left for later boards, ignored here
   }
-  return haveLow && haveHigh;
+  if (!haveLow || !haveHigh) return false;
+  *lock = lockRead;
+  return true;
+}
+
+void NvmStore::loadImage(const char* name, std::uint8_t* into, std::size_t size,
+                         const std::string& what) {
+  using Outcome = StateFileRead::Outcome;
+  const std::filesystem::path path = folder_ / name;
+  const StateFileRead image = ReadStateFile(path, size);
+  if (image.outcome == Outcome::kMissing) {
+    replaceFile(name, into, size);
+  } else if (image.outcome == Outcome::kNotAFile || image.outcome == Outcome::kUnreadable) {
+    complain(path.string() + " " + image.problem + "; " + what + " reads as erased");
+  } else if (image.size != size) {
+    complain(path.string() + " holds " + std::to_string(image.size) + " bytes, not " +
+             std::to_string(size) + "; " + what + " reads as erased until it is written");
+  } else {
+    std::memcpy(into, image.bytes.data(), size);
+  }
 }
 
 void NvmStore::load(TargetMemory& memory) {
   using Outcome = StateFileRead::Outcome;
   memory = TargetMemory{};
-  const std::filesystem::path flashPath = folder_ / kFlashFile;
   const std::filesystem::path fusePath = folder_ / kFuseFile;
   // A device killed between writing a temp file and renaming it left it here.
-  RemoveInterruptedWrites(folder_, {kFlashFile, kFuseFile});
+  RemoveInterruptedWrites(folder_, {kFlashFile, kEepromFile, kFuseFile});
 
-  const StateFileRead flash = ReadStateFile(flashPath, memory.flash.size());
-  if (flash.outcome == Outcome::kMissing) {
-    saveFlash(memory);
-  } else if (flash.outcome == Outcome::kNotAFile || flash.outcome == Outcome::kUnreadable) {
-    complain(flashPath.string() + " " + flash.problem + "; the flash reads as erased");
-  } else if (flash.size != memory.flash.size()) {
-    complain(flashPath.string() + " holds " + std::to_string(flash.size) + " bytes, not " +
-             std::to_string(memory.flash.size()) +
-             "; the flash reads as erased until it is written");
-  } else {
-    std::memcpy(memory.flash.data(), flash.bytes.data(), memory.flash.size());
-  }
+  loadImage(kFlashFile, memory.flash.data(), memory.flash.size(), "the flash");
+  loadImage(kEepromFile, memory.eeprom.data(), memory.eeprom.size(), "the EEPROM");
 
   const StateFileRead fuses = ReadStateFile(fusePath, kFuseFileLimit);
   std::uint8_t low = kFactoryFuseLow;
   std::uint8_t high = kFactoryFuseHigh;
-  const char* factory = "; the fuses read as factory (low 0xE1, high 0x99) until they are written";
+  std::uint8_t lock = kFactoryLock;
+  const char* factory =
+      "; the fuses read as factory (low 0xE1, high 0x99, lock 0xFF) until they are written";
   if (fuses.outcome == Outcome::kMissing) {
     saveFuses(memory);
   } else if (fuses.outcome == Outcome::kNotAFile || fuses.outcome == Outcome::kUnreadable) {
     complain(fusePath.string() + " " + fuses.problem + factory);
-  } else if (fuses.outcome == Outcome::kTooLarge || !ParseFuseText(fuses.bytes, &low, &high)) {
+  } else if (fuses.outcome == Outcome::kTooLarge ||
+             !ParseFuseText(fuses.bytes, &low, &high, &lock)) {
     complain(fusePath.string() + " is not a fuse file" + factory);
   } else {
     memory.fuseLow = low;
     memory.fuseHigh = high;
+    memory.lock = lock;
   }
 }
 
@@ -127,8 +144,12 @@ void NvmStore::saveFlash(const TargetMemory& memory) {
   replaceFile(kFlashFile, memory.flash.data(), memory.flash.size());
 }
 
+void NvmStore::saveEeprom(const TargetMemory& memory) {
+  replaceFile(kEepromFile, memory.eeprom.data(), memory.eeprom.size());
+}
+
 void NvmStore::saveFuses(const TargetMemory& memory) {
-  const std::string text = FuseText(memory.fuseLow, memory.fuseHigh);
+  const std::string text = FuseText(memory.fuseLow, memory.fuseHigh, memory.lock);
   replaceFile(kFuseFile, text.data(), text.size());
 }
 

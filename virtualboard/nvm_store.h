@@ -1,6 +1,8 @@
-// Keeps the target's flash and fuses in a folder, so they survive restarts
-// the way a chip's do: "flash.bin" holds the 32,768 flash bytes raw, and
-// "fuses.txt" holds two lines, "low=0xE1" and "high=0x99".
+// Keeps the target's flash, EEPROM, fuses and lock bits in a folder, so they
+// survive restarts the way a chip's do: "flash.bin" holds the 32,768 flash
+// bytes raw, "eeprom.bin" the 1,024 EEPROM bytes raw, and "fuses.txt" three
+// lines, "low=0xE1", "high=0x99" and "lock=0xFF". A fuse file without the
+// lock line (one written before the board kept lock bits) reads as unlocked.
 //
 // Missing files are created with factory contents. A file that is corrupt or
 // of the wrong size, or a name that stands for a folder, FIFO or device, is
@@ -34,14 +36,19 @@ class NvmStore {
   const std::filesystem::path& folder() const { return folder_; }
   void load(TargetMemory& memory);
   void saveFlash(const TargetMemory& memory);
-  void saveFuses(const TargetMemory& memory);
+  void saveEeprom(const TargetMemory& memory);
+  void saveFuses(const TargetMemory& memory);  // and the lock bits
 
   // The text form of fuses.txt, and its reader (false: not a fuse file).
-  static std::string FuseText(std::uint8_t low, std::uint8_t high);
-  static bool ParseFuseText(const std::string& text, std::uint8_t* low, std::uint8_t* high);
+  static std::string FuseText(std::uint8_t low, std::uint8_t high, std::uint8_t lock);
+  static bool ParseFuseText(const std::string& text, std::uint8_t* low, std::uint8_t* high,
+                            std::uint8_t* lock);
 
  private:
   bool ensureFolder();
+  // Reads a raw image of exactly `size` bytes into `into`; `what` names the
+  // memory in the words on stderr ("the flash").
+  void loadImage(const char* name, std::uint8_t* into, std::size_t size, const std::string& what);
   bool replaceFile(const std::string& name, const void* data, std::size_t size);
   void complain(const std::string& text);
 

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -39,10 +40,16 @@ struct VirtualBoard::Impl {
   }
 
   void persist(NvmChange what) {
-    if (what == NvmChange::kFlash) {
-      store.saveFlash(memory);
-    } else {
-      store.saveFuses(memory);
+    switch (what) {
+      case NvmChange::kFlash:
+        store.saveFlash(memory);
+        break;
+      case NvmChange::kEeprom:
+        store.saveEeprom(memory);
+        break;
+      case NvmChange::kFuses:
+        store.saveFuses(memory);
+        break;
     }
   }
 
@@ -82,8 +89,21 @@ std::uint8_t VirtualBoard::fuseLow() const {
 std::uint8_t VirtualBoard::fuseHigh() const {
   return impl_->memory.fuseHigh;
 }
+std::uint8_t VirtualBoard::lockBits() const {
+  return impl_->memory.lock;
+}
 const std::array<std::uint8_t, kFlashBytes>& VirtualBoard::flash() const {
   return impl_->memory.flash;
+}
+const std::array<std::uint8_t, kEepromBytes>& VirtualBoard::eeprom() const {
+  return impl_->memory.eeprom;
+}
+void VirtualBoard::keepEeprom(const std::vector<std::uint8_t>& bytes) {
+  auto kept = impl_->memory.eeprom;
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kept.size()), kept.begin());
+  if (kept == impl_->memory.eeprom) return;
+  impl_->memory.eeprom = kept;
+  impl_->store.saveEeprom(impl_->memory);
 }
 std::uint8_t VirtualBoard::pinState() const {
   return impl_->chip.pins();

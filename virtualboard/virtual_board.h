@@ -1,5 +1,6 @@
 // The virtual board: an FT232R in bit-bang mode wired to an ATmega32 in
-// serial programming mode, with non-volatile flash and fuses kept in a folder.
+// serial programming mode, with non-volatile flash, EEPROM, fuses and lock
+// bits kept in a folder.
 // Used in-process by tests, and by the virtual-board device process.
 //
 // Parts, each in its own file and joined only by pins: ft232r_chip (the USB
@@ -42,8 +43,9 @@ struct BoardFaults {
 
 class VirtualBoard {
  public:
-  // `nvmFolder` holds "flash.bin" (32,768 raw bytes) and "fuses.txt"; both are
-  // created with factory contents (erased flash, low 0xE1, high 0x99) when absent.
+  // `nvmFolder` holds "flash.bin" (32,768 raw bytes), "eeprom.bin" (1,024 raw
+  // bytes) and "fuses.txt"; each is created with factory contents (erased,
+  // low 0xE1, high 0x99, lock 0xFF) when absent.
   explicit VirtualBoard(std::filesystem::path nvmFolder, BoardFaults faults = {});
   ~VirtualBoard();
   VirtualBoard(const VirtualBoard&) = delete;
@@ -55,7 +57,13 @@ class VirtualBoard {
   // Target state.
   std::uint8_t fuseLow() const;
   std::uint8_t fuseHigh() const;
+  std::uint8_t lockBits() const;
   const std::array<std::uint8_t, kFlashBytes>& flash() const;
+  const std::array<std::uint8_t, kEepromBytes>& eeprom() const;
+  // What the program left in the EEPROM when it stopped: the chip keeps it,
+  // so the board does, on disk as well (when it differs).
+  // Bytes beyond the EEPROM's 1,024 are not the chip's and are left out.
+  void keepEeprom(const std::vector<std::uint8_t>& bytes);
   std::uint8_t pinState() const;  // what the pins show now
   std::uint8_t bitMode() const;
   bool targetInReset() const;  // RESET low, or the chip in bit-bang with RESET low

@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "ftdi/libftdi/libftdi_list.h"
+
 namespace ftdi {
 namespace {
 
@@ -98,8 +100,9 @@ class LibftdiDriver : public FtdiDriver {
     context->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
 
     ftdi_device_list* list = nullptr;
-    // Vendor and product 0 ask for 0x0403 with all the usual product IDs.
-    int found = ftdi_usb_find_all(context, &list, 0, 0);
+    // The FT232R alone: the board carries one, and another FTDI chip found
+    // first (an FT2232 on the same desk) must not be taken for it.
+    int found = ftdi_usb_find_all(context, &list, kFt232rVendor, kFt232rProduct);
     if (found < 0) {
       ftdi_free(context);
       return FT_DEVICE_NOT_OPENED;

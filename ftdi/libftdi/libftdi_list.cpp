@@ -12,8 +12,9 @@ ChipListing ListLibftdiChips() {
     return listing;
   }
   ftdi_device_list* list = nullptr;
-  // Vendor and product 0 ask for 0x0403 with all the usual product IDs.
-  const int found = ftdi_usb_find_all(context, &list, 0, 0);
+  // The FT232R alone, as the driver searches: a chip listed here is one
+  // --device can open.
+  const int found = ftdi_usb_find_all(context, &list, kFt232rVendor, kFt232rProduct);
   if (found < 0) {
     listing.problem = std::string("cannot search USB: ") + ftdi_get_error_string(context);
     ftdi_free(context);

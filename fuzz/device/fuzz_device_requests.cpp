@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     vboard::device::DriverSession session(chip, "/dev/pts/0");  // a board with its port
     std::span<const std::uint8_t> rest(data, size);
+    bool hungUp = false;
     while (rest.size() >= ftdi::remote::kRequestHeaderBytes) {
       auto request = ftdi::remote::DecodeRequestHeader(rest);
       if (!request) break;  // the server hangs up here
@@ -76,8 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (request->op == ftdi::remote::Op::kWrite && reply.value > request->payloadBytes) {
         std::abort();
       }
-      if (reply.endSession) break;
+      if (reply.endSession) {
+        hungUp = true;
+        break;
+      }
     }
+    // Any other end of the stream is the client going away, perhaps while
+    // it holds the chip: the server lets the target go.
+    if (!hungUp) session.letTargetGo();
   }
   if (chip.open_) std::abort();  // a session that ends leaves the chip closed
   return 0;

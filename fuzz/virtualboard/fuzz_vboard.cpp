@@ -126,12 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] == 'F') {
     std::uint8_t low = 0;
     std::uint8_t high = 0;
+    std::uint8_t lock = 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (vboard::NvmStore::ParseFuseText(text, &low, &high)) {
+    if (vboard::NvmStore::ParseFuseText(text, &low, &high, &lock)) {
       std::uint8_t low2 = 0;
       std::uint8_t high2 = 0;
-      Check(vboard::NvmStore::ParseFuseText(vboard::NvmStore::FuseText(low, high), &low2, &high2));
-      Check(low2 == low && high2 == high);
+      std::uint8_t lock2 = 0;
+      Check(vboard::NvmStore::ParseFuseText(vboard::NvmStore::FuseText(low, high, lock), &low2,
+                                            &high2, &lock2));
+      Check(low2 == low && high2 == high && lock2 == lock);
     }
     return 0;
   }

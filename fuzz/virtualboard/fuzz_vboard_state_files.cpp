@@ -89,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::uint8_t low = vboard::kFactoryFuseLow;
   std::uint8_t high = vboard::kFactoryFuseHigh;
+  std::uint8_t lock = vboard::kFactoryLock;
   if ((fuseKind == 0 || fuseKind == 3) && fuseBytes.size() <= 4096 &&
-      vboard::NvmStore::ParseFuseText(fuseBytes, &low, &high)) {
-    Check(memory.fuseLow == low && memory.fuseHigh == high);
+      vboard::NvmStore::ParseFuseText(fuseBytes, &low, &high, &lock)) {
+    Check(memory.fuseLow == low && memory.fuseHigh == high && memory.lock == lock);
   } else {
     Check(memory.fuseLow == vboard::kFactoryFuseLow && memory.fuseHigh == vboard::kFactoryFuseHigh);
   }

@@ -97,9 +97,16 @@ int main(int argc, char* argv[]) {
                   [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
   LinePacing line(paced ? kByteTime19200 : 0.0);
   std::deque<PendingReply> replies;
+  double nextFlagCheck = 0;
 
   while (stopRequested == 0) {
     const double now = Now();
+    // A panel killed while it held the port leaves the pty's exclusive flag
+    // set; a quarter of a second later the port opens again.
+    if (now >= nextFlagCheck) {
+      pty.clearAbandonedExclusive();
+      nextFlagCheck = now + 0.25;
+    }
     while (!replies.empty() && replies.front().due <= now) {
       const std::uint8_t byte = replies.front().byte;
       replies.pop_front();

@@ -1,6 +1,8 @@
 #include "iopanel/device/pty_endpoint.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,6 +46,20 @@ bool PtyEndpoint::open(std::string& error) {
   const int flags = fcntl(master_, F_GETFL);
   fcntl(master_, F_SETFL, flags | O_NONBLOCK);
   return true;
+}
+
+bool PtyEndpoint::clearAbandonedExclusive() {
+  int exclusive = 0;
+  if (slaveKeeper_ < 0 || ioctl(slaveKeeper_, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) {
+    return false;
+  }
+  // A live holder's flock refuses ours, and its flag stays. The flag is
+  // cleared while the lock is ours, so no opener can have taken the port in
+  // between and have its own fresh flag cleared.
+  if (flock(slaveKeeper_, LOCK_EX | LOCK_NB) != 0) return false;
+  const bool cleared = ioctl(slaveKeeper_, TIOCNXCL) == 0;
+  flock(slaveKeeper_, LOCK_UN);
+  return cleared;
 }
 
 }  // namespace iopanel

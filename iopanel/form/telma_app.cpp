@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "desktop/display_check.h"
 #include "desktop/german_translations.h"
 #include "iopanel/form/message_boxes.h"
 #include "iopanel/form/telma_form.h"
@@ -23,6 +24,7 @@ int RunTelma(const char* libraryName) {
 }
 
 int RunTelmaProgram(int argc, char** argv, const char* libraryName) {
+  if (!desktop::WindowCanOpen(argc, argv, "telma1")) return 1;
   QApplication app(argc, argv);
   desktop::InstallGermanTranslations(app);
   return RunTelma(libraryName);

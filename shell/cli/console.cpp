@@ -7,10 +7,17 @@
 
 namespace cli {
 
+bool Console::wrote() {
+  if (out_.good()) return true;
+  out_.clear();
+  return false;
+}
+
 void Console::line(const std::string& text) {
   endProgress();
   out_ << text << '\n';
   out_.flush();
+  if (!wrote()) linesLost_ = true;
 }
 
 void Console::progress(const std::string& text) {
@@ -18,6 +25,7 @@ void Console::progress(const std::string& text) {
   // Back to the line's start, the new text, and the rest of the old one cleared.
   out_ << '\r' << text << "\033[K";
   out_.flush();
+  wrote();
   progressOpen_ = true;
 }
 
@@ -25,6 +33,7 @@ void Console::endProgress() {
   if (!progressOpen_) return;
   out_ << '\n';
   out_.flush();
+  wrote();
   progressOpen_ = false;
 }
 

@@ -1,6 +1,11 @@
 // Where the commands write: stderr, with a progress line that is redrawn in
 // place on a terminal. Every finished line ends a progress line first, so a
 // message never lands in the middle of a bar.
+//
+// A finished line that cannot be written (a closed pipe, a full disk, a
+// terminal that went away) is noted: the command's result or its requested
+// output is lost, so the command has failed even when its work was done.
+// A progress line that cannot be drawn is only skipped; the command goes on.
 #pragma once
 
 #include <ostream>
@@ -22,11 +27,18 @@ class Console {
   void progress(const std::string& text);
   // Leaves the progress line standing as it was last drawn.
   void endProgress();
+  // A finished line could not be written.
+  bool linesLost() const { return linesLost_; }
 
  private:
+  // Clears the stream's error after a failed write, so that the next line
+  // is tried again; true when the write went through.
+  bool wrote();
+
   std::ostream& out_;
   bool terminal_;
   bool progressOpen_ = false;
+  bool linesLost_ = false;
 };
 
 // True for stderr on a terminal that is not "dumb".

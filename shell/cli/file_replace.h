@@ -5,11 +5,19 @@
 
 namespace cli {
 
-// A new file beside `path`, created at once (so that a command learns that
-// it cannot write there before it spends time on the board) and renamed
-// over `path` by commit(): an existing file is only ever replaced by a
-// complete one. Without a commit the new file is removed again. It gets the
-// usual mode, 0666 less the umask.
+// A new file beside `path`, created at once and renamed over `path` by
+// commit(): an existing file is only ever replaced by a complete one.
+// Everything that would make the rename fail or lose something is found
+// here, before a command spends time on the board: a name that is no file
+// name ("", "x/"), a folder, FIFO or device at the name (renaming over it
+// would take it away), a folder that is not there or not writable, and
+// another user's file in a sticky folder such as /tmp. A symlink at the name
+// is replaced by the file; what it pointed to is left alone.
+//
+// The new file keeps what the old one had: its mode bits and, when root
+// replaces it, its owner and group. A new name, or one that was a symlink,
+// gets the usual mode, 0666 less the umask. Without a commit, and on a
+// second Ctrl+C, the new file is removed again.
 class FileReplacement {
  public:
   explicit FileReplacement(std::string path);
@@ -17,12 +25,20 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Empty when the new file could be created, else why not, in the tool's words.
+  // Empty when the file can be replaced, else why not, in the tool's words.
   const std::string& problem() const { return problem_; }
   // Writes `contents` and renames the file over `path`; empty on success.
   std::string commit(const std::string& contents);
 
+  // The name beside `filename` the new file is written under before the
+  // rename: "." + filename + ".XXXXXX", the visible part shortened so that
+  // the whole stays within `nameMax` bytes (never the six random letters).
+  static std::string TemporaryPattern(const std::string& filename, std::size_t nameMax);
+
  private:
+  std::string prepare();
+  void discard();
+
   std::string path_;
   std::string temporary_;
   int fd_ = -1;

@@ -1,20 +1,37 @@
 #include "shell/cli/interruption.h"
 
+#include <limits.h>
+#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace cli {
 namespace {
 
-volatile std::sig_atomic_t requested = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+volatile std::sig_atomic_t requested = 0;  // the first stop signal's number
+
+// The registered temporary file, for the handler: a fixed buffer, since the
+// handler may neither allocate nor take a lock.
+char removeOnSecond[PATH_MAX + 1];
+volatile std::sig_atomic_t removeArmed = 0;
 
 void OnSignal(int signal) {
-  if (requested != 0) {
-    // Asked twice: no more waiting for the command to wind down.
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
+  if (requested == 0) {
+    requested = signal;
     return;
   }
-  requested = 1;
+  if (signal == SIGHUP) return;
+  // Asked twice: no more waiting for the command to wind down.
+  const int saved = errno;
+  if (removeArmed != 0) ::unlink(removeOnSecond);
+  errno = saved;
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
 }
 
 }  // namespace
@@ -23,48 +40,44 @@ void CatchInterruptions() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
+  // One handler at a time, so that a second signal finds the first noted.
+  for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESTART;  // the socket and USB calls carry on; the next one fails
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  for (int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
+}
+
+void IgnoreBrokenPipes() {
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 bool InterruptionRequested() {
   return requested != 0;
 }
 
-bool InterruptibleDriver::failThisCall() {
-  if (failed_ || !InterruptionRequested()) return false;
-  failed_ = true;
-  return true;
+int InterruptedExitStatus() {
+  return requested != 0 ? 128 + requested : 0;
 }
 
-ftdi::FtStatus InterruptibleDriver::open(int index, ftdi::FtHandle* handle) {
-  if (!failThisCall()) return driver_.open(index, handle);
-  if (handle != nullptr) *handle = nullptr;
-  return ftdi::FT_OTHER_ERROR;
+StopSignalsDeferred::StopSignalsDeferred() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  for (int signal : kStopSignals) sigaddset(&stop, signal);
+  ::pthread_sigmask(SIG_BLOCK, &stop, &saved_);
 }
 
-ftdi::FtStatus InterruptibleDriver::setBitMode(ftdi::FtHandle handle, std::uint8_t mask,
-                                               std::uint8_t mode) {
-  return failThisCall() ? ftdi::FT_OTHER_ERROR : driver_.setBitMode(handle, mask, mode);
+StopSignalsDeferred::~StopSignalsDeferred() {
+  ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-ftdi::FtStatus InterruptibleDriver::setBaudRate(ftdi::FtHandle handle, std::uint32_t rate) {
-  return failThisCall() ? ftdi::FT_OTHER_ERROR : driver_.setBaudRate(handle, rate);
+void RemoveOnSecondSignal(const std::string& path) {
+  removeArmed = 0;
+  if (path.size() > PATH_MAX) return;
+  std::memcpy(removeOnSecond, path.c_str(), path.size() + 1);
+  removeArmed = 1;
 }
 
-ftdi::FtStatus InterruptibleDriver::write(ftdi::FtHandle handle, const std::uint8_t* data,
-                                          std::uint32_t count, std::uint32_t* written) {
-  if (!failThisCall()) return driver_.write(handle, data, count, written);
-  if (written != nullptr) *written = 0;
-  return ftdi::FT_OTHER_ERROR;
-}
-
-ftdi::FtStatus InterruptibleDriver::read(ftdi::FtHandle handle, std::uint8_t* data,
-                                         std::uint32_t count, std::uint32_t* got) {
-  if (!failThisCall()) return driver_.read(handle, data, count, got);
-  if (got != nullptr) *got = 0;
-  return ftdi::FT_OTHER_ERROR;
+void ForgetOnSecondSignal() {
+  removeArmed = 0;
 }
 
 }  // namespace cli

@@ -10,7 +10,7 @@ int ListCommand(const ftdi::ChipListing& listing, Console& console) {
     return 1;
   }
   if (listing.chips.empty()) {
-    console.line("kein FTDI-Chip gefunden");
+    console.line("kein FT232R gefunden");
     return 0;
   }
   for (const ftdi::AttachedChip& chip : listing.chips) {

@@ -1,6 +1,5 @@
 // torvik monitor: what arrives on the port, printed, for a while or until
 // the awaited texts came; for scripts and CI jobs.
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -76,9 +75,9 @@ int MonitorCommand(const PortOptions& options, PortCommandContext& context) {
     sends.push_back(*codes);
   }
 
-  // A reader that went away (a pipe into head) is a failure to report, not
-  // a signal that ends the tool unheard.
-  ::signal(SIGPIPE, SIG_IGN);
+  // Ctrl+C, SIGTERM, SIGHUP or SIGQUIT end the listening at the next look
+  // at the line; a reader that went away (a pipe into head) is already a
+  // failed write, not a signal.
   CatchInterruptions();
   const PreparedPort prepared = PreparePort(options.comNumber);
   if (!prepared.note.empty()) console.line(prepared.note);
@@ -91,7 +90,7 @@ int MonitorCommand(const PortOptions& options, PortCommandContext& context) {
   // once is heard from its first byte; what the old run sent is dropped
   // while the target is held.
   if (options.reset && !context.resetTarget([&session] { session.clearInput(); })) {
-    return InterruptionRequested() ? kExitInterrupted : kExitFailed;
+    return InterruptionRequested() ? InterruptedExitStatus() : kExitFailed;
   }
   for (const auto& codes : sends) {
     for (std::uint8_t code : codes) session.send(code);
@@ -126,7 +125,7 @@ int MonitorCommand(const PortOptions& options, PortCommandContext& context) {
 
   if (InterruptionRequested()) {
     console.line(ErrorLine(kInterruptedText));
-    return kExitInterrupted;
+    return InterruptedExitStatus();
   }
   if (output.failed()) {
     console.line(ErrorLine("die Ausgabe lässt sich nicht schreiben"));

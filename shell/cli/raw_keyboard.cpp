@@ -3,28 +3,31 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
+
 namespace cli {
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // What a signal handler needs: set before the handlers are installed.
 int keyboardFd = -1;
 termios userSettings{};
 termios rawSettings{};
-volatile std::sig_atomic_t ending = 0;
 volatile std::sig_atomic_t raw = 0;
+struct sigaction before[NSIG];  // the handlers this one runs in front of
 
-void OnEndingSignal(int signal) {
-  if (ending != 0) {
-    // Asked twice: the main loop is stuck in a call; leave now, with the
-    // user's settings (tcsetattr may be called in a handler).
-    if (raw != 0) ::tcsetattr(keyboardFd, TCSANOW, &userSettings);
+void OnStopSignal(int signal) {
+  // tcsetattr may be called in a handler.
+  if (raw != 0) ::tcsetattr(keyboardFd, TCSANOW, &userSettings);
+  raw = 0;
+  const struct sigaction& next = before[signal];
+  if (next.sa_handler != SIG_DFL && next.sa_handler != SIG_IGN && next.sa_handler != nullptr) {
+    next.sa_handler(signal);
+  } else if (next.sa_handler == SIG_DFL) {
     ::signal(signal, SIG_DFL);
     ::raise(signal);
-    return;
   }
-  ending = signal;
 }
 
 void OnStop(int) {
@@ -60,10 +63,14 @@ RawKeyboard::RawKeyboard(int fd) : fd_(fd) {
   rawSettings.c_cc[VMIN] = 1;
   rawSettings.c_cc[VTIME] = 0;
 
-  struct sigaction end {};
-  end.sa_handler = OnEndingSignal;
-  sigemptyset(&end.sa_mask);
-  for (int signal : kEndingSignals) ::sigaction(signal, &end, nullptr);
+  for (int signal : kStopSignals) {
+    struct sigaction mine {};
+    ::sigaction(signal, nullptr, &before[signal]);
+    mine = before[signal];  // the same mask and flags as the handler behind it
+    mine.sa_flags &= ~SA_SIGINFO;
+    mine.sa_handler = OnStopSignal;
+    ::sigaction(signal, &mine, nullptr);
+  }
   struct sigaction cont {};
   cont.sa_handler = OnContinue;
   sigemptyset(&cont.sa_mask);
@@ -86,10 +93,6 @@ void RawKeyboard::restore() {
   if (raw == 0) return;
   raw = 0;
   ::tcsetattr(fd_, TCSANOW, &userSettings);
-}
-
-int RawKeyboard::endingSignal() {
-  return ending;
 }
 
 }  // namespace cli

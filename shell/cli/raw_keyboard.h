@@ -1,14 +1,15 @@
 // The user's terminal while `torvik terminal` runs: every key straight to
 // the program (no line editing, no echo, Ctrl+C and Ctrl+Z as codes, not
 // signals), and the settings the user had back on every way out: the leave
-// key, an error, the end of input, and SIGINT, SIGTERM, SIGHUP or SIGQUIT
-// from outside. A stop (SIGTSTP) gives the shell its settings for the time
-// the tool is stopped.
+// key, an error, the end of input, and the stop signals from outside
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT). Those stay the command line's
+// (CatchInterruptions, installed first): this only puts the settings back
+// before that handler runs, so that even a second signal, which ends the
+// tool at once, leaves the terminal as the user had it. A stop (SIGTSTP)
+// gives the shell its settings for the time the tool is stopped.
 #pragma once
 
 #include <termios.h>
-
-#include <csignal>
 
 namespace cli {
 
@@ -22,9 +23,6 @@ class RawKeyboard {
 
   // False when the settings could not be read or set; nothing was changed.
   bool ok() const { return ok_; }
-  // The signal that asked the tool to end (SIGINT, SIGTERM, SIGHUP,
-  // SIGQUIT), 0 while none did.
-  static int endingSignal();
 
   // The user's settings back; the destructor does it too.
   void restore();

@@ -32,7 +32,7 @@ std::string UsageText() {
          "  fuses boot        Fuses: Bootloader 0x3C00 (high 0xDA, low 0xBF)\n"
          "  read DATEI.hex    die 32 KB Flash in eine HEX-Datei lesen\n"
          "  info              Signatur, Fuses und Lock-Bits des ATmega32 zeigen\n"
-         "  list              die angeschlossenen FTDI-Chips mit Seriennummer zeigen\n"
+         "  list              die angeschlossenen FT232R mit Seriennummer zeigen\n"
          "  terminal [COMn]   ein Terminal am COM-Port, wie der Tab \"Terminal\";\n"
          "                    Beenden mit Strg+]\n"
          "  monitor [COMn]    zeigen, was am COM-Port ankommt, für Skripte\n"
@@ -55,7 +55,8 @@ std::string UsageText() {
          "\n"
          "Meldungen und Fortschritt kommen auf stderr, was monitor empfängt auf\n"
          "stdout. Exit-Status: 0 erledigt (monitor: jeder erwartete Text kam),\n"
-         "1 Befehl fehlgeschlagen, 2 falscher Aufruf, 130 mit Strg+C abgebrochen.\n"
+         "1 Befehl fehlgeschlagen, 2 falscher Aufruf, 130 mit Strg+C abgebrochen,\n"
+         "143 mit SIGTERM, 129 mit SIGHUP (Terminal geschlossen), 131 mit SIGQUIT.\n"
          "TORVIK_FTDI=virtual nimmt das virtuelle Board.\n";
 }
 
@@ -78,6 +79,21 @@ int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
   }
 }
 
+// --help and --version: the output is what was asked for, so a failed
+// write (stdout on a full disk, a closed pipe) fails the call.
+int Answer(std::ostream& out, std::ostream& err, const std::string& text) {
+  out << text;
+  out.flush();
+  if (out.good()) return kExitOk;
+  err << "torvik: stdout kann nicht geschrieben werden\n";
+  return kExitFailed;
+}
+
+// A command whose result line or requested output was lost has failed.
+int Finished(int status, const Console& console) {
+  return status == kExitOk && console.linesLost() ? kExitFailed : status;
+}
+
 int RunPortCommand(const Invocation& invocation, Console& console) {
   shell::LinkedServaPort port;
   // monitor --reset: one programming command's worth of chip calls, over
@@ -98,6 +114,7 @@ int RunPortCommand(const Invocation& invocation, Console& console) {
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool terminal) {
+  IgnoreBrokenPipes();
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.invocation) {
     err << "torvik: " << parsed.usageError << "\n"
@@ -105,24 +122,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return kExitUsage;
   }
   const Invocation& invocation = *parsed.invocation;
-  if (invocation.command == Command::kHelp) {
-    out << UsageText();
-    return kExitOk;
-  }
-  if (invocation.command == Command::kVersion) {
-    out << VersionText();
-    return kExitOk;
-  }
+  if (invocation.command == Command::kHelp) return Answer(out, err, UsageText());
+  if (invocation.command == Command::kVersion) return Answer(out, err, VersionText());
 
   // --device names the chip as TORVIK_FTDI_DEVICE does, for this process
   // only, before the driver is chosen from the environment.
   if (invocation.device) ::setenv("TORVIK_FTDI_DEVICE", invocation.device->c_str(), 1);
   Console console(err, terminal);
   if (invocation.command == Command::kList) {
-    return ListCommand(ftdi::ListFtdiChips(::getenv("TORVIK_FTDI")), console);
+    return Finished(ListCommand(ftdi::ListFtdiChips(::getenv("TORVIK_FTDI")), console), console);
   }
   if (invocation.command == Command::kTerminal || invocation.command == Command::kMonitor) {
-    return RunPortCommand(invocation, console);
+    return Finished(RunPortCommand(invocation, console), console);
   }
 
   const auto chosen = ftdi::FtdiDriverFromEnvironment();
@@ -132,9 +143,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   isp::Programmer programmer(driver, ui);
   BoardSession session{programmer, ui, console};
   const int status = RunBoardCommand(invocation, session);
-  if (!InterruptionRequested()) return status;
+  if (!InterruptionRequested()) return Finished(status, console);
   if (!ui.toldInterruption()) console.line(ErrorLine(kInterruptedText));
-  return kExitInterrupted;
+  return InterruptedExitStatus();
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "shell/cli/console_command_ui.h"
+#include "shell/cli/interruption.h"
 #include "shell/cli/locale_text.h"
 #include "shell/cli/port_choice.h"
 #include "shell/cli/port_commands.h"
@@ -40,6 +41,9 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
   if (!prepared.note.empty()) console.line(prepared.note);
   PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);
   if (!session.open()) return kExitFailed;
+  // A stop signal ends the loop at its next turn; the keyboard's settings
+  // come back before the signal is even noted.
+  CatchInterruptions();
   RawKeyboard keyboard(context.keyboardFd);
   if (!keyboard.ok()) {
     console.line(ErrorLine("die Einstellungen des Terminals lassen sich nicht setzen"));
@@ -53,8 +57,8 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
   KeyDecoder keys;
   int status = kExitOk;
   for (;;) {
-    if (const int signal = RawKeyboard::endingSignal()) {
-      status = 128 + signal;
+    if (InterruptionRequested()) {
+      status = InterruptedExitStatus();
       break;
     }
     pollfd input{context.keyboardFd, POLLIN, 0};

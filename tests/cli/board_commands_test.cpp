@@ -2,120 +2,11 @@
 // itself, with TORVIK_FTDI=virtual and a virtual-board device process of its
 // own, no display and no Qt platform. Judged by the exit status, one line on
 // stderr, and the flash and fuses the board keeps in its folder.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "tests/cli/tool_run.h"
-#include "tests/isp_hex/hex_record_text.h"
-#include "tests/support/device_process.h"
-#include "tests/support/temp_folder.h"
-
-namespace fs = std::filesystem;
+#include "tests/cli/board_fixture.h"
 
 namespace {
 
-using cli_test::LinesOf;
-using cli_test::RunTool;
-using cli_test::ToolRun;
-using isp_test::Bytes;
-using isp_test::DataRecord;
-using isp_test::kEndRecord;
-using isp_test::Lines;
-
-using Flash = std::vector<std::uint8_t>;
-
-Flash ReadBinary(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool HasLine(const std::string& text, const std::string& line) {
-  const auto lines = LinesOf(text);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-bool HasLineStarting(const std::string& text, const std::string& start) {
-  const auto lines = LinesOf(text);
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& line) { return line.rfind(start, 0) == 0; });
-}
-
-// Two pages of program and a few bytes of boot loader at 0x7800. The
-// program starts with "rjmp ." (0xCFFF), so the board runs it quietly.
-std::vector<std::uint8_t> FirstPage() {
-  std::vector<std::uint8_t> bytes = Bytes(16, 0x10);
-  bytes[0] = 0xFF;
-  bytes[1] = 0xCF;
-  return bytes;
-}
-
-const std::string kFirmware =
-    Lines({DataRecord(0x0000, FirstPage()), DataRecord(0x0080, Bytes(16, 0x90)),
-           DataRecord(0x7800, Bytes(8, 0xC0)), kEndRecord});
-
-Flash FirmwareImage() {
-  Flash flash(32768, 0xFF);
-  const auto first = FirstPage();
-  std::copy(first.begin(), first.end(), flash.begin());
-  for (int k = 0; k < 16; ++k)
-    flash[static_cast<std::size_t>(0x80 + k)] = static_cast<std::uint8_t>(0x90 + k);
-  for (int k = 0; k < 8; ++k)
-    flash[static_cast<std::size_t>(0x7800 + k)] = static_cast<std::uint8_t>(0xC0 + k);
-  return flash;
-}
-
-class BoardCommands : public testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-    ::setenv("TORVIK_VIRTUAL_BOARD", board_.path().c_str(), 1);
-    ::setenv("TORVIK_FTDI", "virtual", 1);
-    // A command must not need a display: nothing Qt could use is left.
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("QT_QPA_PLATFORM");
-    startDevice();
-    firmware_ = write("firmware.hex", kFirmware);
-  }
-
-  void startDevice() {
-    device_.emplace(VIRTUAL_BOARD_EXE);
-    ASSERT_TRUE(device_->started());
-  }
-  void stopDevice() { device_.reset(); }
-
-  ToolRun torvik(const std::vector<std::string>& args, bool onTerminal = false,
-                 const std::string& interruptAt = {}) {
-    return RunTool(TORVIK_EXE, args, onTerminal, interruptAt);
-  }
-  std::string write(const std::string& name, const std::string& text) {
-    const fs::path path = files_.path() / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
-  }
-  fs::path file(const std::string& name) const { return files_.path() / name; }
-  Flash boardFlash() const { return ReadBinary(board_.path() / "flash.bin"); }
-  std::string boardFuses() const { return ReadText(board_.path() / "fuses.txt"); }
-
-  test_support::TempFolder runtime_;
-  test_support::TempFolder board_;
-  test_support::TempFolder files_;
-  std::optional<test_support::DeviceProcess> device_;
-  std::string firmware_;
-};
+using namespace cli_test;
 
 TEST_F(BoardCommands, FlashProgramsTheBoardWithoutADisplay) {
   const ToolRun run = torvik({"flash", firmware_});
@@ -146,9 +37,9 @@ TEST_F(BoardCommands, EachPresetWritesItsFuses) {
     const char* fuses;
   };
   for (const Row& row :
-       {Row{"intern8", "Fuses: Interner Oszillator 8 MHz: ok", "low=0xA4\nhigh=0xDF\n"},
-        Row{"boot", "Fuses: Bootloader 0x3C00: ok", "low=0xBF\nhigh=0xDA\n"},
-        Row{"extern", "Fuses: Externer Quarz: ok", "low=0xBF\nhigh=0xDF\n"}}) {
+       {Row{"intern8", "Fuses: Interner Oszillator 8 MHz: ok", "low=0xA4\nhigh=0xDF\nlock=0xFF\n"},
+        Row{"boot", "Fuses: Bootloader 0x3C00: ok", "low=0xBF\nhigh=0xDA\nlock=0xFF\n"},
+        Row{"extern", "Fuses: Externer Quarz: ok", "low=0xBF\nhigh=0xDF\nlock=0xFF\n"}}) {
     const ToolRun run = torvik({"fuses", row.name});
     EXPECT_EQ(run.status, 0) << row.name << ": " << run.err;
     EXPECT_TRUE(HasLine(run.err, row.line)) << run.err;
@@ -175,7 +66,7 @@ TEST_F(BoardCommands, InfoTellsTheFactoryChipApart) {
   EXPECT_TRUE(HasLine(boot.err,
                       "Lock-Bits:  0xFF  keine Sperre; Anwendungsbereich frei, Boot-Bereich frei"))
       << boot.err;
-  EXPECT_EQ(boardFuses(), "low=0xBF\nhigh=0xDA\n") << "info writes nothing";
+  EXPECT_EQ(boardFuses(), "low=0xBF\nhigh=0xDA\nlock=0xFF\n") << "info writes nothing";
 }
 
 TEST_F(BoardCommands, VerifyComparesWithoutWriting) {
@@ -236,7 +127,7 @@ TEST_F(BoardCommands, ListShowsTheVirtualBoard) {
   stopDevice();
   const ToolRun none = torvik({"list"});
   EXPECT_EQ(none.status, 0) << none.err;
-  EXPECT_TRUE(HasLine(none.err, "kein FTDI-Chip gefunden")) << none.err;
+  EXPECT_TRUE(HasLine(none.err, "kein FT232R gefunden")) << none.err;
 }
 
 TEST_F(BoardCommands, HelpAndVersionAnswerOnStdout) {
@@ -351,6 +242,42 @@ TEST_F(BoardCommands, ADeafChipGetsNoAnswer) {
       << run.err;
   EXPECT_TRUE(HasLine(run.err, "Info: Fehler")) << run.err;
   EXPECT_EQ(boardFuses(), "low=0xE0\nhigh=0x99\n");
+}
+
+// A chip in lock mode 3 gives only 0xFF: read and verify say so instead of
+// saving or comparing that, info shows the lock, and flash erases the chip,
+// lock and all.
+TEST_F(BoardCommands, ALockedChipIsRefusedByReadAndVerifyAndFlashUnlocksIt) {
+  stopDevice();
+  std::ofstream(board_.path() / "fuses.txt") << "low=0xE1\nhigh=0x99\nlock=0xFC\n";
+  startDevice();
+  const std::string locked =
+      "Fehler: Lock-Bits 0xFC: der Chip ist gegen Auslesen gesperrt (Modus 3), der Flash liest "
+      "sich nur als 0xFF; erst das Löschen beim Flashen hebt die Sperre auf";
+
+  const ToolRun info = torvik({"info"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(HasLine(info.err,
+                      "Lock-Bits:  0xFC  Programmieren und Lesen gesperrt; Anwendungsbereich "
+                      "frei, Boot-Bereich frei"))
+      << info.err;
+
+  const fs::path saved = file("saved.hex");
+  const ToolRun read = torvik({"read", saved.string()});
+  EXPECT_EQ(read.status, 1) << read.err;
+  EXPECT_TRUE(HasLine(read.err, locked)) << read.err;
+  EXPECT_TRUE(HasLine(read.err, "Lesen: Fehler")) << read.err;
+  EXPECT_FALSE(fs::exists(saved));
+
+  const ToolRun verify = torvik({"verify", firmware_});
+  EXPECT_EQ(verify.status, 1) << verify.err;
+  EXPECT_TRUE(HasLine(verify.err, locked)) << verify.err;
+  EXPECT_TRUE(HasLine(verify.err, "Prüfen: Fehler")) << verify.err;
+
+  const ToolRun flash = torvik({"flash", firmware_});
+  EXPECT_EQ(flash.status, 0) << flash.err;
+  EXPECT_EQ(boardFuses(), "low=0xE1\nhigh=0x99\nlock=0xFF\n");
+  EXPECT_EQ(torvik({"read", saved.string()}).status, 0);
 }
 
 TEST_F(BoardCommands, AFileThatCannotBeWrittenFailsTheRead) {

@@ -199,12 +199,12 @@ TEST_F(PortCommands, MonitorEndsOneAndTwoAndOneThirtyAsScriptsExpect) {
     EXPECT_NE(run.err.find("--send: \"Ω\" gibt es in Windows-1252 nicht"), std::string::npos)
         << run.err;
   }
-  {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     StartedTool tool(TORVIK_EXE, {"monitor", "COM7", "--for", "15"}, "");
     tool.waitForErr("Baud");
-    tool.signal(SIGINT);
+    tool.signal(signo);
     const ToolRun run = tool.wait();
-    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(run.status, 128 + signo) << "130, 143, 129";
     EXPECT_NE(run.err.find("Fehler: abgebrochen"), std::string::npos) << run.err;
   }
   {

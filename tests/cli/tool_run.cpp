@@ -14,24 +14,57 @@ extern char** environ;
 
 namespace cli_test {
 
+namespace {
+
+// The write end of one captured stream, or -1 with the file opened by the
+// spawn instead; `read` gets the reading end or -1.
+bool Capture(const std::string& file, bool terminal, int* read, int* write) {
+  *read = -1;
+  *write = -1;
+  if (!file.empty()) return true;
+  int ends[2];
+  if (terminal) {
+    if (::openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0) return false;
+    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  } else if (::pipe2(ends, O_CLOEXEC) != 0) {
+    return false;
+  }
+  *read = ends[0];
+  *write = ends[1];
+  return true;
+}
+
+void Attach(posix_spawn_file_actions_t* actions, int target, const std::string& file, int write) {
+  if (file.empty()) {
+    posix_spawn_file_actions_adddup2(actions, write, target);
+  } else {
+    posix_spawn_file_actions_addopen(actions, target, file.c_str(), O_WRONLY, 0);
+  }
+}
+
+}  // namespace
+
 ToolRun RunTool(const std::string& executable, const std::vector<std::string>& args,
                 bool onTerminal, const std::string& interruptAt) {
+  ToolOptions options;
+  options.onTerminal = onTerminal;
+  if (!interruptAt.empty()) options.signals.push_back({interruptAt, SIGINT});
+  return RunTool(executable, args, options);
+}
+
+ToolRun RunTool(const std::string& executable, const std::vector<std::string>& args,
+                const ToolOptions& options) {
   ToolRun run;
   int out[2];
   int err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return run;
-  if (onTerminal) {
-    if (::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) != 0) return run;
-    ::fcntl(err[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(err[1], F_SETFD, FD_CLOEXEC);
-  } else if (::pipe2(err, O_CLOEXEC) != 0) {
-    return run;
-  }
+  if (!Capture(options.stdoutFile, false, &out[0], &out[1])) return run;
+  if (!Capture(options.stderrFile, options.onTerminal, &err[0], &err[1])) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  Attach(&actions, STDOUT_FILENO, options.stdoutFile, out[1]);
+  Attach(&actions, STDERR_FILENO, options.stderrFile, err[1]);
   std::vector<char*> argv{const_cast<char*>(executable.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -39,11 +72,13 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
   const int spawned =
       posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ::close(err[1]);
+  for (int fd : {out[1], err[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
   if (spawned != 0) {
-    ::close(out[0]);
-    ::close(err[0]);
+    for (int fd : {out[0], err[0]}) {
+      if (fd >= 0) ::close(fd);
+    }
     return run;
   }
 
@@ -52,21 +87,28 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  int open = 2;
-  bool interrupted = interruptAt.empty();
+  int open = (out[0] >= 0 ? 1 : 0) + (err[0] >= 0 ? 1 : 0);
+  std::size_t signalled = 0;
+  bool closed = options.closeErrAt.empty();
   while (open > 0 && std::chrono::steady_clock::now() < deadline) {
     if (::poll(fds, 2, 200) <= 0) continue;
     for (int k = 0; k < 2; ++k) {
       if (fds[k].fd < 0 || fds[k].revents == 0) continue;
       char buffer[4096];
       const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+      bool done = n <= 0;
       if (n > 0) {
         sinks[k]->append(buffer, static_cast<std::size_t>(n));
-        if (!interrupted && run.err.find(interruptAt) != std::string::npos) {
-          ::kill(pid, SIGINT);
-          interrupted = true;
+        while (signalled < options.signals.size() &&
+               run.err.find(options.signals[signalled].text) != std::string::npos) {
+          ::kill(pid, options.signals[signalled++].signal);
         }
-      } else {
+        if (k == 1 && !closed && run.err.find(options.closeErrAt) != std::string::npos) {
+          closed = true;
+          done = true;
+        }
+      }
+      if (done) {
         ::close(fds[k].fd);
         fds[k].fd = -1;
         --open;
@@ -77,9 +119,19 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
   for (const pollfd& p : fds) {
     if (p.fd >= 0) ::close(p.fd);
   }
+  // A child whose streams are both gone (a file, a closed pipe) may still
+  // be running: it gets the same time to end.
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    ::usleep(10000);
+  }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return run;
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,65 @@ TEST_F(DemoFirmwareRun, AnErasedChipRunsNothing) {
   EXPECT_EQ(Text(terminal.readFor(500ms)), "");
   terminal.send("abc");
   EXPECT_EQ(Text(terminal.readFor(300ms)), "");
+}
+
+// Programs that set their UART as other people's programs do. On the chip
+// UBRRH starts at 0 and a write with URSEL goes to UCSRC, so both run at 9615
+// baud from 8 MHz (UBRR 51): a terminal at 9600 reads them, and the program
+// itself finds one byte taking 8320 cycles, 1040 ticks of its timer.
+TEST_F(DemoFirmwareRun, TheRateComesFromUbrrhAndUbrrlAsOnTheChip) {
+  for (const char* hex : {UBRRL_ONLY_HEX, UCSRC_URSEL_HEX}) {
+    SCOPED_TRACE(hex);
+    const std::vector<std::uint8_t> image = device_test::ReadHexImage(hex);
+    ASSERT_FALSE(image.empty());
+    PtyPeer terminal(port_.slavePath(), 9600);
+    ASSERT_TRUE(terminal.ok());
+    vboard::device::AvrRunner runner(port_);
+    runner.start(image, 8000000);
+    // The first report may be cut by the terminal's open; the second is whole.
+    std::string got = Text(terminal.readUntil("\r\n#", 8s));
+    got += Text(terminal.readUntil('\n', 8s));
+    const std::size_t at = got.find("\r\n#");
+    ASSERT_NE(at, std::string::npos) << got;
+    ASSERT_EQ(got.size(), at + 9) << testing::PrintToString(got);
+    ASSERT_EQ(got.substr(at + 7), "\r\n") << got;
+    const unsigned long ticks = std::stoul(got.substr(at + 3, 4), nullptr, 16);
+    EXPECT_NEAR(static_cast<double>(ticks), 1040.0, 4.0) << got;
+    EXPECT_EQ(runner.programRate(), 9615u);
+  }
+}
+
+// The program sees the EEPROM it was started with, and what it writes there
+// comes back when the chip stops, for the next run.
+TEST_F(DemoFirmwareRun, TheProgramReadsItsEepromAndItsWritesOutliveTheRun) {
+  const std::vector<std::uint8_t> image = device_test::ReadHexImage(EEPROM_COUNT_HEX);
+  ASSERT_FALSE(image.empty());
+  PtyPeer terminal(port_.slavePath(), 9600);
+  ASSERT_TRUE(terminal.ok());
+  vboard::device::AvrRunner runner(port_);
+  EXPECT_EQ(runner.stop(), std::nullopt) << "nothing ran yet";
+
+  std::vector<std::uint8_t> eeprom(1024, 0xFF);
+  const std::uint8_t stored[] = {'K', 'E', 'L', 'D', 'R', 'A', 0x00, 0xFF, 0x41};
+  std::copy(std::begin(stored), std::end(stored), eeprom.begin());
+  eeprom[1023] = 0x5A;
+  runner.start(image, 8000000, eeprom);
+  std::string got = Text(terminal.readUntil("ok 42\r\n", 8s));
+  EXPECT_NE(got.find("EE 4B 45 4C 44 52 41 00 FF\r\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("ok 42\r\n"), std::string::npos) << got;
+
+  const std::optional<std::vector<std::uint8_t>> left = runner.stop();
+  ASSERT_TRUE(left.has_value());
+  ASSERT_EQ(left->size(), 1024u);
+  std::vector<std::uint8_t> expected = eeprom;
+  expected[8] = 0x42;
+  EXPECT_EQ(*left, expected);
+  EXPECT_EQ(runner.stop(), std::nullopt) << "handed over once";
+
+  terminal.discardInput();
+  runner.start(image, 8000000, *left);
+  got = Text(terminal.readUntil("ok 43\r\n", 8s));
+  EXPECT_NE(got.find("ok 43\r\n"), std::string::npos) << got;
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ftdi/ftdi_driver.h"
+#include "ftdi/remote/remote_ftdi_driver.h"
 #include "isp/flash_upload.h"
 #include "isp/fuse_presets.h"
 #include "isp/hex_loader.h"
@@ -29,11 +33,16 @@ using namespace std::chrono_literals;
 
 const std::string kGreeting = "Hallo von TORVIK! Echo bereit.\r\n";
 
-// The dialog's answer: the demo firmware.
-test_support::HexMemoryView ChosenFile() {
+// The dialog's answer: the demo firmware, or another program.
+test_support::HexMemoryView ChosenFile(const char* hex = DEMO_HEX) {
   test_support::HexMemoryView file;
-  file.dialogAnswer = DEMO_HEX;
+  file.dialogAnswer = hex;
   return file;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // What the COM port brings within `period`, read as the terminal reads it,
@@ -66,9 +75,9 @@ class Journey : public ::testing::Test {
   void TearDown() override { CLOSECOM(); }
 
   // The three clicks before the terminal: the 8 MHz preset, then the upload.
-  void FuseAndFlash() {
+  void FuseAndFlash(const char* hex = DEMO_HEX) {
     ASSERT_TRUE(isp::WriteFuses(programmer(), isp::kPresetInternal8MHz));
-    auto file = ChosenFile();
+    auto file = ChosenFile(hex);
     ASSERT_TRUE(isp::LoadHexFile(programmer().image(), file));
     isp::ProgramFlash(programmer(), upload);
     ASSERT_EQ(upload.status(), "  ok  ");
@@ -121,6 +130,42 @@ TEST_F(Journey, TheBoardKeepsTheFileImageFilledWithErasedBytes) {
   EXPECT_NE(heard.find(kGreeting), std::string::npos) << heard;
 }
 
+// The board's EEPROM is its program's: the program reads what eeprom.bin
+// holds, and what it writes is in eeprom.bin once the link takes the chip,
+// and again when the device stops.
+TEST_F(Journey, TheProgramUsesTheBoardsEepromAndTheBoardKeepsWhatItWrote) {
+  FuseAndFlash(EEPROM_COUNT_HEX);
+  EXPECT_EQ(WEXITSTATUS(device_->stop()), 0);
+  const auto eepromFile = nvm_.path() / "eeprom.bin";
+  std::vector<std::uint8_t> eeprom(1024, 0xFF);
+  const std::uint8_t stored[] = {'K', 'E', 'L', 'D', 'R', 'A', 0x00, 0xFF, 0x41};
+  std::copy(std::begin(stored), std::end(stored), eeprom.begin());
+  std::ofstream(eepromFile, std::ios::binary)
+      .write(reinterpret_cast<const char*>(eeprom.data()),
+             static_cast<std::streamsize>(eeprom.size()));
+
+  device_.emplace(VIRTUAL_BOARD_EXE);  // power-up: the program runs at once
+  ASSERT_TRUE(device_->started());
+  ::setenv("SERVA_COM7", device_->comPort().c_str(), 1);
+  ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
+  TIMEOUTS(100);
+  std::string heard = ReadPort(8s, "ok 42\r\n");
+  EXPECT_NE(heard.find("ok 42\r\n"), std::string::npos) << heard;
+
+  session_->link().driveReset(0);  // the link holds the chip
+  std::vector<std::uint8_t> expected = eeprom;
+  expected[8] = 0x42;
+  EXPECT_EQ(FileBytes(eepromFile), expected);
+
+  isp::LeaveProgramming(programmer());
+  heard = ReadPort(8s, "ok 43\r\n");
+  EXPECT_NE(heard.find("EE 4B 45 4C 44 52 41 00 FF\r\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("ok 43\r\n"), std::string::npos) << heard;
+  EXPECT_EQ(WEXITSTATUS(device_->stop()), 0);
+  expected[8] = 0x43;
+  EXPECT_EQ(FileBytes(eepromFile), expected);
+}
+
 TEST_F(Journey, ATerminalAtTheWrongRateHearsGarble) {
   FuseAndFlash();
   ASSERT_EQ(OPENCOM("COM7:19200,N,8,1"), 1);
@@ -147,6 +192,36 @@ TEST_F(Journey, RunsOnlyWhileTheLinkLetsGoOfReset) {
   isp::LeaveProgramming(programmer());
   std::string heard = ReadPort(8s, kGreeting);
   EXPECT_EQ(heard.rfind(kGreeting, 0), 0u) << heard;
+}
+
+// A board tool killed mid-command never takes its release steps; the device
+// takes them for it, or the board would stay held and silent until someone
+// programs it again.
+TEST_F(Journey, AHolderThatVanishesLetsTheTargetRunItsProgramAgain) {
+  FuseAndFlash();
+  ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
+  TIMEOUTS(100);
+  for (const bool betweenTransfers : {false, true}) {
+    SCOPED_TRACE(betweenTransfers ? "between two transfers" : "with the chip open");
+    {
+      ftdi::remote::RemoteFtdiDriver holder;
+      ftdi::FtHandle handle = nullptr;
+      ASSERT_EQ(holder.open(0, &handle), ftdi::FT_OK);
+      ASSERT_EQ(holder.setBitMode(handle, isp::kDirectionMask, ftdi::kBitModeSyncBang),
+                ftdi::FT_OK);
+      const std::uint8_t resetLow = 0x00;
+      std::uint32_t written = 0;
+      ASSERT_EQ(holder.write(handle, &resetLow, 1, &written), ftdi::FT_OK);
+      if (betweenTransfers) {
+        holder.beginHold();
+        ASSERT_EQ(holder.close(handle), ftdi::FT_OK);
+      }
+      ReadPort(200ms, "");  // what was already on its way
+      ASSERT_EQ(ReadPort(3500ms, ""), "") << "the holder holds the target in reset";
+    }  // gone without its release steps, as when the board tool is killed
+    const std::string heard = ReadPort(8s, kGreeting);
+    EXPECT_EQ(heard.rfind(kGreeting, 0), 0u) << heard;
+  }
 }
 
 TEST_F(Journey, StoppingTheDeviceMidUploadFailsTheRunAndTheToolCarriesOn) {

@@ -146,9 +146,13 @@ TEST_F(RemoteDriverTest, AClientThatVanishesLeavesTheBoardClosedForTheNext) {
   FtHandle handle = nullptr;
   ASSERT_EQ(next.open(0, &handle), FT_OK);
   EXPECT_EQ(next.close(handle), FT_OK);
+  device.shutDown();
   int closes = 0;
   for (const auto& call : device.board().calls()) closes += call.name == "close";
   EXPECT_EQ(closes, 2);
+  // Its pins were let go as mode 0 leaves them: the target runs again.
+  EXPECT_EQ(device.board().bitMode(), kBitModeReset);
+  EXPECT_TRUE(device.board().targetRunning());
 }
 
 TEST_F(RemoteDriverTest, ADeviceThatGoesAwayFailsEveryLaterCallWithoutHanging) {

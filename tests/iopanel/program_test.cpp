@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,6 +105,39 @@ TEST_F(Program, NeverTakesALibraryFromTheFolderItWasStartedIn) {
   EXPECT_EQ(FirstPollBytes(3000), std::vector<int>{});
   int status = 0;
   EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the program ended without its error box";
+}
+
+// Started where there is no display, the panel says so in one line and
+// ends with 1 instead of aborting inside Qt.
+TEST(PanelProgram, WithoutADisplaySaysSoAndEndsWithOne) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, err[0]);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string name(*entry, std::strcspn(*entry, "="));
+    if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM")
+      envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
+  std::string path = TELMA1_PROGRAM;
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(err[1]);
+  std::string said;
+  char c = 0;
+  while (read(err[0], &c, 1) == 1) said.push_back(c);
+  close(err[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(said, "telma1: keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind leer)\n");
 }
 
 // telma-device as the try-out script runs it: the terminal's path on the

@@ -4,12 +4,14 @@
 // by what the window was shown.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "isp/flash_check.h"
 #include "isp/flash_readout.h"
+#include "isp/flash_upload.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/isp_hex/hex_record_text.h"
 
@@ -37,13 +39,14 @@ void WriteBoardFlash(const std::filesystem::path& folder, const std::vector<std:
              static_cast<std::streamsize>(flash.size()));
 }
 
-// Nothing but Programming Enable, Read Signature, Read fuse low (for the
-// read-back's rate) and Read Program Memory.
+// Nothing but Programming Enable, Read Signature, Read Lock bits, Read fuse
+// low (for the read-back's rate) and Read Program Memory.
 void ExpectOnlyReads(const vboard::VirtualBoard& board) {
   for (const auto& instruction : board.instructions()) {
     const std::uint8_t op = instruction.bytes[0];
     const bool enable = op == 0xAC && instruction.bytes[1] == 0x53;
-    EXPECT_TRUE(enable || op == 0x30 || op == 0x50 || op == 0x20 || op == 0x28)
+    const bool lock = op == 0x58 && instruction.bytes[1] == 0x00;
+    EXPECT_TRUE(enable || lock || op == 0x30 || op == 0x50 || op == 0x20 || op == 0x28)
         << "instruction " << int(op) << " " << int(instruction.bytes[1]);
   }
   EXPECT_EQ(board.violations(), std::vector<std::string>{});
@@ -164,6 +167,64 @@ TEST(ReadOutFlash, ABoardLostMidwayFailsWithOneBox) {
   EXPECT_EQ(session.errorBoxes().front().rfind("FT_", 0), 0u) << session.errorBoxes().front();
   ASSERT_FALSE(view.positions.empty());
   EXPECT_LT(view.positions.back(), 256);
+}
+
+bool ReadsFlash(const vboard::VirtualBoard& board) {
+  for (const auto& instruction : board.instructions()) {
+    if (instruction.bytes[0] == 0x20 || instruction.bytes[0] == 0x28) return true;
+  }
+  return false;
+}
+
+// Mode 2 still lets the flash be read; mode 3 (and LB2 alone) reads only
+// 0xFF, so the read and the verify refuse the chip with a box before a page
+// is read. The upload's Chip Erase unlocks it, and then it reads again.
+TEST(LockedChip, ReadAndVerifyRefuseModeThreeAndAnUploadUnlocksIt) {
+  struct Case {
+    std::uint8_t lock;
+    bool readable;
+  };
+  for (const Case c : {Case{0xFE, true}, Case{0xFC, false}, Case{0xFD, false}}) {
+    SCOPED_TRACE(testing::Message() << "lock 0x" << std::hex << int(c.lock));
+    TempFolder folder;
+    WriteBoardFlash(folder.path(), PatternFlash());
+    std::ofstream(folder.path() / "fuses.txt") << "low=0xE1\nhigh=0x99\nlock=" << int(c.lock);
+    vboard::VirtualBoard board(folder.path());
+    UploadSession session(board);
+    session.loadHexText(kFile);
+    char box[160];
+    std::snprintf(box, sizeof box,
+                  "Lock-Bits 0x%02X: der Chip ist gegen Auslesen gesperrt (Modus 3), der Flash "
+                  "liest sich nur als 0xFF; erst das Löschen beim Flashen hebt die Sperre auf",
+                  c.lock);
+    const std::vector<std::string> boxes =
+        c.readable ? std::vector<std::string>{} : std::vector<std::string>{box, box};
+
+    UploadRecorder readView;
+    isp::FlashBytes read{};
+    EXPECT_EQ(isp::ReadOutFlash(session.programmer(), readView, &read), c.readable);
+    EXPECT_EQ(readView.status(), c.readable ? "  ok  " : " Fehler");
+    UploadRecorder checkView;
+    isp::CheckFlash(session.programmer(), checkView);
+    EXPECT_EQ(checkView.status(), " Fehler") << "the pattern is not the file";
+    EXPECT_EQ(session.errorBoxes().size(), c.readable ? 1u : 2u);
+    if (!c.readable) {
+      EXPECT_EQ(session.errorBoxes(), boxes);
+      EXPECT_FALSE(ReadsFlash(board));
+    }
+    ExpectOnlyReads(board);
+    EXPECT_EQ(board.lockBits(), c.lock);
+
+    const std::size_t boxesBefore = session.errorBoxes().size();
+    UploadRecorder upload;
+    isp::ProgramFlash(session.programmer(), upload);
+    EXPECT_EQ(upload.status(), "  ok  ");
+    EXPECT_EQ(board.lockBits(), 0xFF);
+    UploadRecorder again;
+    isp::CheckFlash(session.programmer(), again);
+    EXPECT_EQ(again.status(), "  ok  ");
+    EXPECT_EQ(session.errorBoxes().size(), boxesBefore) << session.errorBoxes().back();
+  }
 }
 
 }  // namespace

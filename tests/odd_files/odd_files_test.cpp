@@ -1,4 +1,4 @@
-// TORVIK.ini, the board's flash.bin and fuses.txt, and SERVA's ports.conf,
+// TORVIK.ini, the board's flash.bin, eeprom.bin and fuses.txt, and SERVA's ports.conf,
 // each met by a folder, a FIFO, a symlink to a file, a symlink to /dev/zero,
 // an empty file, a 2 GB sparse file and a device node at its name. Every
 // row must end (a FIFO or /dev/zero read would not), say what stands there
@@ -29,21 +29,18 @@ using test_support::OddFile;
 struct Said {
   OddFile kind;
   const char* settings;  // the error box's text at start
-  const char* flash;     // the device's word on stderr
+  const char* image;     // the device's word on stderr, after flash.bin or eeprom.bin
   const char* fuses;
 };
 
 constexpr Said kSaid[] = {
-    {OddFile::kFolder, "TORVIK.ini ist ein Ordner", "flash.bin is a folder",
-     "fuses.txt is a folder"},
-    {OddFile::kFifo, "TORVIK.ini ist eine FIFO", "flash.bin is a FIFO", "fuses.txt is a FIFO"},
-    {OddFile::kSymlinkToFile, "", "flash.bin holds 20 bytes", "fuses.txt is not a fuse file"},
-    {OddFile::kSymlinkToZero, "TORVIK.ini ist ein Gerät", "flash.bin is a device",
-     "fuses.txt is a device"},
-    {OddFile::kEmpty, "", "flash.bin holds 0 bytes", "fuses.txt is not a fuse file"},
-    {OddFile::kSparse2G, "", "flash.bin holds 2147483648 bytes", "fuses.txt is not a fuse file"},
-    {OddFile::kDevice, "TORVIK.ini ist ein Gerät", "flash.bin is a device",
-     "fuses.txt is a device"},
+    {OddFile::kFolder, "TORVIK.ini ist ein Ordner", " is a folder", "fuses.txt is a folder"},
+    {OddFile::kFifo, "TORVIK.ini ist eine FIFO", " is a FIFO", "fuses.txt is a FIFO"},
+    {OddFile::kSymlinkToFile, "", " holds 20 bytes", "fuses.txt is not a fuse file"},
+    {OddFile::kSymlinkToZero, "TORVIK.ini ist ein Gerät", " is a device", "fuses.txt is a device"},
+    {OddFile::kEmpty, "", " holds 0 bytes", "fuses.txt is not a fuse file"},
+    {OddFile::kSparse2G, "", " holds 2147483648 bytes", "fuses.txt is not a fuse file"},
+    {OddFile::kDevice, "TORVIK.ini ist ein Gerät", " is a device", "fuses.txt is a device"},
 };
 
 bool IsRegularFile(const fs::path& path) {
@@ -87,32 +84,39 @@ TEST(OddFiles, SettingsFileIsReadWithoutBlockingAndReplacedNotWrittenThrough) {
 }
 
 TEST(OddFiles, BoardStateFilesReadAsFactoryWithAWordAndAreReplacedAtTheNextSave) {
-  for (const char* name : {"flash.bin", "fuses.txt"}) {
+  for (const std::string name : {"flash.bin", "eeprom.bin", "fuses.txt"}) {
     for (const Said& row : kSaid) {
-      SCOPED_TRACE(std::string(name) + ", " + test_support::OddFileName(row.kind));
+      SCOPED_TRACE(name + ", " + test_support::OddFileName(row.kind));
       test_support::TempFolder folder;
       const fs::path file = folder.path() / name;
       test_support::MakeOddFile(file, row.kind);
-      const bool flash = std::string(name) == "flash.bin";
 
       vboard::NvmStore store(folder.path());
       vboard::TargetMemory memory;
       memory.flash[0] = 0x12;
+      memory.eeprom[0] = 0x12;
+      memory.lock = 0x00;
       testing::internal::CaptureStderr();
       store.load(memory);
       const std::string said = testing::internal::GetCapturedStderr();
-      EXPECT_NE(said.find(flash ? row.flash : row.fuses), std::string::npos) << said;
+      const std::string word = name == "fuses.txt" ? row.fuses : name + row.image;
+      EXPECT_NE(said.find(word), std::string::npos) << said;
       EXPECT_EQ(memory.flash[0], 0xFF);  // erased, as a fresh chip
+      EXPECT_EQ(memory.eeprom[0], 0xFF);
       EXPECT_EQ(memory.fuseLow, vboard::kFactoryFuseLow);
       EXPECT_EQ(memory.fuseHigh, vboard::kFactoryFuseHigh);
+      EXPECT_EQ(memory.lock, vboard::kFactoryLock);
       ExpectTargetUntouched(file, row.kind);
 
       // The target writes that memory: the name now holds the board's state.
       memory.flash[0] = 0x34;
+      memory.eeprom[0] = 0x56;
       memory.fuseLow = 0xFF;
       testing::internal::CaptureStderr();
-      if (flash) {
+      if (name == "flash.bin") {
         store.saveFlash(memory);
+      } else if (name == "eeprom.bin") {
+        store.saveEeprom(memory);
       } else {
         store.saveFuses(memory);
       }
@@ -129,8 +133,10 @@ TEST(OddFiles, BoardStateFilesReadAsFactoryWithAWordAndAreReplacedAtTheNextSave)
       testing::internal::CaptureStderr();
       vboard::NvmStore(folder.path()).load(reloaded);
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-      if (flash) {
+      if (name == "flash.bin") {
         EXPECT_EQ(reloaded.flash[0], 0x34);
+      } else if (name == "eeprom.bin") {
+        EXPECT_EQ(reloaded.eeprom[0], 0x56);
       } else {
         EXPECT_EQ(reloaded.fuseLow, 0xFF);
       }

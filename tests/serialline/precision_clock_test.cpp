@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <chrono>
+#include <limits>
+
+#include "tests/support/child_process.h"
+
 namespace serva {
 namespace {
 
@@ -76,6 +81,41 @@ TEST(PrecisionClock, DelayReturnsAtTheFirstReadingThatReachesTheEnd) {
     PrecisionClock clock(SteppingCounter::Make(1000, 123, 1));  // one reading per millisecond
     clock.delay(ms);
     EXPECT_EQ(SteppingCounter::readings, readings) << ms;
+  }
+}
+
+// The counter's largest reading is the last instant it can tell; a wait that
+// would end after it can never end, so it does not begin.
+TEST(PrecisionClock, DelayThatTheCounterCanNeverEndReturnsAtOnceAndAnyOtherWaits) {
+  constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::int64_t start;
+    double ms;
+    int readings;
+  };
+  const Case cases[] = {
+      {0, kInf, 1},
+      {0, std::numeric_limits<double>::max(), 1},
+      {0, 1e300, 1},
+      {0, std::numeric_limits<double>::quiet_NaN(), 1},
+      // One reading per 100,000 ms, close to the counter's end: 9.5 steps
+      // still fit before it, 19.5 do not.
+      {kLast - 2'000'000, 950'000.0, 11},
+      {kLast - 2'000'000, 1'950'000.0, 1},
+  };
+  for (const Case& c : cases) {
+    // In a child, so that a wait that never ends fails the test instead of
+    // spinning for ever; the child's exit code is its number of readings.
+    const test_support::ChildEnd end = test_support::RunInChild(
+        [&] {
+          PrecisionClock clock(SteppingCounter::Make(1000, c.start, 100'000));
+          clock.delay(c.ms);
+          return SteppingCounter::readings;
+        },
+        std::chrono::seconds(10));
+    EXPECT_FALSE(end.hung) << c.ms;
+    EXPECT_EQ(end.exitCode, c.readings) << c.ms;
   }
 }
 

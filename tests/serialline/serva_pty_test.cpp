@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -12,10 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "serialline/serva.h"
+#include "tests/support/child_process.h"
 #include "tests/support/pty_peer.h"
 
 namespace {
@@ -344,6 +347,62 @@ TEST_F(ServaPty, AnotherHoldersExclusiveFlagRefusesTheOpenAndSurvivesIt) {
   ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 0);
   close(other);
+}
+
+// The lock folder is open to every user, so anything may stand at a port's
+// LCK.. name. Each case runs OPENCOM in a child whose /run/lock (and
+// /var/lock, where that is a folder of its own) is a private empty tmpfs:
+// the library reads the system's folders, the test plants its files there
+// without touching the machine's, and a hang or an abort shows as such.
+TEST_F(ServaPty, APlantedLockFileNeitherHangsNorAbortsOpenCom) {
+  std::vector<std::string> lockFolders = {"/run/lock"};
+  if (!std::filesystem::is_symlink("/var/lock") && std::filesystem::is_directory("/var/lock"))
+    lockFolders.push_back("/var/lock");
+  const std::string lock =
+      "/run/lock/LCK.." + std::filesystem::path(peer.slavePath()).filename().string();
+  struct Case {
+    const char* name;
+    std::function<bool()> plant;
+    int opened;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { return mkfifo(lock.c_str(), 0666) == 0; }, 1},
+      {"a symlink to /dev/zero", [&] { return symlink("/dev/zero", lock.c_str()) == 0; }, 1},
+      {"a 300 MB sparse file",
+       [&] {
+         const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+         const bool grown = fd >= 0 && ftruncate(fd, 300 * 1024 * 1024) == 0;
+         if (fd >= 0) close(fd);
+         return grown;
+       },
+       1},
+      {"garbage", [&] { return static_cast<bool>(std::ofstream(lock) << "\x01zz\xff\n  -17 x"); },
+       1},
+      // The folder really is the one the library looks in: a lock of a
+      // process that runs (this test's) refuses the port.
+      {"a live owner's lock",
+       [&] {
+         char text[16];
+         std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getppid()));
+         return static_cast<bool>(std::ofstream(lock) << text);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    test_support::ChildEnd end = test_support::RunInChild(
+        [&] {
+          if (!c.plant()) return 3;
+          const int opened = OPENCOM("COM1:9600,N,8,1");
+          CLOSECOM();  // an exit would leave the pty's exclusive flag set
+          return opened;
+        },
+        10s, {.privateFolders = lockFolders});
+    if (!end.setUpFail.empty()) GTEST_SKIP() << "no private lock folder here: " << end.setUpFail;
+    EXPECT_FALSE(end.hung) << c.name << ": OPENCOM did not answer within 10 s";
+    EXPECT_EQ(end.signal, 0) << c.name << ": ended by signal " << end.signal;
+    EXPECT_TRUE(end.hung || end.signal != 0 || end.exitCode == c.opened)
+        << c.name << ": OPENCOM gave " << end.exitCode << " (3: not planted)";
+  }
 }
 
 TEST_F(ServaPty, AWriteThatNobodyTakesIsDroppedAfterItsTimeOut) {

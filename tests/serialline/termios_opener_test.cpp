@@ -13,9 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "serialline/termios_device.h"
+#include "tests/support/child_process.h"
 #include "tests/support/pty_peer.h"
 #include "tests/support/temp_folder.h"
 
@@ -109,6 +111,37 @@ TEST_F(TermiosOpenerTest, AUucpLockFileRefusesOnlyWhileItsOwnerRuns) {
     if (c.ended != 0 && (kill(c.ended, 0) == 0 || errno == EPERM)) continue;
     EXPECT_EQ(opened.refusal, c.expected) << c.name;
     EXPECT_EQ(opened.device != nullptr, c.expected == OpenRefusal::kNone) << c.name;
+  }
+}
+
+// Anything may stand at a port's LCK.. name in a folder every user may
+// write. Nothing but a regular file is read, and of that no more than a lock
+// holds; each open runs in a child, so a hang or an abort shows as such.
+TEST_F(TermiosOpenerTest, APlantedLockFileIsNeitherWaitedOnNorReadWhole) {
+  const std::filesystem::path lock = folder.path() / ("LCK.." + slaveName());
+  struct Case {
+    const char* name;
+    std::function<bool()> plant;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { return mkfifo(lock.c_str(), 0666) == 0; }},
+      {"a symlink to /dev/zero", [&] { return symlink("/dev/zero", lock.c_str()) == 0; }},
+      {"a 300 MB sparse file",
+       [&] {
+         std::ofstream{lock};
+         std::filesystem::resize_file(lock, 300u << 20);
+         return std::filesystem::file_size(lock) == 300u << 20;
+       }},
+      {"garbage", [&] { return static_cast<bool>(std::ofstream(lock) << "\x01zz\xff\n  -17 x"); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(lock);
+    ASSERT_TRUE(c.plant()) << c.name;
+    const auto end = test_support::RunInChild(
+        [&] { return opener.open(peer.slavePath()).refusal == OpenRefusal::kNone ? 0 : 1; },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(end.returned(0)) << c.name << ": hung " << end.hung << ", signal " << end.signal
+                                 << ", exit " << end.exitCode;
   }
 }
 

@@ -57,8 +57,12 @@ class WindowCommandTest : public QObject {
   void init() {
     // An error box of the link would otherwise wait for a click forever.
     errorBoxes_.clear();
+    edit6AtBoxes_.clear();
     errorAnswerer_ = std::make_unique<ModalAnswerer>([this](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w)) errorBoxes_ << box->text();
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        errorBoxes_ << box->text();
+        edit6AtBoxes_ << (window_ ? Field(*window_, "Edit6") : QString());
+      }
     });
     cwd_ = std::make_unique<TempCwd>();
     window_ = ShowNewWindow();
@@ -231,6 +235,29 @@ class WindowCommandTest : public QObject {
     errorBoxes_.clear();
   }
 
+  // The board gone after a good upload: the box "FT_Open - Device not
+  // found..." opens with " Fehler" in Edit6 already, not the last "  ok  ".
+  void failedUploadShowsFehlerBeforeItsBox() {
+    ClickTab(*window_, 2);
+    cwd_->put("good.hex", ":020010000FEFF0\r\n:00000001FF\r\n");
+    ModalAnswerer answerer([&](QWidget* w) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+        dialog->selectFile(cwd_->file("good.hex"));
+        static_cast<QDialog*>(dialog)->accept();
+      }
+    });
+    {
+      BoardOnLink link(*window_, cwd_->file("board"));
+      QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
+      QCOMPARE(Field(*window_, "Edit6"), QStringLiteral("  ok  "));
+    }
+    QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
+    QCOMPARE(errorBoxes_, QStringList{QStringLiteral("FT_Open - Device not found...")});
+    QCOMPARE(edit6AtBoxes_, QStringList{QStringLiteral(" Fehler")});
+    QCOMPARE(Field(*window_, "Edit6"), QStringLiteral(" Fehler"));
+    errorBoxes_.clear();
+  }
+
   void cancelledDialogSendsNothing() {
     BoardOnLink link(*window_, cwd_->file("board"));
     ClickTab(*window_, 2);
@@ -248,6 +275,7 @@ class WindowCommandTest : public QObject {
 
  private:
   QStringList errorBoxes_;
+  QStringList edit6AtBoxes_;  // what Edit6 showed as each box opened
   std::unique_ptr<ModalAnswerer> errorAnswerer_;
   std::unique_ptr<TempCwd> cwd_;
   std::unique_ptr<test_support::TorvikWindow> window_;

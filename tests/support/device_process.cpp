@@ -9,11 +9,13 @@
 
 #include <chrono>
 
+#include "tests/support/child_process.h"
+
 extern char** environ;
 
 namespace test_support {
 
-DeviceProcess::DeviceProcess(const std::string& executable) {
+DeviceProcess::DeviceProcess(const std::string& executable, const std::string& portPrefix) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -39,9 +41,9 @@ DeviceProcess::DeviceProcess(const std::string& executable) {
     if (n <= 0) break;
     line.append(buffer, static_cast<std::size_t>(n));
   }
-  const std::string prefix = "COM port: ";
-  if (line.rfind(prefix, 0) == 0 && line.find('\n') != std::string::npos) {
-    comPort_ = line.substr(prefix.size(), line.find('\n') - prefix.size());
+  if (line.rfind(portPrefix, 0) == 0 && line.find('\n') > portPrefix.size() &&
+      line.find('\n') != std::string::npos) {
+    comPort_ = line.substr(portPrefix.size(), line.find('\n') - portPrefix.size());
   }
 }
 
@@ -52,6 +54,15 @@ int DeviceProcess::stop() {
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
   return status;
+}
+
+int DeviceProcess::stop(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return -1;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  const bool ended = EndsWithin(pid_, limit, &status);
+  pid_ = -1;
+  return ended ? status : -1;
 }
 
 void DeviceProcess::kill() {

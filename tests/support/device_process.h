@@ -1,17 +1,22 @@
-// The virtual-board device process, started for one test with its own
-// runtime and board folders (taken from this process's environment).
+// A device process, started for one test: the virtual board with its own
+// runtime and board folders (taken from this process's environment), or
+// telma-device.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 
 namespace test_support {
 
 class DeviceProcess {
  public:
-  // Starts `executable` and waits for its first line, "COM port: <path>".
-  explicit DeviceProcess(const std::string& executable);
+  // Starts `executable` and waits for its first line, the path of its port
+  // after `portPrefix` ("COM port: <path>" from the virtual board, the bare
+  // path from telma-device).
+  explicit DeviceProcess(const std::string& executable,
+                         const std::string& portPrefix = "COM port: ");
   ~DeviceProcess();
   DeviceProcess(const DeviceProcess&) = delete;
   DeviceProcess& operator=(const DeviceProcess&) = delete;
@@ -22,6 +27,9 @@ class DeviceProcess {
   // SIGTERM, as from the launcher or Ctrl+C; returns the wait status, or -1
   // when no process was running.
   int stop();
+  // The same, but waiting at most `limit`: a device still running then is
+  // killed, and the result is -1, as it is when no process was running.
+  int stop(std::chrono::milliseconds limit);
   // SIGKILL: no chance to clean up.
   void kill();
 

@@ -13,18 +13,25 @@
 #include "shell/main_window.h"
 #include "shell/qt_command_ui.h"
 #include "shell/window_desktop.h"
+#include "shell/window_stop.h"
 #include "tests/support/pluggable_driver.h"
 
 namespace test_support {
 
-// What the window runs on; constructed before the window (base order).
+// What the window runs on; constructed before the window (base order). The
+// socket stands where main has the chosen driver, under the same stop on
+// signals.
 struct WindowPrograms {
   WindowPrograms()
-      : chosen(ftdi::FtdiDriverFromEnvironment()), socket(*chosen), programmer(socket, commandUi) {
+      : chosen(ftdi::FtdiDriverFromEnvironment()),
+        socket(new PluggableDriver(*chosen)),
+        driver(shell::StoppableOnSignals(std::unique_ptr<ftdi::FtdiDriver>(socket))),
+        programmer(*driver, commandUi) {
     shell::SetUpTorvikDesktop(*qApp);
   }
   std::unique_ptr<ftdi::FtdiDriver> chosen;
-  PluggableDriver socket;
+  PluggableDriver* socket;  // owned by `driver`
+  std::unique_ptr<ftdi::FtdiDriver> driver;
   shell::QtCommandUi commandUi;
   isp::Programmer programmer;
 };
@@ -33,7 +40,7 @@ class TorvikWindow : private WindowPrograms, public shell::Form1 {
  public:
   TorvikWindow() : shell::Form1(programmer) {}
   // Puts a board on the window's FTDI socket, or takes it off (nullptr).
-  void plugBoard(ftdi::FtdiDriver* board) { socket.plug(board); }
+  void plugBoard(ftdi::FtdiDriver* board) { socket->plug(board); }
 };
 
 }  // namespace test_support

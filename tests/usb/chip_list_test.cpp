@@ -33,6 +33,26 @@ TEST(ListLibftdiChips, ListsEveryChipWithItsSerialNumberInBusOrder) {
   driver->close(handle);
 }
 
+// The tool drives the FT232R alone: another FTDI chip found first on the bus
+// (an FT2232, 0403:6010) is neither listed nor opened in its place.
+TEST(ListLibftdiChips, OnlyTheFt232rIsListedAndOpened) {
+  usb_test::EmulatedChips bus({"FT2232A", "VB000001"});
+  bus.chip(0).setProductId(0x6010);
+  const ftdi::ChipListing listing = ftdi::ListLibftdiChips();
+  ASSERT_TRUE(listing.reached) << listing.problem;
+  ASSERT_EQ(listing.chips.size(), 1u);
+  EXPECT_EQ(listing.chips[0].serial, "VB000001");
+
+  auto driver = ftdi::MakeLibftdiDriver("");
+  ftdi::FtHandle handle = nullptr;
+  ASSERT_EQ(driver->open(0, &handle), ftdi::FT_OK);
+  EXPECT_FALSE(bus.chip(1).kernelDriverBound()) << "the FT232R is the one opened";
+  EXPECT_TRUE(bus.chip(0).kernelDriverBound()) << "the other chip is left alone";
+  driver->setBitMode(handle, 0, ftdi::kBitModeReset);
+  driver->close(handle);
+  EXPECT_EQ(ftdi::MakeLibftdiDriver("FT2232A")->open(0, &handle), ftdi::FT_DEVICE_NOT_FOUND);
+}
+
 TEST(ListLibftdiChips, AnEmptyBusIsAnEmptyListing) {
   usb_test::EmulatedChips bus(std::vector<std::string>{});
   const ftdi::ChipListing listing = ftdi::ListLibftdiChips();

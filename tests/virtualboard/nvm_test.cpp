@@ -1,5 +1,6 @@
-// The board's flash and fuses on disk: they survive a new board on the same
-// folder, start as factory contents, and a damaged file never crashes it.
+// The board's flash, EEPROM, fuses and lock bits on disk: they survive a new
+// board on the same folder, start as factory contents, and a damaged file
+// never crashes it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -26,10 +27,15 @@ TEST(Nvm, AbsentFilesAreCreatedWithFactoryContentsInAPrivateFolder) {
   EXPECT_EQ(board.fuseHigh(), 0x99);
   for (std::uint8_t b : board.flash()) ASSERT_EQ(b, 0xFF);
 
-  EXPECT_EQ(ReadFile(folder / "fuses.txt"), "low=0xE1\nhigh=0x99\n");
+  EXPECT_EQ(board.lockBits(), 0xFF);
+
+  EXPECT_EQ(ReadFile(folder / "fuses.txt"), "low=0xE1\nhigh=0x99\nlock=0xFF\n");
   const std::string flash = ReadFile(folder / "flash.bin");
   ASSERT_EQ(flash.size(), 32768u);
   EXPECT_EQ(flash.find_first_not_of('\xFF'), std::string::npos);
+  const std::string eeprom = ReadFile(folder / "eeprom.bin");
+  ASSERT_EQ(eeprom.size(), 1024u);
+  EXPECT_EQ(eeprom.find_first_not_of('\xFF'), std::string::npos);
   for (const auto& made : {root.path() / "state", folder}) {
     struct stat st {};
     ASSERT_EQ(::stat(made.c_str(), &st), 0);
@@ -50,7 +56,7 @@ TEST(Nvm, TempFilesOfAKilledSaveAreRemovedAtTheNextStart) {
   for (const char* name : others) EXPECT_EQ(ReadFile(folder.path() / name), "mine") << name;
 }
 
-TEST(Nvm, FlashAndFusesSurviveANewBoardOnTheSameFolder) {
+TEST(Nvm, FlashEepromFusesAndLockSurviveANewBoardOnTheSameFolder) {
   TempFolder folder;
   std::array<std::uint8_t, 128> page{};
   for (int i = 0; i < 128; ++i) page[i] = static_cast<std::uint8_t>(255 - i);
@@ -66,21 +72,28 @@ TEST(Nvm, FlashAndFusesSurviveANewBoardOnTheSameFolder) {
     host.clock.advanceMs(30);
     host.instruction(0xAC, 0xA0, 0xBF, 0xBF);
     host.clock.advanceMs(10);
-    ASSERT_TRUE(board.violations().empty());
+    host.instruction(0xC0, 0x03, 0xFF, 0x42);  // the last EEPROM byte
+    host.clock.advanceMs(10);
+    host.instruction(0xAC, 0xE0, 0x00, 0xFE);  // LB1: mode 2, after the fuses
+    host.clock.advanceMs(10);
+    ASSERT_TRUE(board.violations().empty()) << board.violations().front();
   }
   VirtualBoard again(folder.path());
   EXPECT_EQ(again.fuseLow(), 0xBF);
   EXPECT_EQ(again.fuseHigh(), 0xDA);
+  EXPECT_EQ(again.lockBits(), 0xFE);
+  EXPECT_EQ(again.eeprom()[1023], 0x42);
+  EXPECT_EQ(again.eeprom()[1022], 0xFF);
   for (int i = 0; i < 128; ++i) ASSERT_EQ(again.flash()[0x7F80 + i], page[i]) << i;
   EXPECT_EQ(again.flash()[0x7F7F], 0xFF);
-  EXPECT_EQ(ReadFile(folder.path() / "fuses.txt"), "low=0xBF\nhigh=0xDA\n");
-  // Only the two files: every temporary was renamed into place.
+  EXPECT_EQ(ReadFile(folder.path() / "fuses.txt"), "low=0xBF\nhigh=0xDA\nlock=0xFE\n");
+  // Only the three files: every temporary was renamed into place.
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
     ++entries;
     (void)e;
   }
-  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(entries, 3);
 }
 
 TEST(Nvm, DamagedFilesReadAsFactoryContentsAndSaySo) {
@@ -90,6 +103,7 @@ TEST(Nvm, DamagedFilesReadAsFactoryContentsAndSaySo) {
     std::string fuses;
     bool flashGood;
     bool fusesGood;
+    std::uint8_t lock = 0xFF;
   };
   const std::string goodFlash(32768, '\x00');
   for (const Case& c :
@@ -100,7 +114,9 @@ TEST(Nvm, DamagedFilesReadAsFactoryContentsAndSaySo) {
         Case{"fuse not a number", goodFlash, "low=0xA4\nhigh=zz\n", true, false},
         Case{"no high fuse", goodFlash, "low=0xA4\n", true, false},
         Case{"binary junk", goodFlash, std::string("\x01\xFF=\n", 4), true, false},
-        Case{"CRLF and decimal", goodFlash, "low=164\r\nhigh=0xdf\r\n", true, true}}) {
+        Case{"CRLF and decimal", goodFlash, "low=164\r\nhigh=0xdf\r\n", true, true},
+        Case{"lock bits", goodFlash, "low=0xA4\nhigh=0xDF\nlock=0xFC\n", true, true, 0xFC},
+        Case{"lock out of range", goodFlash, "low=0xA4\nhigh=0xDF\nlock=0x100\n", true, false}}) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     std::ofstream(folder.path() / "flash.bin", std::ios::binary) << c.flash;
@@ -111,6 +127,7 @@ TEST(Nvm, DamagedFilesReadAsFactoryContentsAndSaySo) {
     EXPECT_EQ(board.flash()[0], c.flashGood ? 0x00 : 0xFF);
     EXPECT_EQ(board.fuseLow(), c.fusesGood ? 0xA4 : 0xE1);
     EXPECT_EQ(board.fuseHigh(), c.fusesGood ? 0xDF : 0x99);
+    EXPECT_EQ(board.lockBits(), c.lock);
     EXPECT_EQ(said.find("flash.bin") != std::string::npos, !c.flashGood) << said;
     EXPECT_EQ(said.find("fuses.txt") != std::string::npos, !c.fusesGood) << said;
   }
@@ -161,10 +178,12 @@ TEST(Nvm, DefaultFolderComesFromTheEnvironment) {
 TEST(Nvm, FuseTextRoundTrips) {
   std::uint8_t low = 0;
   std::uint8_t high = 0;
-  ASSERT_TRUE(NvmStore::ParseFuseText(NvmStore::FuseText(0x00, 0xFF), &low, &high));
+  std::uint8_t lock = 0;
+  ASSERT_TRUE(NvmStore::ParseFuseText(NvmStore::FuseText(0x00, 0xFF, 0xFC), &low, &high, &lock));
   EXPECT_EQ(low, 0x00);
   EXPECT_EQ(high, 0xFF);
-  EXPECT_FALSE(NvmStore::ParseFuseText("low=-1\nhigh=0x99\n", &low, &high));
+  EXPECT_EQ(lock, 0xFC);
+  EXPECT_FALSE(NvmStore::ParseFuseText("low=-1\nhigh=0x99\n", &low, &high, &lock));
 }
 
 }  // namespace

@@ -70,31 +70,95 @@ TEST_F(TimingTest, AFuseWriteRightAfterAnotherIsIgnored) {
   EXPECT_EQ(CountContaining(board.violations(), "Write Fuse High bits"), 1);
 }
 
-TEST(SckPhases, TooShortForTheTargetClockIsRecorded) {
-  struct Case {
-    std::uint8_t lowFuse;
-    std::uint32_t rate;  // pin bytes last 1 / (4 x rate) s
-    bool tooFast;
-  };
-  for (const Case c : {Case{0xE1, 38400, false},   // 6.5 us per phase, 1 MHz wants > 2 us
-                       Case{0xE1, 125000, true},   // exactly 2 us: not more than 2 cycles
-                       Case{0xE1, 250000, true},   // 1 us
-                       Case{0xA4, 250000, false},  // 8 MHz wants > 0.25 us
-                       Case{0xA4, 1000000, true}}) {
-    SCOPED_TRACE(testing::Message() << "fuse " << int(c.lowFuse) << " rate " << c.rate);
-    TempFolder folder;
-    {
-      std::ofstream fuses(folder.path() / "fuses.txt");
-      fuses << "low=" << int(c.lowFuse) << "\nhigh=153\n";
-    }
-    VirtualBoard board(folder.path());
-    BoardHost host(board);
-    host.resetPulse();
-    for (std::uint8_t b : {0xAC, 0x53, 0x00, 0x00}) host.exchange(b, c.rate);
-    bool sawSck = false;
-    for (const auto& v : board.violations()) sawSck |= v.rfind("SCK ", 0) == 0;
-    EXPECT_EQ(sawSck, c.tooFast);
+// One byte with SCK held `low` pin bytes low and `high` pin bytes high per
+// bit, at `rate`; the answer is MISO as the last high pin byte left it.
+std::uint8_t ShapedExchange(BoardHost& host, std::uint8_t value, std::uint32_t rate, int low,
+                            int high) {
+  std::vector<std::uint8_t> stream{0x00};
+  for (int bit = 7; bit >= 0; --bit) {
+    const std::uint8_t data = (value >> bit) & 1 ? kMosi : 0;
+    stream.insert(stream.end(), static_cast<std::size_t>(low), data);
+    stream.insert(stream.end(), static_cast<std::size_t>(high), data | kSck);
   }
+  stream.push_back(0x00);
+  const std::vector<std::uint8_t> back = host.transfer(ftdi::kBitModeSyncBang, rate, stream);
+  std::uint8_t answer = 0;
+  for (int i = 0; i < 8; ++i) {
+    const std::size_t at = 1 + static_cast<std::size_t>((i + 1) * (low + high));
+    answer =
+        static_cast<std::uint8_t>(answer << 1 | (at < back.size() && (back[at] & kMiso) ? 1 : 0));
+  }
+  return answer;
+}
+
+// SCK high and low must each last more than 2 CPU cycles; at every clock the
+// board can run on, a phase of 2 cycles loses its edge and with it the echo.
+TEST(SckPhases, ProgrammingEnableEchoesOnlyWhenBothPhasesExceedTwoCycles) {
+  struct Clock {
+    std::uint8_t lowFuse;
+    std::uint32_t hz;
+  };
+  struct Phases {
+    int low;  // CPU cycles
+    int high;
+    bool echoed;
+  };
+  for (const Clock clock :
+       {Clock{0xE1, 1'000'000}, Clock{0xE2, 2'000'000}, Clock{0xE3, 4'000'000},
+        Clock{0xE4, 8'000'000}, Clock{0xFF, 8'000'000}}) {  // the board's crystal
+    for (const Phases p :
+         {Phases{3, 3, true}, Phases{8, 3, true}, Phases{3, 8, true}, Phases{2, 3, false},
+          Phases{3, 2, false}, Phases{2, 2, false}, Phases{1, 1, false}, Phases{8, 1, false}}) {
+      SCOPED_TRACE(testing::Message()
+                   << "low fuse 0x" << std::hex << int(clock.lowFuse) << std::dec << ", SCK low "
+                   << p.low << " / high " << p.high << " cycles");
+      TempFolder folder;
+      std::ofstream(folder.path() / "fuses.txt") << "low=" << int(clock.lowFuse) << "\nhigh=0x99\n";
+      VirtualBoard board(folder.path());
+      BoardHost host(board);
+      host.resetPulse();
+      // Pin bytes last 1 / (4 x rate) s: here one CPU cycle each.
+      const std::uint32_t rate = clock.hz / 4;
+      std::array<std::uint8_t, 4> echo{};
+      for (int k = 0; k < 4; ++k) {
+        echo[k] = ShapedExchange(host, std::array<std::uint8_t, 4>{0xAC, 0x53, 0x00, 0x00}[k], rate,
+                                 p.low, p.high);
+      }
+      EXPECT_EQ(echo[2] == 0x53, p.echoed) << int(echo[2]);
+      bool missed = false;
+      for (const auto& v : board.violations())
+        missed |= v.find("missed the edge") != std::string::npos;
+      EXPECT_EQ(missed, !p.echoed);
+    }
+  }
+}
+
+// A target that missed an edge is out of step until the next reset pulse:
+// nothing it frames then is written, though the host means well.
+TEST_F(TimingTest, AMissedEdgeWritesNothingUntilTheNextResetPulse) {
+  std::array<std::uint8_t, 128> page;
+  page.fill(0x3C);
+  host.writePage(9, page);
+  host.clock.advanceMs(20);
+  ASSERT_EQ(board.flash()[9 * 128], 0x3C);
+
+  // Chip Erase at 250 ns per pin byte: SCK high for a quarter of a 1 MHz
+  // cycle, every falling edge lost.
+  for (std::uint8_t b : {0xAC, 0x80, 0x00, 0x00}) host.exchange(b, 1'000'000);
+  host.clock.advanceMs(20);
+  EXPECT_EQ(board.flash()[9 * 128], 0x3C);
+  // At a good pace again, but framed out of step: no erase, no fuse.
+  host.instruction(0xAC, 0x80, 0x00, 0x00);
+  host.clock.advanceMs(20);
+  host.instruction(0xAC, 0xA0, 0xA4, 0xA4);
+  host.clock.advanceMs(20);
+  EXPECT_EQ(board.flash()[9 * 128], 0x3C);
+  EXPECT_EQ(board.fuseLow(), 0xE1);
+
+  ASSERT_TRUE(host.enterProgramming());
+  host.instruction(0xAC, 0x80, 0x00, 0x00);
+  host.clock.advanceMs(20);
+  EXPECT_EQ(board.flash()[9 * 128], 0xFF);
 }
 
 TEST_F(TimingTest, AWriteCountsAsTheTimeItWouldHaveBlocked) {

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 extern "C" {
+#include <simavr/avr_eeprom.h>
 #include <simavr/avr_uart.h>
 #include <simavr/sim_avr.h>
 #include <simavr/sim_io.h>
@@ -23,6 +25,7 @@ extern "C" {
 
 #include "virtualboard/device/line_mismatch.h"
 #include "virtualboard/device/terminal_input.h"
+#include "virtualboard/target_memory.h"
 
 namespace vboard::device {
 namespace {
@@ -75,6 +78,12 @@ bool WidenMemories(avr_t* avr) {
          Widen(&avr->data, avr->ramend + 1, kAddressReach, 0x00, kAddressReach);
 }
 
+// UCSRC and UBRRH share an I/O address; bit 7 of a written value, URSEL,
+// picks UCSRC.
+constexpr std::uint8_t kUrsel = 0x80;
+constexpr std::uint8_t kUbrrhBits = 0x0F;  // UBRR11..8
+constexpr std::uint8_t kUpm1 = 0x20;       // UCSRC: a parity bit is sent
+
 }  // namespace
 
 // One simulated ATmega32 with its UART hooked to the port.
@@ -97,14 +106,73 @@ struct AvrRunner::Core {
     }
   }
 
-  // The rate the program's UART runs at: f / (16 (UBRR + 1)), or 8 with U2X.
-  // simavr's ATmega32 shares UBRRH with UCSRC and keeps the divisor only in
-  // its byte time, (UBRR + 1) * 128 cycles, so UBRR is read back from there.
-  std::uint32_t programRate() const {
-    if (uart == nullptr || uart->cycles_per_byte < 128) return 0;
-    const std::uint64_t divisor = uart->cycles_per_byte / 128;
-    const unsigned perBit = avr_regbit_get(avr, uart->u2x) ? 8 : 16;
-    return static_cast<std::uint32_t>(clockHz / (perBit * divisor));
+  // UBRRH as the chip has it beside UCSRC (simavr's register at that
+  // address holds UCSRC), and UCSRC's value, restored should simavr ever put
+  // a UBRRH write there itself.
+  std::uint8_t ubrrh = 0;
+  std::uint8_t ucsrc = 0;
+
+  // CPU cycles per bit: 16 (UBRR + 1), or 8 (UBRR + 1) with U2X.
+  std::uint32_t cyclesPerBit() const {
+    const std::uint32_t ubrr = avr->data[uart->ubrrl.reg] | (ubrrh << 8);
+    return (avr_regbit_get(avr, uart->u2x) ? 8u : 16u) * (ubrr + 1);
+  }
+
+  // The rate the program's UART runs at.
+  std::uint32_t programRate() const { return uart == nullptr ? 0 : clockHz / cyclesPerBit(); }
+
+  // simavr paces the UART by its byte time; it is set here from the chip's
+  // registers after every write that changes them: a start bit, the data
+  // bits, the parity bit if one is sent, and the stop bits.
+  void retime() {
+    static constexpr int kDataBits[] = {5, 6, 7, 8, 8, 8, 8, 9};
+    const int size = avr_regbit_get(avr, uart->ucsz) | (avr_regbit_get(avr, uart->ucsz2) << 2);
+    const int parity = (ucsrc & kUpm1) != 0 ? 1 : 0;
+    const int stop = 1 + avr_regbit_get(avr, uart->usbs);
+    uart->cycles_per_byte = static_cast<avr_cycle_count_t>(cyclesPerBit()) *
+                            static_cast<avr_cycle_count_t>(1 + kDataBits[size] + parity + stop);
+  }
+
+  // A write to the shared address: with URSEL to UCSRC, where simavr reads
+  // the frame format from; without, to UBRRH, which simavr lacks.
+  static void OnSharedWrite(avr_t* avr, avr_io_addr_t addr, std::uint8_t value, void* param) {
+    auto* core = static_cast<Core*>(param);
+    if ((value & kUrsel) != 0) {
+      core->ucsrc = value;
+    } else {
+      core->ubrrh = value & kUbrrhBits;
+    }
+    avr->data[addr] = core->ucsrc;
+    core->retime();
+  }
+  // UBRRL and UCSRA (U2X): simavr's own callback has run first and set its
+  // byte time from its merged register; this one puts the chip's in place.
+  static void OnRateWrite(avr_t*, avr_io_addr_t, std::uint8_t, void* param) {
+    static_cast<Core*>(param)->retime();
+  }
+
+  void hookUart() {
+    ucsrc = avr->data[uart->ubrrh.reg];
+    // simavr calls every callback of an address in the order registered.
+    avr_register_io_write(avr, uart->ubrrh.reg, OnSharedWrite, this);
+    avr_register_io_write(avr, uart->ubrrl.reg, OnRateWrite, this);
+    avr_register_io_write(avr, uart->r_ucsra, OnRateWrite, this);
+    retime();
+  }
+
+  // The EEPROM through simavr's ioctls. simavr answers -1 even when it did
+  // as asked, so the answer is not looked at; the sizes are its own.
+  void setEeprom(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> image(kEepromBytes, 0xFF);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+    avr_eeprom_desc_t desc{image.data(), 0, static_cast<std::uint32_t>(image.size())};
+    avr_ioctl(avr, AVR_IOCTL_EEPROM_SET, &desc);
+  }
+  std::vector<std::uint8_t> eeprom() {
+    std::vector<std::uint8_t> image(kEepromBytes, 0xFF);
+    avr_eeprom_desc_t desc{image.data(), 0, static_cast<std::uint32_t>(image.size())};
+    avr_ioctl(avr, AVR_IOCTL_EEPROM_GET, &desc);
+    return image;
   }
 
   static void OnOutput(avr_irq_t*, std::uint32_t value, void* param) {
@@ -122,7 +190,8 @@ struct AvrRunner::Core {
     static_cast<Core*>(param)->inputFull = true;
   }
 
-  bool create(const std::vector<std::uint8_t>& flash, std::uint32_t hz) {
+  bool create(const std::vector<std::uint8_t>& flash, const std::vector<std::uint8_t>& ee,
+              std::uint32_t hz) {
     avr = avr_make_mcu_by_name("atmega32");
     if (avr == nullptr || avr_init(avr) != 0 || !WidenMemories(avr)) return false;
     avr->frequency = hz;
@@ -131,6 +200,7 @@ struct AvrRunner::Core {
     std::vector<std::uint8_t> code(flash);
     code.resize(std::min<std::size_t>(code.size(), avr->flashend + 1));
     avr_loadcode(avr, code.data(), static_cast<std::uint32_t>(code.size()), 0);
+    setEeprom(ee);
 
     // No echo of the UART on simavr's console: the port is where it goes.
     std::uint32_t flags = 0;
@@ -143,6 +213,8 @@ struct AvrRunner::Core {
         uart = reinterpret_cast<avr_uart_t*>(io);
       }
     }
+    if (uart == nullptr) return false;
+    hookUart();
     input = avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
     avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
                             OnOutput, this);
@@ -227,15 +299,27 @@ void AvrRunner::command(std::unique_ptr<Job> job) {
   changed_.wait(lock, [&] { return applied_ >= mine; });
 }
 
-void AvrRunner::start(const std::vector<std::uint8_t>& flash, std::uint32_t clockHz) {
+void AvrRunner::start(const std::vector<std::uint8_t>& flash, std::uint32_t clockHz,
+                      const std::vector<std::uint8_t>& eeprom) {
   auto job = std::make_unique<Job>();
   job->flash = flash;
+  job->eeprom = eeprom;
   job->clockHz = clockHz;
   command(std::move(job));
 }
 
-void AvrRunner::stop() {
+std::optional<std::vector<std::uint8_t>> AvrRunner::stop() {
   command(nullptr);
+  std::lock_guard lock(mutex_);
+  return std::exchange(leftEeprom_, std::nullopt);
+}
+
+// What the program wrote to its EEPROM outlives the core, as on the chip.
+// Called with the mutex held.
+void AvrRunner::retire(std::unique_ptr<Core>& core) {
+  if (!core) return;
+  leftEeprom_ = core->eeprom();
+  core.reset();
 }
 
 void AvrRunner::loop() {
@@ -264,7 +348,7 @@ void AvrRunner::loop() {
       std::unique_lock lock(mutex_);
       if (quit_) break;
       if (applied_ != requested_) {
-        core.reset();
+        retire(core);
         running_ = false;
         programRate_ = 0;
         std::unique_ptr<Job> job = std::move(pending_);
@@ -274,7 +358,7 @@ void AvrRunner::loop() {
           auto fresh = std::make_unique<Core>();
           fresh->port = &port_;
           fresh->rateOut = &programRate_;
-          if (fresh->create(job->flash, job->clockHz)) {
+          if (fresh->create(job->flash, job->eeprom, job->clockHz)) {
             core = std::move(fresh);
           } else {
             std::fputs("virtual board: simavr has no ATmega32 core\n", stderr);
@@ -291,7 +375,9 @@ void AvrRunner::loop() {
       continue;
     }
     if (!core->runSlice()) {
-      core.reset();  // ended or crashed: the chip is still powered but does nothing
+      // Ended or crashed: the chip is still powered but does nothing.
+      std::lock_guard lock(mutex_);
+      retire(core);
       continue;
     }
     auto lead = core->ahead();

@@ -1,6 +1,16 @@
 // Runs the board's ATmega32 on simavr while the link has released it: the
-// flashed image at the clock the fuses select, in real time, with its UART
-// wired to the FTDI chip's serial port (a pseudo-terminal).
+// flashed image and the EEPROM at the clock the fuses select, in real time,
+// with its UART wired to the FTDI chip's serial port (a pseudo-terminal).
+//
+// The UART's divisor high byte and its frame format share one I/O address on
+// the chip, told apart by URSEL (bit 7) of the written value: with it the
+// write goes to UCSRC, without it to UBRRH, which starts at 0. simavr's
+// ATmega32 keeps one register there, so a program that writes UBRRL alone
+// would run far slower than on the chip; the runner hooks the address (and
+// UBRRL and UCSRA, whose writes also change the rate) through simavr's own
+// write callbacks and sets the byte time from the two registers as the chip
+// has them. Reads of that address stay as simavr gives them: UCSRC's last
+// value, never UBRRH.
 #pragma once
 
 #include <array>
@@ -9,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,12 +37,16 @@ class AvrRunner {
   AvrRunner(const AvrRunner&) = delete;
   AvrRunner& operator=(const AvrRunner&) = delete;
 
-  // Starts the program from reset (a running one is stopped first). A clock
-  // of 0 means no clock source: the chip stays still. Returns once the core
-  // has been set up.
-  void start(const std::vector<std::uint8_t>& flash, std::uint32_t clockHz);
-  // Holds the chip in reset. Returns once the core has stopped.
-  void stop();
+  // Starts the program from reset (a running one is stopped first) with
+  // `eeprom` in its EEPROM (missing bytes read erased, 0xFF). A clock of 0
+  // means no clock source: the chip stays still. Returns once the core has
+  // been set up.
+  void start(const std::vector<std::uint8_t>& flash, std::uint32_t clockHz,
+             const std::vector<std::uint8_t>& eeprom = {});
+  // Holds the chip in reset. Returns once the core has stopped, with the
+  // EEPROM as the program left it (1024 bytes), or nothing when no program
+  // ran since the last call.
+  std::optional<std::vector<std::uint8_t>> stop();
 
   bool running() const { return running_; }
   // Bytes the terminal wrote that found one second of the line's bytes
@@ -44,12 +59,14 @@ class AvrRunner {
  private:
   struct Job {
     std::vector<std::uint8_t> flash;
+    std::vector<std::uint8_t> eeprom;
     std::uint32_t clockHz = 0;
   };
   struct Core;
 
   void loop();
   void command(std::unique_ptr<Job> job);
+  void retire(std::unique_ptr<Core>& core);
 
   PtyPort& port_;
   std::mutex mutex_;
@@ -57,6 +74,7 @@ class AvrRunner {
   std::uint64_t requested_ = 0;  // command generation asked for
   std::uint64_t applied_ = 0;    // and the one the thread has carried out
   std::unique_ptr<Job> pending_;
+  std::optional<std::vector<std::uint8_t>> leftEeprom_;  // of the last core retired
   bool quit_ = false;
   std::atomic<bool> running_{false};
   std::atomic<std::uint32_t> programRate_{0};

@@ -6,7 +6,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -35,20 +37,32 @@ bool SomeoneAnswers(const sockaddr_un& address) {
   return answered;
 }
 
-bool Respond(int fd, ftdi::FtStatus status, std::uint32_t value = 0,
-             const std::uint8_t* payload = nullptr, std::uint32_t payloadBytes = 0) {
-  auto header = ftdi::remote::EncodeResponseHeader({status, value, payloadBytes});
-  return ftdi::remote::SendAll(fd, header.data(), header.size()) &&
-         (payloadBytes == 0 || ftdi::remote::SendAll(fd, payload, payloadBytes));
+// Sends without waiting and without SIGPIPE; what a full buffer refuses is
+// left to send later.
+ssize_t SendSome(int fd, const std::uint8_t* data, std::size_t count) {
+  for (;;) {
+    const ssize_t n = ::send(fd, data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+std::vector<std::uint8_t> EncodeAnswer(const Reply& reply) {
+  const auto header = ftdi::remote::EncodeResponseHeader(
+      {reply.status, reply.value, static_cast<std::uint32_t>(reply.payload.size())});
+  std::vector<std::uint8_t> bytes(header.begin(), header.end());
+  bytes.insert(bytes.end(), reply.payload.begin(), reply.payload.end());
+  return bytes;
 }
 
 }  // namespace
 
-DriverServer::DriverServer(ftdi::FtdiDriver& driver, int timeoutMs)
-    : driver_(driver), timeoutMs_(timeoutMs) {}
+DriverServer::DriverServer(ftdi::FtdiDriver& driver) : driver_(driver) {}
 
 DriverServer::~DriverServer() {
-  dropClient();
+  // The device is ending: the session closes the chip, the pins stay as
+  // they are.
+  session_.reset();
+  if (clientFd_ >= 0) ::close(clientFd_);
   if (listenFd_ >= 0) {
     ::close(listenFd_);
     ::unlink(socketPath_.c_str());
@@ -89,56 +103,127 @@ bool DriverServer::listen(const std::filesystem::path& socketPath, std::string* 
 }
 
 bool DriverServer::serveUntil(int stopFd, std::string* error) {
+  auto nextHousekeeping = Clock::now();
   for (;;) {
-    pollfd fds[3] = {{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
-    if (::poll(fds, clientFd_ >= 0 ? 3 : 2, -1) < 0) {
+    auto now = Clock::now();
+    if (deadline_ && now >= *deadline_) dropClient();
+    int timeoutMs = kHousekeepingMs;
+    if (deadline_) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - now).count();
+      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 0, timeoutMs));
+    }
+    const short clientEvents = answer_.empty() ? POLLIN : POLLOUT;
+    pollfd fds[3] = {{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, clientEvents, 0}};
+    if (::poll(fds, clientFd_ >= 0 ? 3 : 2, timeoutMs) < 0) {
       if (errno == EINTR) continue;
       *error = std::string("poll: ") + std::strerror(errno);
       return false;
     }
     if (fds[0].revents != 0) return true;
-    if (clientFd_ >= 0 && fds[2].revents != 0) serveClient();
+    if (clientFd_ >= 0 && fds[2].revents != 0) {
+      if (answer_.empty()) {
+        receiveRequest();
+      } else {
+        sendAnswer();
+      }
+    }
     if (fds[1].revents & POLLIN) acceptClient();
+    if (housekeeping_ && Clock::now() >= nextHousekeeping) {
+      housekeeping_();
+      nextHousekeeping = Clock::now() + std::chrono::milliseconds(kHousekeepingMs);
+    }
   }
 }
 
 void DriverServer::acceptClient() {
-  int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+  int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
-  ftdi::remote::SetSocketTimeouts(fd, timeoutMs_);
   if (!ftdi::remote::PeerIsOurUser(fd)) {
     ::close(fd);
     return;
   }
   if (clientFd_ >= 0) {
-    Respond(fd, ftdi::FT_DEVICE_NOT_OPENED);
+    // Twelve bytes into a fresh socket's empty buffer: they always fit.
+    const auto busy = ftdi::remote::EncodeResponseHeader({ftdi::FT_DEVICE_NOT_OPENED, 0, 0});
+    SendSome(fd, busy.data(), busy.size());
     ::close(fd);
     return;
   }
   clientFd_ = fd;
+  session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
+  expectRequest();
+}
+
+void DriverServer::expectRequest() {
+  deadline_ = Clock::now() + kRequestTimeMs;
 }
 
 void DriverServer::dropClient() {
+  if (session_) session_->letTargetGo();
   session_.reset();
   if (clientFd_ >= 0) ::close(clientFd_);
   clientFd_ = -1;
+  request_.clear();
+  header_.reset();
+  answer_.clear();
+  answerSent_ = 0;
+  hangUpAfterAnswer_ = false;
+  deadline_.reset();
 }
 
-void DriverServer::serveClient() {
-  std::array<std::uint8_t, ftdi::remote::kRequestHeaderBytes> raw{};
-  if (!ftdi::remote::ReceiveAll(clientFd_, raw.data(), raw.size())) return dropClient();
-  auto request = ftdi::remote::DecodeRequestHeader(raw);
-  if (!request) return dropClient();  // not our protocol: no way to resynchronise
+void DriverServer::receiveRequest() {
+  const std::size_t whole =
+      ftdi::remote::kRequestHeaderBytes + (header_ ? header_->payloadBytes : 0);
+  const std::size_t had = request_.size();
+  request_.resize(whole);
+  const ssize_t n = ::recv(clientFd_, request_.data() + had, whole - had, MSG_DONTWAIT);
+  const int failure = n < 0 ? errno : 0;
+  request_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  if (failure == EAGAIN || failure == EINTR) return;
+  if (n <= 0) return dropClient();  // hung up, or the socket failed
+  // The frame's own time runs from its first byte; a client that still owes
+  // its first request keeps the earlier end.
+  const auto frameEnd = Clock::now() + kRequestTimeMs;
+  if (had == 0 && (!deadline_ || frameEnd < *deadline_)) deadline_ = frameEnd;
 
-  std::vector<std::uint8_t> payload(request->payloadBytes);
-  if (!payload.empty() && !ftdi::remote::ReceiveAll(clientFd_, payload.data(), payload.size())) {
-    return dropClient();
+  if (!header_ && request_.size() == ftdi::remote::kRequestHeaderBytes) {
+    header_ = ftdi::remote::DecodeRequestHeader(request_);
+    if (!header_) return dropClient();  // not our protocol: no way to resynchronise
   }
-  if (!session_) session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
-  Reply reply = session_->handle(*request, payload);
-  const bool sent = Respond(clientFd_, reply.status, reply.value, reply.payload.data(),
-                            static_cast<std::uint32_t>(reply.payload.size()));
-  if (!sent || reply.endSession) dropClient();
+  if (header_ && request_.size() == ftdi::remote::kRequestHeaderBytes + header_->payloadBytes) {
+    answerRequest();
+  }
+}
+
+void DriverServer::answerRequest() {
+  const std::span<const std::uint8_t> payload(request_.data() + ftdi::remote::kRequestHeaderBytes,
+                                              header_->payloadBytes);
+  const Reply reply = session_->handle(*header_, payload);
+  request_.clear();
+  header_.reset();
+  answer_ = EncodeAnswer(reply);
+  answerSent_ = 0;
+  hangUpAfterAnswer_ = reply.endSession;
+  deadline_ = Clock::now() + kRequestTimeMs;  // for the answer to be taken
+  sendAnswer();
+}
+
+void DriverServer::sendAnswer() {
+  while (answerSent_ < answer_.size()) {
+    const ssize_t n =
+        SendSome(clientFd_, answer_.data() + answerSent_, answer_.size() - answerSent_);
+    if (n < 0 && errno == EAGAIN) return;  // the rest when the client reads
+    if (n <= 0) return dropClient();
+    answerSent_ += static_cast<std::size_t>(n);
+  }
+  answer_.clear();
+  answerSent_ = 0;
+  if (hangUpAfterAnswer_) return dropClient();
+  if (session_->holdsChip()) {
+    deadline_.reset();
+  } else {
+    expectRequest();
+  }
 }
 
 }  // namespace vboard::device

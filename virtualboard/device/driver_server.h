@@ -4,20 +4,37 @@
 // with kKeepConnection and opens again on the same connection. The board's
 // handle never leaves this process. A second client while one is connected is told
 // the device is in use, as FTDI's library says of a chip another program holds.
+//
+// One client at a time means a client must not keep the device from others
+// by saying nothing: one that holds no chip brings each request whole
+// within kRequestTimeMs of connecting or of its last answer, every request
+// comes whole within kRequestTimeMs of its first byte, and every answer is
+// taken within kRequestTimeMs; otherwise the client is dropped. A client
+// that holds the chip may stay silent between requests as long as it likes,
+// as a program may keep a USB claim while its error box is up. Nothing
+// here waits on a client, so a stop ends the serving at once.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ftdi/ftdi_driver.h"
+#include "ftdi/remote/remote_protocol.h"
 #include "virtualboard/device/driver_session.h"
 
 namespace vboard::device {
 
 class DriverServer {
  public:
-  explicit DriverServer(ftdi::FtdiDriver& driver, int timeoutMs = 5000);
+  static constexpr std::chrono::milliseconds kRequestTimeMs{2000};
+
+  explicit DriverServer(ftdi::FtdiDriver& driver);
   ~DriverServer();
   DriverServer(const DriverServer&) = delete;
   DriverServer& operator=(const DriverServer&) = delete;
@@ -30,25 +47,48 @@ class DriverServer {
   // The device of the board's serial port, for clients that ask.
   void setSerialPortPath(std::string path) { serialPortPath_ = std::move(path); }
 
-  // Serves clients one request at a time until `stopFd` becomes readable,
-  // leaving what is there unread: a signal descriptor in the device process,
-  // a pipe in tests. False with `error` set when waiting itself fails.
+  // A task of the device's own, run between requests a few times a second
+  // (at least every kHousekeepingMs) while serving.
+  static constexpr int kHousekeepingMs = 250;
+  void setHousekeeping(std::function<void()> task) { housekeeping_ = std::move(task); }
+
+  // Serves clients until `stopFd` becomes readable, leaving what is there
+  // unread: a signal descriptor in the device process, a pipe in tests.
+  // False with `error` set when waiting itself fails.
   bool serveUntil(int stopFd, std::string* error);
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   // Called when the listening socket is readable.
   void acceptClient();
-  // Called when the client socket is readable: serves one request.
-  void serveClient();
+  // Called when the client socket is readable: takes what has come of the
+  // request and answers it once it is whole.
+  void receiveRequest();
+  void answerRequest();
+  // Called when the client socket is writable while an answer waits.
+  void sendAnswer();
+  // The client is gone or dropped; a chip it held is let go.
   void dropClient();
+  // Counts from now for a client that must bring its next request whole.
+  void expectRequest();
 
   ftdi::FtdiDriver& driver_;
-  int timeoutMs_;
   std::filesystem::path socketPath_;
   std::string serialPortPath_;
   int listenFd_ = -1;
   int clientFd_ = -1;
   std::unique_ptr<DriverSession> session_;
+  std::function<void()> housekeeping_;
+
+  std::vector<std::uint8_t> request_;  // what has come of the request so far
+  std::optional<ftdi::remote::RequestHeader> header_;
+  std::vector<std::uint8_t> answer_;  // the answer not yet taken
+  std::size_t answerSent_ = 0;
+  bool hangUpAfterAnswer_ = false;
+  // The client is dropped when this passes; none while it holds the chip
+  // and owes nothing.
+  std::optional<Clock::time_point> deadline_;
 };
 
 }  // namespace vboard::device

@@ -8,6 +8,16 @@ DriverSession::~DriverSession() {
   if (boardOpen_) driver_.close(boardHandle_);
 }
 
+void DriverSession::letTargetGo() {
+  if (!holdsChip()) return;
+  if (!boardOpen_ && driver_.open(0, &boardHandle_) != ftdi::FT_OK) return;
+  driver_.setBitMode(boardHandle_, 0x00, ftdi::kBitModeReset);
+  driver_.close(boardHandle_);
+  boardHandle_ = nullptr;
+  boardOpen_ = false;
+  claimed_ = false;
+}
+
 Reply DriverSession::handle(const ftdi::remote::RequestHeader& request,
                             std::span<const std::uint8_t> payload) {
   if (request.op == Op::kSerialPortPath) return serialPortPathReply();
@@ -31,6 +41,7 @@ Reply DriverSession::handle(const ftdi::remote::RequestHeader& request,
       // A command holding the board keeps its connection, so the board
       // stays its own until it hangs up.
       reply.endSession = request.arg1 != ftdi::remote::kKeepConnection;
+      claimed_ = !reply.endSession;
       break;
     case Op::kSetBitMode:
       reply.status = driver_.setBitMode(boardHandle_, static_cast<std::uint8_t>(request.arg1),
@@ -70,7 +81,7 @@ Reply DriverSession::serialPortPathReply() const {
   }
   // A terminal asks and goes; it must not keep the board from the next
   // program. A command that holds the board keeps its connection.
-  reply.endSession = !boardOpen_;
+  reply.endSession = !holdsChip();
   return reply;
 }
 

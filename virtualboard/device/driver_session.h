@@ -35,6 +35,17 @@ class DriverSession {
   // `payload` holds request.payloadBytes bytes.
   Reply handle(const ftdi::remote::RequestHeader& request, std::span<const std::uint8_t> payload);
 
+  // The client holds the chip: it has it open, or closed it keeping the
+  // connection, between two transfers of one command.
+  bool holdsChip() const { return boardOpen_ || claimed_; }
+
+  // The client went away while it held the chip (killed, hung up, or dropped
+  // for a request that never came whole). Its release steps will not run, so
+  // the device takes them: the pins go back to the chip's normal mode, as
+  // bit mode 0 leaves them, RESET is let go and the board runs its program
+  // again instead of staying held and silent.
+  void letTargetGo();
+
  private:
   // The answer to kSerialPortPath, with the board open or not.
   Reply serialPortPathReply() const;
@@ -43,6 +54,7 @@ class DriverSession {
   std::string serialPortPath_;
   ftdi::FtHandle boardHandle_ = nullptr;
   bool boardOpen_ = false;
+  bool claimed_ = false;  // closed with kKeepConnection
 };
 
 }  // namespace vboard::device

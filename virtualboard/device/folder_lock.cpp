@@ -17,6 +17,7 @@ FolderLock::~FolderLock() {
 }
 
 bool FolderLock::take(const std::filesystem::path& folder, std::string* error) {
+  heldElsewhere_ = false;
   if (!MakePrivateFolder(folder, error)) return false;
   const std::filesystem::path path = folder / "board.lock";
   struct stat info {};
@@ -40,9 +41,11 @@ bool FolderLock::take(const std::filesystem::path& folder, std::string* error) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int failure = errno;
     ::close(fd);
-    *error = failure == EWOULDBLOCK
-                 ? "another virtual-board already runs on the board in " + folder.string() +
-                       " (it holds " + path.string() + "); stop that one first"
+    heldElsewhere_ = failure == EWOULDBLOCK;
+    *error = heldElsewhere_
+                 ? "another virtual-board or a program on the libusb stand-in already uses the "
+                   "board in " +
+                       folder.string() + " (it holds " + path.string() + "); stop that one first"
                  : "cannot lock " + path.string() + ": " + std::strerror(failure);
     return false;
   }

@@ -1,6 +1,7 @@
 // One device per board folder: two devices on one folder would each keep
 // their own copy of the flash and fuses, and the last one to save would
-// silently undo the other's programming.
+// silently undo the other's programming. The virtual-board process holds it
+// while it runs; a program on the libusb stand-in while it claims the chip.
 #pragma once
 
 #include <filesystem>
@@ -20,9 +21,13 @@ class FolderLock {
   // a killed device leaves no stale lock). False with `error` set when
   // another process holds it or the file cannot be used.
   bool take(const std::filesystem::path& folder, std::string* error);
+  // After a failed take: whether another process holds the lock (rather
+  // than the file being unusable).
+  bool heldElsewhere() const { return heldElsewhere_; }
 
  private:
   int fd_ = -1;
+  bool heldElsewhere_ = false;
 };
 
 }  // namespace vboard::device

@@ -1,10 +1,11 @@
 // virtual-board: the virtual FT232R + ATmega32 board as a device of its own.
-// It keeps the board's flash and fuses in TORVIK_VIRTUAL_BOARD's folder,
-// serves the board tool's `virtual` FTDI driver on a socket in the user's
-// runtime folder, runs the flashed program on simavr whenever the link lets
-// go of RESET, and offers the chip's serial port as a pseudo-terminal, whose
-// path is the first line on stdout. It serves until SIGINT, SIGTERM or
-// SIGHUP, and refuses to start on a board folder another device holds.
+// It keeps the board's flash, EEPROM, fuses and lock bits in
+// TORVIK_VIRTUAL_BOARD's folder, serves the board tool's `virtual` FTDI
+// driver on a socket in the user's runtime folder, runs the flashed program
+// on simavr whenever the link lets go of RESET, and offers the chip's serial
+// port as a pseudo-terminal, whose path is the first line on stdout. It
+// serves until SIGINT, SIGTERM or SIGHUP, and refuses to start on a board
+// folder another device holds.
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -86,14 +87,21 @@ int main(int argc, char** argv) {
   if (signalFd < 0) return Fail(std::string("signalfd: ") + std::strerror(errno));
 
   vboard::device::AvrRunner runner(port);
+  // What the program wrote to its EEPROM is the board's once the chip stops:
+  // the link reads it, and eeprom.bin keeps it.
+  auto stopProgram = [&] {
+    if (auto left = runner.stop()) board.keepEeprom(*left);
+  };
   auto follow = [&](bool running) {
     if (!running) {
-      runner.stop();
+      stopProgram();
       return;
     }
     const auto& flash = board.flash();
+    const auto& eeprom = board.eeprom();
     runner.start(std::vector<std::uint8_t>(flash.begin(), flash.end()),
-                 vboard::TargetClockHz(board.fuseLow()));
+                 vboard::TargetClockHz(board.fuseLow()),
+                 std::vector<std::uint8_t>(eeprom.begin(), eeprom.end()));
   };
   board.setRunListener(follow);
   // Power-up: with the chip in its normal mode the board's RESET pull-up
@@ -102,6 +110,9 @@ int main(int argc, char** argv) {
 
   vboard::device::DriverServer server(board.driver());
   server.setSerialPortPath(port.slavePath());
+  // A terminal killed while it held the COM port leaves the pty's exclusive
+  // flag set; the next turn of the loop makes the port openable again.
+  server.setHousekeeping([&port] { port.clearAbandonedExclusive(); });
   const auto socketPath = ftdi::remote::SocketPath();
   if (!server.listen(socketPath, &error)) return Fail(error);
 
@@ -110,9 +121,12 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "virtual-board: board in %s, serving on %s\n", nvmFolder.c_str(),
                socketPath.c_str());
 
-  if (!server.serveUntil(signalFd, &error)) return Fail(error);
-  // Leaving: the server removes its socket, the runner stops the chip, the
-  // board keeps its flash and fuses in the folder.
+  const bool served = server.serveUntil(signalFd, &error);
+  // Leaving: the runner stops the chip and the board keeps what its program
+  // wrote to the EEPROM, beside the flash and fuses already in the folder;
+  // the server removes its socket.
+  stopProgram();
+  if (!served) return Fail(error);
   ::close(signalFd);
   return 0;
 }

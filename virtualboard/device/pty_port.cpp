@@ -1,6 +1,8 @@
 #include "virtualboard/device/pty_port.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,6 +51,20 @@ std::uint32_t PtyPort::terminalRate() const {
   termios tio{};
   if (slaveFd_ < 0 || ::tcgetattr(slaveFd_, &tio) != 0) return 0;
   return serva::BaudOf(::cfgetospeed(&tio)).value_or(0);
+}
+
+bool PtyPort::clearAbandonedExclusive() {
+  int exclusive = 0;
+  if (slaveFd_ < 0 || ::ioctl(slaveFd_, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) {
+    return false;
+  }
+  // A live holder's flock refuses ours, and its flag stays. The flag is
+  // cleared while the lock is ours, so no opener can have taken the port in
+  // between and have its own fresh flag cleared.
+  if (::flock(slaveFd_, LOCK_EX | LOCK_NB) != 0) return false;
+  const bool cleared = ::ioctl(slaveFd_, TIOCNXCL) == 0;
+  ::flock(slaveFd_, LOCK_UN);
+  return cleared;
 }
 
 void PtyPort::send(const std::uint8_t* data, std::size_t count) {

@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "virtualboard/device/folder_lock.h"
+#include "virtualboard/ft232r_chip.h"
 #include "virtualboard/virtual_board.h"
 
 namespace vboard {
@@ -23,20 +25,39 @@ enum Request : std::uint8_t {
   kSetBaudRate = 0x03,
   kSetData = 0x04,
   kPollModemStatus = 0x05,
+  kSetEventChar = 0x06,
+  kSetErrorChar = 0x07,
   kSetLatencyTimer = 0x09,
   kGetLatencyTimer = 0x0A,
   kSetBitMode = 0x0B,
   kReadPins = 0x0C,
   kReadEeprom = 0x90,
+  kWriteEeprom = 0x91,
+  kEraseEeprom = 0x92,
 };
 
 // wValue of the reset request: 0 resets the port; 1 empties the chip's
 // receive buffer (host to pins), 2 its transmit buffer (samples to host).
 constexpr std::uint16_t kPurgeTransmit = 2;
 
-// Modem status (bit 0 always set on this chip, CTS and DSR high on the
-// board's idle lines) and line status (transmitter empty).
-constexpr std::uint8_t kModemStatus = 0x31;
+// Bit mode 0x20: bit-bang on the CBUS pins; the mask's high nibble says
+// which of CBUS0..3 are outputs, its low nibble what they drive.
+constexpr std::uint8_t kBitModeCbus = 0x20;
+
+// The data pins that are the UART's modem inputs: D3 CTS#, D5 DSR#, D6 DCD#,
+// D7 RI#. The chip reads them in every mode.
+constexpr std::uint8_t kPinCts = 0x08;
+constexpr std::uint8_t kPinDsr = 0x20;
+constexpr std::uint8_t kPinDcd = 0x40;
+constexpr std::uint8_t kPinRi = 0x80;
+
+// Modem status: bit 0 is always set on this chip; CTS, DSR, RI, DCD above.
+constexpr std::uint8_t kModemStatusAlways = 0x01;
+constexpr std::uint8_t kStatusCts = 0x10;
+constexpr std::uint8_t kStatusDsr = 0x20;
+constexpr std::uint8_t kStatusRi = 0x40;
+constexpr std::uint8_t kStatusDcd = 0x80;
+// Line status: transmitter holding register and transmitter empty.
 constexpr std::uint8_t kLineStatus = 0x60;
 
 constexpr std::uint32_t kBaseClock = 3'000'000;
@@ -54,7 +75,13 @@ std::uint32_t DecodedFt232rRate(std::uint32_t encoded) {
 }
 
 Ft232rUsbDevice::Ft232rUsbDevice(VirtualBoard& board, std::string serial)
-    : board_(board), serial_(std::move(serial)) {}
+    : board_(board),
+      serial_(std::move(serial)),
+      eeprom_(stringDescriptor(1), stringDescriptor(2), serial_) {
+  for (int k = 0; k < 3; ++k) {
+    standard_.strings[k] = stringDescriptor(static_cast<std::uint8_t>(k + 1));
+  }
+}
 
 Ft232rUsbDevice::~Ft232rUsbDevice() {
   if (chip_ != nullptr) board_.driver().close(chip_);
@@ -78,18 +105,38 @@ void Ft232rUsbDevice::unplug() {
   // The chip loses power with the cable; the board model forgets the session.
   if (chip_ != nullptr) board_.driver().close(chip_);
   chip_ = nullptr;
+  boardLock_.reset();
 }
 
 void Ft232rUsbDevice::plugIn() {
   if (chip_ != nullptr) board_.driver().close(chip_);
   chip_ = nullptr;
+  boardLock_.reset();
   present_ = true;
   faults_ = UsbFaults{};
   kernelDriverBound_ = true;
   detaches_ = attaches_ = 0;
   latencyMs_ = kPowerUpLatencyMs;
+  eventCharacter_ = errorCharacter_ = 0;
+  cbusBitBang_ = false;
+  cbusMask_ = 0;
+  standard_.remoteWakeup = false;
   encodedDivisor_ = decodedRate_ = 0;
   bulkOutSizes_.clear();
+}
+
+int Ft232rUsbDevice::busReset() {
+  if (!present_) return kUsbErrorNoDevice;
+  latencyMs_ = kPowerUpLatencyMs;
+  eventCharacter_ = errorCharacter_ = 0;
+  standard_.remoteWakeup = false;
+  encodedDivisor_ = decodedRate_ = 0;
+  return onChip([&](ftdi::FtHandle chip) {
+    if (setBitMode(chip, 0) != 0) return static_cast<int>(kUsbErrorIo);
+    board_.driver().setBaudRate(chip, Ft232rChip::kPowerUpRate);
+    purgeSamples(chip);
+    return 0;
+  });
 }
 
 int Ft232rUsbDevice::openNode() const {
@@ -106,9 +153,15 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
   if (faults_.claimBusy || chip_ != nullptr) return kUsbErrorBusy;
   // usbfs refuses the claim while ftdi_sio still holds the interface.
   if (kernelDriverBound_ && !detachKernelDriver) return kUsbErrorBusy;
+  auto lock = std::make_unique<device::FolderLock>();
+  std::string why;
+  if (!lock->take(board_.nvmFolder(), &why)) {
+    return lock->heldElsewhere() ? kUsbErrorBusy : kUsbErrorIo;
+  }
   ftdi::FtHandle handle = nullptr;
   if (board_.driver().open(0, &handle) != ftdi::FT_OK) return kUsbErrorIo;
   chip_ = handle;
+  boardLock_ = std::move(lock);
   if (kernelDriverBound_) {
     kernelDriverBound_ = false;
     ++detaches_;
@@ -122,6 +175,7 @@ int Ft232rUsbDevice::release() {
   if (chip_ == nullptr) return kUsbErrorNotFound;
   board_.driver().close(chip_);
   chip_ = nullptr;
+  boardLock_.reset();
   return kUsbOk;
 }
 
@@ -142,76 +196,140 @@ int Ft232rUsbDevice::attachKernelDriver() {
   return kUsbOk;
 }
 
-void Ft232rUsbDevice::purgeSamples() {
+std::uint8_t Ft232rUsbDevice::modemStatus() const {
+  const std::uint8_t pins = board_.pinState();
+  std::uint8_t status = kModemStatusAlways;
+  if ((pins & kPinCts) == 0) status |= kStatusCts;
+  if ((pins & kPinDsr) == 0) status |= kStatusDsr;
+  if ((pins & kPinRi) == 0) status |= kStatusRi;
+  if ((pins & kPinDcd) == 0) status |= kStatusDcd;
+  return status;
+}
+
+void Ft232rUsbDevice::purgeSamples(ftdi::FtHandle chip) {
   std::array<std::uint8_t, 256> discard{};
   std::uint32_t got = 0;
   do {
     got = 0;
-    board_.driver().read(chip_, discard.data(), discard.size(), &got);
+    board_.driver().read(chip, discard.data(), discard.size(), &got);
   } while (got > 0);
 }
 
-int Ft232rUsbDevice::setBaudRate(std::uint32_t encoded) {
+int Ft232rUsbDevice::setBaudRate(ftdi::FtHandle chip, std::uint32_t encoded) {
   const std::uint32_t rate = DecodedFt232rRate(encoded);
   // A divisor the chip cannot take stalls the request.
-  if (board_.driver().setBaudRate(chip_, rate) != ftdi::FT_OK) return kUsbErrorPipe;
+  if (board_.driver().setBaudRate(chip, rate) != ftdi::FT_OK) return kUsbErrorPipe;
   encodedDivisor_ = encoded;
   decodedRate_ = rate;
   return 0;
 }
 
+int Ft232rUsbDevice::setBitMode(ftdi::FtHandle chip, std::uint16_t value) {
+  const auto mask = static_cast<std::uint8_t>(value & 0xFF);
+  const auto mode = static_cast<std::uint8_t>(value >> 8);
+  // CBUS bit-bang leaves the data pins to their UART functions, as mode 0
+  // does: RESET is let go and the target runs.
+  const std::uint8_t dataMode = mode == kBitModeCbus ? ftdi::kBitModeReset : mode;
+  if (board_.driver().setBitMode(chip, mode == kBitModeCbus ? 0 : mask, dataMode) != ftdi::FT_OK) {
+    return kUsbErrorPipe;
+  }
+  cbusBitBang_ = mode == kBitModeCbus;
+  cbusMask_ = cbusBitBang_ ? mask : 0;
+  return 0;
+}
+
+template <typename Step>
+int Ft232rUsbDevice::onChip(Step step) {
+  if (chip_ != nullptr) return step(chip_);
+  ftdi::FtHandle once = nullptr;
+  if (board_.driver().open(0, &once) != ftdi::FT_OK) return kUsbErrorIo;
+  // The chip keeps its mode, rate and pins across the close.
+  const int result = step(once);
+  board_.driver().close(once);
+  return result;
+}
+
+int Ft232rUsbDevice::vendorOut(std::uint8_t request, std::uint16_t value, std::uint16_t index) {
+  switch (request) {
+    case kReset:
+      if (value > kPurgeTransmit) return kUsbErrorPipe;
+      // The receive buffer holds nothing: every write reaches the pins
+      // before its transfer ends.
+      if (value == 0 || value == kPurgeTransmit) {
+        return onChip([&](ftdi::FtHandle chip) {
+          purgeSamples(chip);
+          return 0;
+        });
+      }
+      return 0;
+    case kModemCtrl:
+    case kFlowCtrl:
+    case kSetData:
+      return 0;  // the lines they set are not wired on this board
+    case kSetEventChar:
+      eventCharacter_ = value;
+      return 0;
+    case kSetErrorChar:
+      errorCharacter_ = value;
+      return 0;
+    case kSetBaudRate:
+      // The divisor's bit 16 travels in wIndex bit 0.
+      return onChip([&](ftdi::FtHandle chip) {
+        return setBaudRate(chip, value | (static_cast<std::uint32_t>(index & 1) << 16));
+      });
+    case kSetLatencyTimer:
+      if (value < 1 || value > 255) return kUsbErrorPipe;
+      latencyMs_ = static_cast<std::uint8_t>(value);
+      return 0;
+    case kSetBitMode:
+      return onChip([&](ftdi::FtHandle chip) { return setBitMode(chip, value); });
+    case kWriteEeprom:
+      eeprom_.write(index, value);
+      return 0;
+    case kEraseEeprom:  // the FT232R's internal EEPROM cannot be erased
+    default:
+      return kUsbErrorPipe;
+  }
+}
+
+int Ft232rUsbDevice::vendorIn(std::uint8_t request, std::uint16_t index, std::uint8_t* data,
+                              std::uint16_t length) {
+  auto answer = [&](std::initializer_list<std::uint8_t> bytes) {
+    const int n = std::min<int>(length, static_cast<int>(bytes.size()));
+    if (data != nullptr) std::copy_n(bytes.begin(), n, data);
+    return n;
+  };
+  switch (request) {
+    case kPollModemStatus:
+      return answer({modemStatus(), kLineStatus});
+    case kGetLatencyTimer:
+      return answer({latencyMs_});
+    case kReadPins:
+      if (cbusBitBang_) {
+        // CBUS0..3 in the low nibble: an output reads what it drives, an
+        // input its pull-up, since nothing is wired to them.
+        const auto outputs = static_cast<std::uint8_t>(cbusMask_ >> 4);
+        return answer({static_cast<std::uint8_t>(((cbusMask_ & outputs) | ~outputs) & 0x0F)});
+      }
+      return answer({board_.pinState()});
+    case kReadEeprom: {
+      const std::uint16_t word = eeprom_.read(index);
+      return answer({static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)});
+    }
+    default:
+      return kUsbErrorPipe;
+  }
+}
+
 int Ft232rUsbDevice::control(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                              std::uint16_t index, std::uint8_t* data, std::uint16_t length) {
   if (!present_) return kUsbErrorNoDevice;
-  // The chip answers only while a host holds it; libftdi1 always claims first.
-  if (chip_ == nullptr) return kUsbErrorIo;
-  if (requestType == kVendorOut) {
-    switch (request) {
-      case kReset:
-        if (value == 0 || value == kPurgeTransmit) purgeSamples();
-        // The receive buffer holds nothing: every write reaches the pins
-        // before its transfer ends.
-        return value <= kPurgeTransmit ? 0 : kUsbErrorPipe;
-      case kModemCtrl:
-      case kFlowCtrl:
-      case kSetData:
-        return 0;  // the lines they set are not wired on this board
-      case kSetBaudRate:
-        // The divisor's bit 16 travels in wIndex bit 0.
-        return setBaudRate(value | (static_cast<std::uint32_t>(index & 1) << 16));
-      case kSetLatencyTimer:
-        if (value < 1 || value > 255) return kUsbErrorPipe;
-        latencyMs_ = static_cast<std::uint8_t>(value);
-        return 0;
-      case kSetBitMode:
-        if (board_.driver().setBitMode(chip_, static_cast<std::uint8_t>(value & 0xFF),
-                                       static_cast<std::uint8_t>(value >> 8)) != ftdi::FT_OK) {
-          return kUsbErrorPipe;
-        }
-        return 0;
-      default:
-        return kUsbErrorPipe;
-    }
+  if (IsStandardRequest(requestType)) {
+    return AnswerStandardRequest(ControlSetup{requestType, request, value, index, length},
+                                 standard_, data);
   }
-  if (requestType == kVendorIn) {
-    auto answer = [&](std::initializer_list<std::uint8_t> bytes) {
-      const int n = std::min<int>(length, static_cast<int>(bytes.size()));
-      if (data != nullptr) std::copy_n(bytes.begin(), n, data);
-      return n;
-    };
-    switch (request) {
-      case kPollModemStatus:
-        return answer({kModemStatus, kLineStatus});
-      case kGetLatencyTimer:
-        return answer({latencyMs_});
-      case kReadPins:
-        return answer({board_.pinState()});
-      case kReadEeprom:
-        return answer({0xFF, 0xFF});  // a blank word
-      default:
-        return kUsbErrorPipe;
-    }
-  }
+  if (requestType == kVendorOut) return vendorOut(request, value, index);
+  if (requestType == kVendorIn) return vendorIn(request, index, data, length);
   return kUsbErrorPipe;
 }
 
@@ -266,7 +384,7 @@ int Ft232rUsbDevice::bulkIn(std::uint8_t* data, int length, int* transferred) {
       faults_.shortNextBulkIn = false;
       got /= 2;  // the rest of the packet is lost on the bus
     }
-    data[at] = kModemStatus;
+    data[at] = modemStatus();
     data[at + 1] = kLineStatus;
     at += kStatusBytes + static_cast<int>(got);
     if (static_cast<int>(got) < kDataPerPacket) {

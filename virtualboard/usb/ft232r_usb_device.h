@@ -8,24 +8,41 @@
 // - the baud rate arrives as an encoded divisor of the 3 MHz base clock
 //   (eighth steps); the chip model is given the rate that divisor really
 //   makes, so a host that asks for the wrong divisor gets the wrong pin pace;
+// - the standard requests are answered at any time (usb_standard_requests.h);
+//   the vendor requests act on the chip with or without a claim, as usbfs
+//   lets them through to the device either way;
 // - every bulk IN packet starts with two status bytes and carries at most 62
 //   samples; a packet with fewer leaves only when the latency timer runs out;
+// - the modem-status byte (bulk IN and poll modem status) follows the pins
+//   that are CTS#, DSR#, DCD# and RI# in UART mode: D3, D5, D6, D7, which the
+//   board wires to RESET, MISO, SCK and MOSI;
+// - the 64-word EEPROM (ft232r_eeprom.h) reads and writes word by word and
+//   keeps what is written while the process lasts; erasing it is refused, as
+//   the FT232R's internal EEPROM does;
 // - the kernel's ftdi_sio driver is bound to the interface until a host
 //   detaches it, and comes back only when a host re-attaches it.
 //
 // Results are numbered as libusb numbers its errors, so the libusb stand-in
-// passes them on unchanged. One host at a time; not thread-safe.
+// passes them on unchanged. Not thread-safe by itself: the libusb stand-in
+// calls it only under the bus lock (UsbBusLock).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ftdi/ftdi_driver.h"
+#include "virtualboard/usb/ft232r_descriptors.h"
+#include "virtualboard/usb/ft232r_eeprom.h"
+#include "virtualboard/usb/usb_standard_requests.h"
 
 namespace vboard {
 
 class VirtualBoard;
+namespace device {
+class FolderLock;
+}
 
 // libusb's error numbers.
 enum UsbResult : int {
@@ -50,9 +67,9 @@ struct UsbFaults {
 
 class __attribute__((visibility("default"))) Ft232rUsbDevice {
  public:
-  static constexpr std::uint16_t kVendorId = 0x0403;
-  static constexpr std::uint16_t kProductId = 0x6001;
-  static constexpr std::uint16_t kBcdDevice = 0x0600;
+  static constexpr std::uint16_t kVendorId = kFt232rVendorId;
+  static constexpr std::uint16_t kProductId = kFt232rProductId;
+  static constexpr std::uint16_t kBcdDevice = kFt232rBcdDevice;
   static constexpr std::uint8_t kEndpointOut = 0x02;
   static constexpr std::uint8_t kEndpointIn = 0x81;
   static constexpr int kPacketSize = 64;
@@ -67,8 +84,16 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
 
   VirtualBoard& board() { return board_; }
   const std::string& serial() const { return serial_; }
+  // The product ID the descriptor reports: kProductId, or another FTDI
+  // chip's (an FT2232's 0x6010) for a bus on which the tool must pass it by.
+  std::uint16_t productId() const { return productId_; }
+  void setProductId(std::uint16_t id) {
+    productId_ = id;
+    standard_.productId = id;
+  }
   // String descriptor 1 maker, 2 product, 3 serial number; empty for others.
   std::string stringDescriptor(std::uint8_t index) const;
+  const Ft232rEeprom& eeprom() const { return eeprom_; }
 
   // On the bus at all (false once unplugged).
   bool present() const { return present_; }
@@ -80,11 +105,18 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
 
   UsbFaults& faults() { return faults_; }
 
+  // A reset on the bus: the chip back in UART mode at 9600 baud with its
+  // power-up latency and empty buffers; a claim stays.
+  int busReset();
+
   // The device node opens (libusb_open).
   int openNode() const;
   // Claims the interface, with `detachKernelDriver` first taking it from
   // ftdi_sio in the same step (libusb's auto-detach); `detached` says whether
-  // that happened, so that release knows to give it back.
+  // that happened, so that release knows to give it back. The claim holds
+  // the board folder's board.lock, as the virtual-board process does: while
+  // either has it, a claim on the same folder gets kUsbErrorBusy, so that
+  // two programs never program one flash.bin at once.
   int claim(bool detachKernelDriver, bool* detached);
   int release();
 
@@ -99,8 +131,19 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
               std::uint16_t index, std::uint8_t* data, std::uint16_t length);
   int bulkTransfer(std::uint8_t endpoint, std::uint8_t* data, int length, int* transferred);
 
+  // Bits 4..7 CTS, DSR, RI, DCD, each set while its pin is low (the chip's
+  // inputs are inverted); bit 0 is always set on this chip.
+  std::uint8_t modemStatus() const;
+
   // What the chip was last told.
   std::uint8_t latencyMs() const { return latencyMs_; }
+  // wValue of the last set event / error character request: the character,
+  // and bit 8 set while it is enabled.
+  std::uint16_t eventCharacter() const { return eventCharacter_; }
+  std::uint16_t errorCharacter() const { return errorCharacter_; }
+  // Bit mode 0x20 drives the CBUS pins, which this board leaves unconnected;
+  // the data pins are back on their UART functions meanwhile.
+  bool cbusBitBang() const { return cbusBitBang_; }
   std::uint32_t encodedDivisor() const { return encodedDivisor_; }
   std::uint32_t decodedRate() const { return decodedRate_; }
   // Sizes of every bulk OUT transfer, in order.
@@ -109,21 +152,38 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice {
  private:
   int bulkOut(const std::uint8_t* data, int length, int* transferred);
   int bulkIn(std::uint8_t* data, int length, int* transferred);
-  int setBaudRate(std::uint32_t encoded);
-  void purgeSamples();
+  int vendorOut(std::uint8_t request, std::uint16_t value, std::uint16_t index);
+  int vendorIn(std::uint8_t request, std::uint16_t index, std::uint8_t* data, std::uint16_t length);
+  // Runs `step` on the chip's open handle; without a claim, on a handle
+  // opened for this one request.
+  template <typename Step>
+  int onChip(Step step);
+  int setBaudRate(ftdi::FtHandle chip, std::uint32_t encoded);
+  int setBitMode(ftdi::FtHandle chip, std::uint16_t value);
+  void purgeSamples(ftdi::FtHandle chip);
   bool countBulk();  // false once the unplug fault has struck
 
   VirtualBoard& board_;
   std::string serial_;
+  std::uint16_t productId_ = kProductId;
   bool present_ = true;
   UsbFaults faults_;
 
-  ftdi::FtHandle chip_ = nullptr;  // open while the interface is claimed
+  ftdi::FtHandle chip_ = nullptr;                  // open while the interface is claimed
+  std::unique_ptr<device::FolderLock> boardLock_;  // held while the interface is claimed
   bool kernelDriverBound_ = true;
   int detaches_ = 0;
   int attaches_ = 0;
 
+  // Not reset by plugIn: the EEPROM keeps its words without power.
+  Ft232rEeprom eeprom_;
+  StandardRequestState standard_;
+
   std::uint8_t latencyMs_ = kPowerUpLatencyMs;
+  std::uint16_t eventCharacter_ = 0;
+  std::uint16_t errorCharacter_ = 0;
+  bool cbusBitBang_ = false;
+  std::uint8_t cbusMask_ = 0;
   std::uint32_t encodedDivisor_ = 0;
   std::uint32_t decodedRate_ = 0;
   std::vector<int> bulkOutSizes_;

@@ -4,14 +4,12 @@
 // LD_LIBRARY_PATH name, so the real library stays the one every installed
 // program loads.
 //
-// Only the calls libftdi1 1.5 makes are here. The asynchronous transfer calls
+// Here: the context, the device list, opening, claiming and the synchronous
+// transfers; the rest of libusb.h's calls are in the other libusb_*.cpp
+// files of this folder. The asynchronous transfer calls
 // exist so that the library loads; libftdi1 uses them only for its *_submit
 // functions, which the board tool never calls, and they report
 // LIBUSB_ERROR_NOT_SUPPORTED.
-#pragma GCC visibility push(default)
-#include <libusb.h>
-#pragma GCC visibility pop
-
 #include <sys/time.h>
 
 #include <algorithm>
@@ -21,57 +19,33 @@
 #include <string>
 #include <vector>
 
-#include "virtualboard/usb/emulated_usb_bus.h"
-
-struct libusb_context {
-  int unused = 0;
-};
-
-struct libusb_device {
-  vboard::Ft232rUsbDevice* usb = nullptr;
-  int refs = 1;
-  std::uint8_t bus = 1;
-  std::uint8_t address = 0;
-};
-
-struct libusb_device_handle {
-  libusb_device* device = nullptr;
-  bool claimed = false;
-  bool autoDetach = false;
-  bool detachedOnClaim = false;  // re-attach ftdi_sio on release
-};
+#include "virtualboard/usb/libusb_handles.h"
 
 namespace {
 
 libusb_context DefaultContext;
 
 vboard::Ft232rUsbDevice* Usb(libusb_device_handle* handle) {
-  return handle != nullptr && handle->device != nullptr ? handle->device->usb : nullptr;
+  return vboard::UsbOf(handle);
 }
-
-// The descriptor tree of one FT232R: one configuration, one interface, bulk
-// IN 0x81 then bulk OUT 0x02, 64 bytes each.
-struct ConfigTree {
-  libusb_config_descriptor config{};
-  libusb_interface interface {};
-  libusb_interface_descriptor altsetting{};
-  libusb_endpoint_descriptor endpoints[2]{};
-};
 
 }  // namespace
 
 extern "C" {
 
 int libusb_init(libusb_context** ctx) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (ctx != nullptr) *ctx = new (std::nothrow) libusb_context;
   return ctx != nullptr && *ctx == nullptr ? LIBUSB_ERROR_NO_MEM : LIBUSB_SUCCESS;
 }
 
 void libusb_exit(libusb_context* ctx) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (ctx != &DefaultContext) delete ctx;
 }
 
 ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (list == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   std::vector<vboard::Ft232rUsbDevice*> present;
   for (auto* usb : vboard::TheEmulatedUsbBus().devices()) {
@@ -91,15 +65,18 @@ ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
 }
 
 libusb_device* libusb_ref_device(libusb_device* dev) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (dev != nullptr) ++dev->refs;
   return dev;
 }
 
 void libusb_unref_device(libusb_device* dev) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (dev != nullptr && --dev->refs == 0) delete dev;
 }
 
 void libusb_free_device_list(libusb_device** list, int unref_devices) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (list == nullptr) return;
   if (unref_devices != 0) {
     for (libusb_device** d = list; *d != nullptr; ++d) libusb_unref_device(*d);
@@ -108,77 +85,17 @@ void libusb_free_device_list(libusb_device** list, int unref_devices) {
 }
 
 uint8_t libusb_get_bus_number(libusb_device* dev) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   return dev != nullptr ? dev->bus : 0;
 }
 
 uint8_t libusb_get_device_address(libusb_device* dev) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   return dev != nullptr ? dev->address : 0;
 }
 
-int libusb_get_device_descriptor(libusb_device* dev, libusb_device_descriptor* desc) {
-  if (dev == nullptr || desc == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
-  using Chip = vboard::Ft232rUsbDevice;
-  *desc = libusb_device_descriptor{};
-  desc->bLength = LIBUSB_DT_DEVICE_SIZE;
-  desc->bDescriptorType = LIBUSB_DT_DEVICE;
-  desc->bcdUSB = 0x0200;
-  desc->bMaxPacketSize0 = 8;
-  desc->idVendor = Chip::kVendorId;
-  desc->idProduct = Chip::kProductId;
-  desc->bcdDevice = Chip::kBcdDevice;
-  desc->iManufacturer = 1;
-  desc->iProduct = 2;
-  desc->iSerialNumber = 3;
-  desc->bNumConfigurations = 1;
-  return LIBUSB_SUCCESS;
-}
-
-int libusb_get_config_descriptor(libusb_device* dev, uint8_t config_index,
-                                 libusb_config_descriptor** config) {
-  if (dev == nullptr || config == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
-  if (config_index != 0) return LIBUSB_ERROR_NOT_FOUND;
-  auto* tree = new (std::nothrow) ConfigTree;
-  if (tree == nullptr) return LIBUSB_ERROR_NO_MEM;
-  using Chip = vboard::Ft232rUsbDevice;
-  const std::uint8_t addresses[2] = {Chip::kEndpointIn, Chip::kEndpointOut};
-  for (int k = 0; k < 2; ++k) {
-    libusb_endpoint_descriptor& e = tree->endpoints[k];
-    e.bLength = LIBUSB_DT_ENDPOINT_SIZE;
-    e.bDescriptorType = LIBUSB_DT_ENDPOINT;
-    e.bEndpointAddress = addresses[k];
-    e.bmAttributes = LIBUSB_TRANSFER_TYPE_BULK;
-    e.wMaxPacketSize = Chip::kPacketSize;
-  }
-  libusb_interface_descriptor& a = tree->altsetting;
-  a.bLength = LIBUSB_DT_INTERFACE_SIZE;
-  a.bDescriptorType = LIBUSB_DT_INTERFACE;
-  a.bNumEndpoints = 2;
-  a.bInterfaceClass = LIBUSB_CLASS_VENDOR_SPEC;
-  a.bInterfaceSubClass = 0xFF;
-  a.bInterfaceProtocol = 0xFF;
-  a.iInterface = 2;
-  a.endpoint = tree->endpoints;
-  tree->interface.altsetting = &tree->altsetting;
-  tree->interface.num_altsetting = 1;
-  libusb_config_descriptor& c = tree->config;
-  c.bLength = LIBUSB_DT_CONFIG_SIZE;
-  c.bDescriptorType = LIBUSB_DT_CONFIG;
-  c.wTotalLength = LIBUSB_DT_CONFIG_SIZE + LIBUSB_DT_INTERFACE_SIZE + 2 * LIBUSB_DT_ENDPOINT_SIZE;
-  c.bNumInterfaces = 1;
-  c.bConfigurationValue = Chip::kConfigurationValue;
-  c.bmAttributes = 0xA0;  // bus-powered, remote wake-up
-  c.MaxPower = 45;        // 90 mA, in 2 mA units
-  c.interface = &tree->interface;
-  // The config descriptor is the tree's first member, so its address is the tree's.
-  *config = &tree->config;
-  return LIBUSB_SUCCESS;
-}
-
-void libusb_free_config_descriptor(libusb_config_descriptor* config) {
-  delete reinterpret_cast<ConfigTree*>(config);
-}
-
 int libusb_open(libusb_device* dev, libusb_device_handle** dev_handle) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (dev == nullptr || dev_handle == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   *dev_handle = nullptr;
   const int opened = dev->usb->openNode();
@@ -191,6 +108,7 @@ int libusb_open(libusb_device* dev, libusb_device_handle** dev_handle) {
 }
 
 int libusb_release_interface(libusb_device_handle* dev_handle, int interface_number) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
   if (!dev_handle->claimed) return LIBUSB_ERROR_NOT_FOUND;
@@ -205,6 +123,7 @@ int libusb_release_interface(libusb_device_handle* dev_handle, int interface_num
 }
 
 void libusb_close(libusb_device_handle* dev_handle) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (dev_handle == nullptr) return;
   // Closing usbfs releases the interface but leaves ftdi_sio detached: only
   // an explicit release re-attaches it.
@@ -214,6 +133,7 @@ void libusb_close(libusb_device_handle* dev_handle) {
 }
 
 int libusb_get_configuration(libusb_device_handle* dev_handle, int* config) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
   if (usb == nullptr || config == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
@@ -222,6 +142,7 @@ int libusb_get_configuration(libusb_device_handle* dev_handle, int* config) {
 }
 
 int libusb_set_configuration(libusb_device_handle* dev_handle, int configuration) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
@@ -230,12 +151,14 @@ int libusb_set_configuration(libusb_device_handle* dev_handle, int configuration
 }
 
 int libusb_set_auto_detach_kernel_driver(libusb_device_handle* dev_handle, int enable) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (dev_handle == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   dev_handle->autoDetach = enable != 0;
   return LIBUSB_SUCCESS;
 }
 
 int libusb_kernel_driver_active(libusb_device_handle* dev_handle, int interface_number) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
@@ -243,12 +166,14 @@ int libusb_kernel_driver_active(libusb_device_handle* dev_handle, int interface_
 }
 
 int libusb_detach_kernel_driver(libusb_device_handle* dev_handle, int interface_number) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
   return usb->detachKernelDriver();
 }
 
 int libusb_attach_kernel_driver(libusb_device_handle* dev_handle, int interface_number) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
   if (dev_handle->claimed) return LIBUSB_ERROR_BUSY;
@@ -256,6 +181,7 @@ int libusb_attach_kernel_driver(libusb_device_handle* dev_handle, int interface_
 }
 
 int libusb_claim_interface(libusb_device_handle* dev_handle, int interface_number) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
   if (dev_handle->claimed) return LIBUSB_SUCCESS;
@@ -270,13 +196,26 @@ int libusb_claim_interface(libusb_device_handle* dev_handle, int interface_numbe
 
 int libusb_get_string_descriptor_ascii(libusb_device_handle* dev_handle, uint8_t desc_index,
                                        unsigned char* data, int length) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
-  if (usb == nullptr || data == nullptr || length <= 0) return LIBUSB_ERROR_INVALID_PARAM;
-  if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
-  const std::string text = usb->stringDescriptor(desc_index);
-  if (text.empty()) return LIBUSB_ERROR_PIPE;  // no such descriptor: the device stalls
-  const int n = std::min<int>(length - 1, static_cast<int>(text.size()));
-  std::memcpy(data, text.data(), static_cast<std::size_t>(n));
+  if (usb == nullptr || data == nullptr || length <= 0 || desc_index == 0) {
+    return LIBUSB_ERROR_INVALID_PARAM;
+  }
+  // As libusb does it: the first language of string 0, then the string in
+  // that language, each a GET_DESCRIPTOR on the control endpoint.
+  unsigned char buffer[255];
+  int got = libusb_get_string_descriptor(dev_handle, 0, 0, buffer, sizeof buffer);
+  if (got < 0) return got;
+  if (got < 4) return LIBUSB_ERROR_IO;
+  const std::uint16_t language = static_cast<std::uint16_t>(buffer[2] | buffer[3] << 8);
+  got = libusb_get_string_descriptor(dev_handle, desc_index, language, buffer, sizeof buffer);
+  if (got < 0) return got;
+  if (buffer[1] != LIBUSB_DT_STRING || buffer[0] > got) return LIBUSB_ERROR_IO;
+  int n = 0;
+  for (int at = 2; at + 1 < buffer[0] && n < length - 1; at += 2) {
+    // Not ASCII: '?', as libusb writes it.
+    data[n++] = buffer[at + 1] != 0 || (buffer[at] & 0x80) != 0 ? '?' : buffer[at];
+  }
   data[n] = 0;
   return n;
 }
@@ -284,6 +223,7 @@ int libusb_get_string_descriptor_ascii(libusb_device_handle* dev_handle, uint8_t
 int libusb_control_transfer(libusb_device_handle* dev_handle, uint8_t request_type,
                             uint8_t bRequest, uint16_t wValue, uint16_t wIndex, unsigned char* data,
                             uint16_t wLength, unsigned int) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   return usb->control(request_type, bRequest, wValue, wIndex, data, wLength);
@@ -291,6 +231,7 @@ int libusb_control_transfer(libusb_device_handle* dev_handle, uint8_t request_ty
 
 int libusb_bulk_transfer(libusb_device_handle* dev_handle, unsigned char endpoint,
                          unsigned char* data, int length, int* actual_length, unsigned int) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
   if (actual_length != nullptr) *actual_length = 0;
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
@@ -329,6 +270,7 @@ int libusb_handle_events_timeout(libusb_context* ctx, struct timeval* tv) {
 }
 
 const char* libusb_error_name(int error_code) {
+  const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   switch (error_code) {
     case LIBUSB_SUCCESS:
       return "LIBUSB_SUCCESS";
@@ -344,8 +286,35 @@ const char* libusb_error_name(int error_code) {
       return "LIBUSB_ERROR_TIMEOUT";
     case LIBUSB_ERROR_PIPE:
       return "LIBUSB_ERROR_PIPE";
-    default:
+    case LIBUSB_ERROR_INVALID_PARAM:
+      return "LIBUSB_ERROR_INVALID_PARAM";
+    case LIBUSB_ERROR_NOT_FOUND:
+      return "LIBUSB_ERROR_NOT_FOUND";
+    case LIBUSB_ERROR_OVERFLOW:
+      return "LIBUSB_ERROR_OVERFLOW";
+    case LIBUSB_ERROR_INTERRUPTED:
+      return "LIBUSB_ERROR_INTERRUPTED";
+    case LIBUSB_ERROR_NO_MEM:
+      return "LIBUSB_ERROR_NO_MEM";
+    case LIBUSB_ERROR_NOT_SUPPORTED:
+      return "LIBUSB_ERROR_NOT_SUPPORTED";
+    case LIBUSB_ERROR_OTHER:
       return "LIBUSB_ERROR_OTHER";
+    // libusb names the transfer states by the same call.
+    case LIBUSB_TRANSFER_ERROR:
+      return "LIBUSB_TRANSFER_ERROR";
+    case LIBUSB_TRANSFER_TIMED_OUT:
+      return "LIBUSB_TRANSFER_TIMED_OUT";
+    case LIBUSB_TRANSFER_CANCELLED:
+      return "LIBUSB_TRANSFER_CANCELLED";
+    case LIBUSB_TRANSFER_STALL:
+      return "LIBUSB_TRANSFER_STALL";
+    case LIBUSB_TRANSFER_NO_DEVICE:
+      return "LIBUSB_TRANSFER_NO_DEVICE";
+    case LIBUSB_TRANSFER_OVERFLOW:
+      return "LIBUSB_TRANSFER_OVERFLOW";
+    default:
+      return "**UNKNOWN**";
   }
 }
 

@@ -1,0 +1,27 @@
+// The lock bits as the read-only commands meet them. In lock mode 3 (LB2 and
+// LB1 programmed) the ATmega32 allows no verification: every flash read gives
+// 0xFF, so a read-out would save a file of 0xFF and a compare would report a
+// difference at the first byte, both about a chip that is merely locked. The
+// read and the verify therefore read the lock bits (58 00 00 o) first and
+// refuse such a chip with a box that says so. The upload needs no such check:
+// its Chip Erase clears the lock bits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "isp/programmer.h"
+
+namespace isp {
+
+// Empty when `lock` lets the flash be read; otherwise the text of the box.
+// LB2 programmed is taken as mode 3 whatever LB1 says (LB2..1 = 01 is no mode
+// of the datasheet, and reading it as locked is the safe side).
+std::string FlashLockProblem(std::uint8_t lock);
+
+// Reads the lock bits and shows the box when the flash cannot be read. The
+// target must be in programming mode. A failed chip call has shown its own
+// box and gives false.
+bool CheckFlashReadable(Programmer& programmer);
+
+}  // namespace isp

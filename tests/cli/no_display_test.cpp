@@ -1,0 +1,32 @@
+// The window asked for where there is no display: one line that says so and
+// names the commands, and exit status 1, instead of Qt's abort.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/tool_run.h"
+
+namespace {
+
+TEST(NoDisplay, AWindowStartSaysSoInOneLineAndEndsWithOne) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"-v"}, {"-style", "fusion"}}) {
+    const cli_test::ToolRun run = cli_test::RunTool(TORVIK_EXE, args);
+    const std::string name = args.empty() ? "no arguments" : args[0];
+    EXPECT_EQ(run.status, 1) << name << ": " << run.err;
+    EXPECT_EQ(run.err,
+              "torvik: keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind leer); Befehle: torvik "
+              "--help\n")
+        << name;
+    EXPECT_EQ(run.out, "") << name;
+  }
+  ::setenv("DISPLAY", "", 1);
+  EXPECT_EQ(cli_test::RunTool(TORVIK_EXE, {}).status, 1) << "an empty DISPLAY is none";
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace test_support {
+namespace {
+
+// Exit codes of a child whose set-up failed; a body returns small numbers.
+constexpr int kSetUpFailed = 250;
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// A mount namespace needs CAP_SYS_ADMIN; a user that lacks it gets it in a
+// user namespace of its own, mapped to its own user and group.
+std::string EnterMountNamespace() {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    if (::geteuid() == 0) return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      return std::string("unshare(CLONE_NEWUSER | CLONE_NEWNS): ") + std::strerror(errno);
+    if (!WriteFile("/proc/self/setgroups", "deny") ||
+        !WriteFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+        !WriteFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+      return "cannot map the user into its namespace";
+  }
+  // Mounts made here must not reach the rest of the system.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("mount --make-rprivate /: ") + std::strerror(errno);
+  return {};
+}
+
+std::string SetUpChild(const ChildSetUp& setUp) {
+  if (!setUp.privateFolders.empty()) {
+    std::string why = EnterMountNamespace();
+    if (!why.empty()) return why;
+    for (const std::string& folder : setUp.privateFolders) {
+      if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "mode=1777") != 0)
+        return "mount tmpfs on " + folder + ": " + std::strerror(errno);
+    }
+  }
+  if (setUp.asNobody &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+    return std::string("cannot become nobody: ") + std::strerror(errno);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool EndsWithin(pid_t pid, std::chrono::milliseconds limit, int* status) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int got = 0;
+  for (;;) {
+    const pid_t ended = ::waitpid(pid, &got, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (status != nullptr) *status = got;
+  return true;
+}
+
+ChildEnd RunInChild(const std::function<int()>& body, std::chrono::milliseconds limit,
+                    const ChildSetUp& setUp) {
+  ChildEnd end;
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    end.setUpFail = std::string("pipe: ") + std::strerror(errno);
+    return end;
+  }
+  const pid_t child = ::fork();
+  if (child < 0) {
+    end.setUpFail = std::string("fork: ") + std::strerror(errno);
+    ::close(report[0]);
+    ::close(report[1]);
+    return end;
+  }
+  if (child == 0) {
+    ::close(report[0]);
+    const std::string why = SetUpChild(setUp);
+    if (!why.empty()) {
+      (void)!::write(report[1], why.data(), why.size());
+      ::_exit(kSetUpFailed);
+    }
+    ::close(report[1]);
+    ::_exit(body());
+  }
+  ::close(report[1]);
+  int status = 0;
+  end.hung = !EndsWithin(child, limit, &status);
+  char why[512];
+  const ssize_t n = ::read(report[0], why, sizeof why);
+  ::close(report[0]);
+  if (n > 0) end.setUpFail.assign(why, static_cast<std::size_t>(n));
+  if (!end.hung && WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
+  if (!end.hung && WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  return end;
+}
+
+}  // namespace test_support
