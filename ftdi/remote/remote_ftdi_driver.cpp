@@ -150,6 +150,25 @@ FtStatus RemoteFtdiDriver::close(FtHandle handle) {
   return status;
 }
 
+std::optional<std::string> RemoteFtdiDriver::serialPortPath() {
+  const std::filesystem::path path = socketPath_.empty() ? SocketPath() : socketPath_;
+  std::string why;
+  if (!SocketFolderIsSafe(path.parent_path(), &why)) return std::nullopt;
+  Session session;
+  if (Connect(path, &session.fd) != FT_OK) return std::nullopt;
+  if (!SetSocketTimeouts(session.fd, timeoutMs_) || !PeerIsOurUser(session.fd)) {
+    return std::nullopt;
+  }
+  ResponseHeader response;
+  std::vector<std::uint8_t> answer(kMaxPayload);
+  if (!session.exchange({Op::kSerialPortPath, 0, 0, 0}, nullptr, &response, answer.data(),
+                        kMaxPayload) ||
+      response.status != FT_OK || response.payloadBytes == 0) {
+    return std::nullopt;
+  }
+  return std::string(answer.begin(), answer.begin() + response.payloadBytes);
+}
+
 void RemoteFtdiDriver::endHold() {
   holding_ = false;
   held_.reset();  // hanging up lets the device serve the next program

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ftdi/ftdi_driver.h"
@@ -32,6 +34,11 @@ class RemoteFtdiDriver : public FtdiDriver {
                 std::uint32_t* got) override;
   void beginHold() override { holding_ = true; }
   void endHold() override;
+
+  // The device of the board's serial port, as the device process offers it;
+  // nullopt when no device answers (none runs, or another program is
+  // connected to it just now).
+  std::optional<std::string> serialPortPath();
 
  private:
   struct Session;

@@ -20,7 +20,8 @@ std::uint32_t GetU32(const std::uint8_t* in) {
 }
 
 bool KnownOp(std::uint8_t op) {
-  return op >= static_cast<std::uint8_t>(Op::kOpen) && op <= static_cast<std::uint8_t>(Op::kRead);
+  return op >= static_cast<std::uint8_t>(Op::kOpen) &&
+         op <= static_cast<std::uint8_t>(Op::kSerialPortPath);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ enum class Op : std::uint8_t {
   kSetBaudRate = 4,  // arg1 = rate
   kWrite = 5,        // payload = the bytes; response value = bytes written
   kRead = 6,         // arg1 = count; response payload = the bytes, value = count read
+  // Which device the chip's own serial port is (a pseudo-terminal's path),
+  // so that a terminal finds the board's COM port without being told. Needs
+  // no open; a connection that has not opened the board ends after it.
+  kSerialPortPath = 7,  // response payload = the path
 };
 
 // A Close that keeps the client connected, and so the board claimed, for the

@@ -63,7 +63,7 @@ class CheckingChip : public ftdi::FtdiDriver {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CheckingChip chip;
   {
-    vboard::device::DriverSession session(chip);
+    vboard::device::DriverSession session(chip, "/dev/pts/0");  // a board with its port
     std::span<const std::uint8_t> rest(data, size);
     bool hungUp = false;
     while (rest.size() >= ftdi::remote::kRequestHeaderBytes) {

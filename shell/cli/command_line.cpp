@@ -1,6 +1,8 @@
 #include "shell/cli/command_line.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -12,9 +14,66 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"flash", Command::kFlash, true},  {"verify", Command::kVerify, true},
-    {"fuses", Command::kFuses, false}, {"read", Command::kRead, true},
-    {"info", Command::kInfo, false},   {"list", Command::kList, false},
+    {"flash", Command::kFlash, true},        {"verify", Command::kVerify, true},
+    {"fuses", Command::kFuses, false},       {"read", Command::kRead, true},
+    {"info", Command::kInfo, false},         {"list", Command::kList, false},
+    {"terminal", Command::kTerminal, false}, {"monitor", Command::kMonitor, false},
+};
+
+// The options of the port commands; which command takes which.
+struct PortOption {
+  const char* name;
+  bool takesValue;
+  bool terminal;  // also for terminal; every one is for monitor
+};
+
+constexpr PortOption kPortOptions[] = {
+    {"--baud", true, true},  {"--for", true, false},    {"--expect", true, false},
+    {"--send", true, false}, {"--reset", false, false}, {"--bytes", false, false},
+};
+
+// "COM" and 1 to 3 digits, 1 to 999, as SERVA names its ports.
+std::optional<int> ComNumberOf(const std::string& word) {
+  if (word.size() < 4 || word.size() > 6 || word.compare(0, 3, "COM") != 0) return std::nullopt;
+  int number = 0;
+  for (std::size_t k = 3; k < word.size(); ++k) {
+    if (word[k] < '0' || word[k] > '9') return std::nullopt;
+    number = number * 10 + (word[k] - '0');
+  }
+  if (number < 1) return std::nullopt;
+  return number;
+}
+
+std::optional<std::uint32_t> BaudOf(const std::string& text) {
+  if (text.empty() || text.size() > 7) return std::nullopt;
+  std::uint32_t baud = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    baud = baud * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (baud == 0) return std::nullopt;
+  return baud;
+}
+
+// Seconds as 10, 2.5 or 2,5; more than 0, at most a day a hundred times.
+std::optional<double> SecondsOf(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  if (text.empty() || text.size() > 12 || text.front() == '.' || text.back() == '.') {
+    return std::nullopt;
+  }
+  if (std::count(text.begin(), text.end(), '.') > 1) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(),
+                   [](char c) { return c == '.' || (c >= '0' && c <= '9'); })) {
+    return std::nullopt;
+  }
+  const double seconds = std::stod(text);
+  if (seconds <= 0 || seconds > 8640000) return std::nullopt;
+  return seconds;
+}
+
+struct SeenPortOption {
+  const PortOption* option;
+  std::string value;
 };
 
 ParsedCommandLine Usage(std::string error) {
@@ -29,6 +88,51 @@ std::string PresetNames() {
     names += choices[k].name;
   }
   return names;
+}
+
+const PortOption* FindPortOption(const std::string& arg) {
+  const std::string name = arg.substr(0, arg.find('='));
+  const auto* found = std::find_if(std::begin(kPortOptions), std::end(kPortOptions),
+                                   [&](const PortOption& o) { return name == o.name; });
+  return found == std::end(kPortOptions) ? nullptr : found;
+}
+
+ParsedCommandLine PortCommand(Invocation invocation, const std::vector<std::string>& words,
+                              const std::vector<SeenPortOption>& seen) {
+  const bool monitor = invocation.command == Command::kMonitor;
+  const std::string name = monitor ? "monitor" : "terminal";
+  PortOptions& port = invocation.port;
+  if (words.size() > 2) return Usage(name + ": zu viele Argumente: " + words[2]);
+  if (words.size() == 2) {
+    const auto number = ComNumberOf(words[1]);
+    if (!number) return Usage(name + ": " + words[1] + " ist kein COM-Port (COM1 bis COM999)");
+    port.comNumber = *number;
+  }
+  for (const SeenPortOption& option : seen) {
+    const std::string optionName = option.option->name;
+    if (!monitor && !option.option->terminal) {
+      return Usage("terminal: " + optionName + " gibt es nur für monitor");
+    }
+    if (optionName == "--baud") {
+      const auto baud = BaudOf(option.value);
+      if (!baud) return Usage("--baud: keine Baudrate: " + option.value);
+      port.baud = *baud;
+    } else if (optionName == "--for") {
+      const auto seconds = SecondsOf(option.value);
+      if (!seconds) return Usage("--for: keine Sekundenzahl: " + option.value);
+      port.seconds = *seconds;
+    } else if (optionName == "--expect") {
+      if (option.value.empty()) return Usage("--expect: der Text fehlt");
+      port.expects.push_back(option.value);
+    } else if (optionName == "--send") {
+      port.sends.push_back(option.value);
+    } else if (optionName == "--reset") {
+      port.reset = true;
+    } else if (optionName == "--bytes") {
+      port.bytes = true;
+    }
+  }
+  return {invocation, {}};
 }
 
 }  // namespace
@@ -54,6 +158,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   bool options = true;
   bool help = false;
   bool version = false;
+  std::vector<SeenPortOption> portOptions;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
     if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -71,6 +176,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg.rfind("--device=", 0) == 0) {
       if (arg.size() == 9) return Usage("--device: die Seriennummer fehlt");
       invocation.device = arg.substr(9);
+    } else if (const PortOption* option = FindPortOption(arg)) {
+      const std::size_t equals = arg.find('=');
+      if (!option->takesValue) {
+        if (equals != std::string::npos) return Usage(std::string(option->name) + ": ohne Wert");
+        portOptions.push_back({option, {}});
+      } else if (equals != std::string::npos) {
+        portOptions.push_back({option, arg.substr(equals + 1)});
+      } else {
+        if (k + 1 >= args.size()) return Usage(std::string(option->name) + ": der Wert fehlt");
+        portOptions.push_back({option, args[++k]});
+      }
     } else {
       return Usage("unbekannte Option: " + arg);
     }
@@ -86,6 +202,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                    [&](const CommandName& c) { return name == c.name; });
   if (found == std::end(kCommands)) return Usage("unbekannter Befehl: " + name);
   invocation.command = found->command;
+
+  if (found->command == Command::kTerminal || found->command == Command::kMonitor) {
+    return PortCommand(invocation, words, portOptions);
+  }
+  if (!portOptions.empty()) {
+    return Usage(name + ": unbekannte Option: " + portOptions.front().option->name);
+  }
 
   const std::size_t wanted = found->takesFile || found->command == Command::kFuses ? 2 : 1;
   if (words.size() < wanted) {

@@ -2,6 +2,7 @@
 // it. Plain parsing; nothing here touches the board.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +11,32 @@
 
 namespace cli {
 
-enum class Command { kHelp, kVersion, kFlash, kVerify, kFuses, kRead, kInfo, kList };
+enum class Command {
+  kHelp,
+  kVersion,
+  kFlash,
+  kVerify,
+  kFuses,
+  kRead,
+  kInfo,
+  kList,
+  kTerminal,
+  kMonitor
+};
+
+inline constexpr std::uint32_t kDefaultBaud = 9600;  // the Terminal tab's rate
+inline constexpr double kDefaultMonitorSeconds = 10;
+
+// terminal and monitor: the port, and what monitor waits for and sends.
+struct PortOptions {
+  int comNumber = 0;  // COMn as named; 0: the board's own port
+  std::uint32_t baud = kDefaultBaud;
+  double seconds = kDefaultMonitorSeconds;  // --for
+  std::vector<std::string> expects;         // --expect, in order, as typed
+  std::vector<std::string> sends;           // --send, in order, as typed
+  bool reset = false;                       // --reset
+  bool bytes = false;                       // --bytes
+};
 
 struct FusePresetChoice {
   const char* name;     // as typed: "extern", "intern8", "boot"
@@ -23,6 +49,7 @@ struct Invocation {
   std::string file;  // flash, verify, read
   FusePresetChoice preset{};
   std::optional<std::string> device;  // --device SERIAL
+  PortOptions port;                   // terminal, monitor
 };
 
 struct ParsedCommandLine {

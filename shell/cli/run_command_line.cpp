@@ -1,14 +1,18 @@
 #include "shell/cli/run_command_line.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "ftdi/chip_list.h"
 #include "ftdi/driver_choice.h"
 #include "isp/programmer.h"
+#include "isp/target_reset.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/interruption.h"
 #include "shell/cli/list_command.h"
+#include "shell/cli/port_commands.h"
+#include "shell/linked_serva_port.h"
 
 namespace cli {
 
@@ -29,6 +33,19 @@ std::string UsageText() {
          "  read DATEI.hex    die 32 KB Flash in eine HEX-Datei lesen\n"
          "  info              Signatur, Fuses und Lock-Bits des ATmega32 zeigen\n"
          "  list              die angeschlossenen FT232R mit Seriennummer zeigen\n"
+         "  terminal [COMn]   ein Terminal am COM-Port, wie der Tab \"Terminal\";\n"
+         "                    Beenden mit Strg+]\n"
+         "  monitor [COMn]    zeigen, was am COM-Port ankommt, für Skripte\n"
+         "\n"
+         "Ohne COMn nehmen terminal und monitor den Port des Boards (mit\n"
+         "TORVIK_FTDI=virtual den des virtuellen Boards), sonst den aus TORVIK.ini,\n"
+         "sonst COM1.\n"
+         "  --baud N           die Baudrate (sonst 9600)\n"
+         "  --for SEKUNDEN     monitor: so lange zuhören (sonst 10)\n"
+         "  --expect TEXT      monitor: auf diesen Text warten (mehrmals: in dieser Folge)\n"
+         "  --send TEXT        monitor: den Text und 13 senden, wie Enter im Tab\n"
+         "  --reset            monitor: das Board nach dem Öffnen des Ports zurücksetzen\n"
+         "  --bytes            monitor: die Bytes als Dezimalzahlen zeigen\n"
          "\n"
          "Optionen:\n"
          "  --device SERIENNUMMER  der FTDI-Chip mit dieser USB-Seriennummer\n"
@@ -36,7 +53,8 @@ std::string UsageText() {
          "  --help                 diese Hilfe\n"
          "  --version              die Version\n"
          "\n"
-         "Meldungen und Fortschritt kommen auf stderr. Exit-Status: 0 erledigt,\n"
+         "Meldungen und Fortschritt kommen auf stderr, was monitor empfängt auf\n"
+         "stdout. Exit-Status: 0 erledigt (monitor: jeder erwartete Text kam),\n"
          "1 Befehl fehlgeschlagen, 2 falscher Aufruf, 130 mit Strg+C abgebrochen,\n"
          "143 mit SIGTERM, 129 mit SIGHUP (Terminal geschlossen), 131 mit SIGQUIT.\n"
          "TORVIK_FTDI=virtual nimmt das virtuelle Board.\n";
@@ -76,6 +94,22 @@ int Finished(int status, const Console& console) {
   return status == kExitOk && console.linesLost() ? kExitFailed : status;
 }
 
+int RunPortCommand(const Invocation& invocation, Console& console) {
+  shell::LinkedServaPort port;
+  // monitor --reset: one programming command's worth of chip calls, over
+  // the driver TORVIK_FTDI chooses, stoppable with Ctrl+C like the others.
+  auto reset = [&console](const std::function<void()>& whileHeld) {
+    const auto chosen = ftdi::FtdiDriverFromEnvironment();
+    InterruptibleDriver driver(*chosen);
+    ConsoleCommandUi ui(console);
+    isp::Programmer programmer(driver, ui);
+    return isp::ResetTarget(programmer, whileHeld);
+  };
+  PortCommandContext context{port, console, STDIN_FILENO, STDOUT_FILENO, reset};
+  return invocation.command == Command::kTerminal ? TerminalCommand(invocation.port, context)
+                                                  : MonitorCommand(invocation.port, context);
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -97,6 +131,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   Console console(err, terminal);
   if (invocation.command == Command::kList) {
     return Finished(ListCommand(ftdi::ListFtdiChips(::getenv("TORVIK_FTDI")), console), console);
+  }
+  if (invocation.command == Command::kTerminal || invocation.command == Command::kMonitor) {
+    return Finished(RunPortCommand(invocation, console), console);
   }
 
   const auto chosen = ftdi::FtdiDriverFromEnvironment();

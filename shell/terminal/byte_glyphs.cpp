@@ -29,12 +29,26 @@ std::optional<std::uint8_t> Windows1252Code(char16_t ch) {
 
 }  // namespace
 
+char16_t Windows1252Character(std::uint8_t code) {
+  if (code >= 0x80 && code < 0xA0) return kWindows1252High[code - 0x80];
+  return static_cast<char16_t>(code);
+}
+
 char16_t GlyphForByte(std::uint8_t code) {
   if (code < 0x20) return static_cast<char16_t>(kControlPictures + code);
   if (code == 0x7F) return kDeletePicture;
   if (code == kSoftHyphen) return kHyphen;
-  if (code >= 0x80 && code < 0xA0) return kWindows1252High[code - 0x80];
-  return static_cast<char16_t>(code);
+  return Windows1252Character(code);
+}
+
+char32_t ConsoleCharacterForByte(std::uint8_t code) {
+  constexpr std::uint8_t kPassedOn[] = {8, 9, 10, 13};  // BS, TAB, LF, CR
+  for (std::uint8_t passed : kPassedOn) {
+    if (code == passed) return code;
+  }
+  const char16_t glyph = GlyphForByte(code);
+  if (glyph >= 0x80 && glyph < 0xA0) return 0xFFFD;
+  return glyph;
 }
 
 std::optional<std::uint8_t> ByteForGlyph(char16_t glyph) {

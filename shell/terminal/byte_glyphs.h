@@ -20,6 +20,17 @@ namespace shell {
 
 char16_t GlyphForByte(std::uint8_t code);
 
+// The character a byte means in Windows-1252 itself, control codes as they
+// are; the five undefined codes as the C1 characters of their number.
+char16_t Windows1252Character(std::uint8_t code);
+
+// A received byte as a text terminal (a console, not a field) shows it: CR,
+// LF, TAB and BS move the cursor as on the line, every other byte is the
+// field's glyph. The five undefined codes become U+FFFD, the missing
+// character's box: as C1 characters a terminal would obey them (0x90 starts
+// a device control string, 0x9D an operating system command).
+char32_t ConsoleCharacterForByte(std::uint8_t code);
+
 // The byte a glyph of GlyphForByte stands for; none for any other character.
 std::optional<std::uint8_t> ByteForGlyph(char16_t glyph);
 

@@ -62,6 +62,32 @@ TEST(ParseCommandLine, ReadsEveryCommand) {
   }
 }
 
+TEST(ParseCommandLine, ReadsThePortCommands) {
+  const auto port = [](const Args& args) {
+    const cli::ParsedCommandLine parsed = cli::ParseCommandLine(args);
+    EXPECT_TRUE(parsed.invocation) << args[0] << ": " << parsed.usageError;
+    return parsed.invocation.value_or(cli::Invocation{}).port;
+  };
+  const cli::PortOptions plain = port({"terminal"});
+  EXPECT_EQ(plain.comNumber, 0) << "the board's own port";
+  EXPECT_EQ(plain.baud, 9600u);
+  EXPECT_EQ(plain.seconds, 10.0);
+  EXPECT_EQ(cli::ParseCommandLine({"terminal", "COM3"}).invocation->command, Command::kTerminal);
+  EXPECT_EQ(port({"terminal", "COM3", "--baud", "19200"}).comNumber, 3);
+  EXPECT_EQ(port({"terminal", "--baud=1200", "COM999"}).baud, 1200u);
+
+  const cli::PortOptions full =
+      port({"monitor", "COM12", "--for", "2,5", "--expect", "Hallo", "--send", "-v",
+            "--expect=Echo", "--send=", "--reset", "--bytes"});
+  EXPECT_EQ(full.comNumber, 12);
+  EXPECT_EQ(full.seconds, 2.5);
+  EXPECT_EQ(full.expects, (std::vector<std::string>{"Hallo", "Echo"}));
+  EXPECT_EQ(full.sends, (std::vector<std::string>{"-v", ""})) << "a value may start with a dash";
+  EXPECT_TRUE(full.reset);
+  EXPECT_TRUE(full.bytes);
+  EXPECT_EQ(port({"monitor", "--for", "0.5"}).seconds, 0.5);
+}
+
 TEST(ParseCommandLine, PresetsAreTheButtons) {
   const auto& choices = cli::FusePresetChoices();
   ASSERT_EQ(choices.size(), 3u);
@@ -82,6 +108,21 @@ TEST(ParseCommandLine, TellsWhatIsWrong) {
       {{"fuses", "Extern"}, "fuses: unbekannte Voreinstellung Extern (extern, intern8 oder boot)"},
       {{"info", "--device"}, "--device: die Seriennummer fehlt"},
       {{"info", "--device="}, "--device: die Seriennummer fehlt"},
+      {{"flash", "a.hex", "--baud", "9600"}, "flash: unbekannte Option: --baud"},
+      {{"terminal", "COM0"}, "terminal: COM0 ist kein COM-Port (COM1 bis COM999)"},
+      {{"monitor", "COM1000"}, "monitor: COM1000 ist kein COM-Port (COM1 bis COM999)"},
+      {{"monitor", "/dev/ttyUSB0"}, "monitor: /dev/ttyUSB0 ist kein COM-Port (COM1 bis COM999)"},
+      {{"monitor", "COM1", "COM2"}, "monitor: zu viele Argumente: COM2"},
+      {{"terminal", "--expect", "x"}, "terminal: --expect gibt es nur für monitor"},
+      {{"terminal", "--reset"}, "terminal: --reset gibt es nur für monitor"},
+      {{"monitor", "--baud"}, "--baud: der Wert fehlt"},
+      {{"monitor", "--baud", "fast"}, "--baud: keine Baudrate: fast"},
+      {{"monitor", "--baud=0"}, "--baud: keine Baudrate: 0"},
+      {{"monitor", "--for", "0"}, "--for: keine Sekundenzahl: 0"},
+      {{"monitor", "--for", "-3"}, "--for: keine Sekundenzahl: -3"},
+      {{"monitor", "--for", "1.2.3"}, "--for: keine Sekundenzahl: 1.2.3"},
+      {{"monitor", "--expect", ""}, "--expect: der Text fehlt"},
+      {{"monitor", "--reset=1"}, "--reset: ohne Wert"},
   };
   for (const auto& [args, error] : rows) {
     const cli::ParsedCommandLine parsed = cli::ParseCommandLine(args);

@@ -135,6 +135,108 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
   return run;
 }
 
+StartedTool::StartedTool(const std::string& executable, const std::vector<std::string>& args,
+                         const std::string& terminalPath) {
+  int err[2];
+  int out[2] = {-1, -1};
+  if (::pipe2(err, O_CLOEXEC) != 0) return;
+  if (terminalPath.empty() && ::pipe2(out, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (terminalPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminalPath.c_str(),
+                                     O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+  }
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  std::vector<char*> argv{const_cast<char*>(executable.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(err[1]);
+  if (out[1] >= 0) ::close(out[1]);
+  if (spawned != 0) {
+    ::close(err[0]);
+    if (out[0] >= 0) ::close(out[0]);
+    return;
+  }
+  pid_ = pid;
+  errFd_ = err[0];
+  outFd_ = out[0];
+}
+
+StartedTool::~StartedTool() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (errFd_ >= 0) ::close(errFd_);
+  closeOut();
+}
+
+void StartedTool::closeOut() {
+  if (outFd_ >= 0) ::close(outFd_);
+  outFd_ = -1;
+}
+
+void StartedTool::readErr(int waitMs) {
+  // stdout too, so that its pipe never fills and stalls the tool.
+  pollfd fds[2] = {{errFd_, POLLIN, 0}, {outFd_, POLLIN, 0}};
+  if (::poll(fds, 2, waitMs) <= 0) return;
+  int* owners[2] = {&errFd_, &outFd_};
+  std::string* sinks[2] = {&run_.err, &run_.out};
+  for (int k = 0; k < 2; ++k) {
+    if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+    if (n > 0) {
+      sinks[k]->append(buffer, static_cast<std::size_t>(n));
+    } else {
+      ::close(*owners[k]);
+      *owners[k] = -1;
+    }
+  }
+}
+
+const std::string& StartedTool::waitForErr(const std::string& text, int deadlineMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+  while (run_.err.find(text) == std::string::npos && errFd_ >= 0 &&
+         std::chrono::steady_clock::now() < end) {
+    readErr(100);
+  }
+  return run_.err;
+}
+
+void StartedTool::signal(int signo) {
+  if (pid_ > 0) ::kill(pid_, signo);
+}
+
+ToolRun StartedTool::wait(int deadlineMs) {
+  if (pid_ <= 0) return run_;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < end) {
+    readErr(50);
+  }
+  if (done == 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+  // What it said before it ended; both pipes close with the process.
+  for (int k = 0; k < 50 && (errFd_ >= 0 || outFd_ >= 0); ++k) readErr(100);
+  run_.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run_;
+}
+
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;

@@ -40,6 +40,37 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
 ToolRun RunTool(const std::string& executable, const std::vector<std::string>& args,
                 bool onTerminal = false, const std::string& interruptAt = {});
 
+// The tool started as from an interactive shell: standard input and output
+// on the terminal `terminalPath` (a pseudo-terminal's slave, whose master the
+// test types into and reads), stderr captured. With no terminal, as from a
+// script: stdin /dev/null and stdout captured too. Killed if still running
+// at the end.
+class StartedTool {
+ public:
+  StartedTool(const std::string& executable, const std::vector<std::string>& args,
+              const std::string& terminalPath);
+  ~StartedTool();
+  StartedTool(const StartedTool&) = delete;
+  StartedTool& operator=(const StartedTool&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // What stderr said so far, waiting up to `deadline` for `text` to appear.
+  const std::string& waitForErr(const std::string& text, int deadlineMs = 15000);
+  void signal(int signo);
+  // The reader of stdout goes away, as `head` does once it has its lines.
+  void closeOut();
+  // Waits for the end (at most `deadlineMs`, then SIGKILL): status and stderr.
+  ToolRun wait(int deadlineMs = 15000);
+
+ private:
+  void readErr(int waitMs);
+
+  int pid_ = -1;
+  int errFd_ = -1;
+  int outFd_ = -1;
+  ToolRun run_;
+};
+
 // The lines of `text`, without their line ends.
 std::vector<std::string> LinesOf(const std::string& text);
 

@@ -124,7 +124,8 @@ TEST(RemoteProtocol, RefusesWhatNoHonestPeerSends) {
     return bytes;
   };
   EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(0, 0, 0)));  // unknown op
-  EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(7, 0, 0)));
+  EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(8, 0, 0)));
+  EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(7, 0, 4)));  // payload on a port question
   EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(5, 0, ftdi::remote::kMaxPayload + 1)));
   EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(3, 0, 4)));  // payload on a mode
   EXPECT_FALSE(ftdi::remote::DecodeRequestHeader(encode(6, ftdi::remote::kMaxPayload + 1, 0)));

@@ -110,6 +110,29 @@ TEST_F(RemoteDriverTest, ASecondClientFindsTheDeviceInUseUntilTheFirstCloses) {
   EXPECT_EQ(second.close(b), FT_OK);
 }
 
+// A terminal asks where the board's serial port is and goes: the board is
+// neither opened nor kept from the next program by it.
+TEST_F(RemoteDriverTest, TheDeviceTellsItsSerialPortWithoutClaimingTheBoard) {
+  ftdi::remote::RemoteFtdiDriver driver(socketPath());
+  EXPECT_EQ(driver.serialPortPath(), std::nullopt) << "no device runs";
+  {
+    ServedBoard silent(socketPath(), nvm_.path());
+    ASSERT_TRUE(silent.listening()) << silent.error();
+    EXPECT_EQ(driver.serialPortPath(), std::nullopt) << "a board without a port";
+  }
+  ServedBoard device(socketPath(), nvm_.path(), "/dev/pts/77");
+  ASSERT_TRUE(device.listening()) << device.error();
+  EXPECT_EQ(driver.serialPortPath(), "/dev/pts/77");
+  EXPECT_EQ(driver.serialPortPath(), "/dev/pts/77") << "asked again";
+  FtHandle handle = nullptr;
+  ftdi::remote::RemoteFtdiDriver programmer(socketPath());
+  ASSERT_EQ(programmer.open(0, &handle), FT_OK);
+  EXPECT_EQ(programmer.close(handle), FT_OK);
+  for (const auto& call : device.board().calls()) {
+    EXPECT_TRUE(call.name == "open" || call.name == "close") << call.name;
+  }
+}
+
 TEST_F(RemoteDriverTest, AClientThatVanishesLeavesTheBoardClosedForTheNext) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();

@@ -18,10 +18,13 @@ namespace test_support {
 class ServedBoard {
  public:
   // Keeps the board's flash and fuses in `nvmFolder` and serves it on
-  // `socketPath` until shutDown() or the end of the object.
-  ServedBoard(const std::filesystem::path& socketPath, const std::filesystem::path& nvmFolder)
+  // `socketPath` until shutDown() or the end of the object; tells a client
+  // that asks that its serial port is `serialPortPath` (none when empty).
+  ServedBoard(const std::filesystem::path& socketPath, const std::filesystem::path& nvmFolder,
+              const std::string& serialPortPath = {})
       : board_(nvmFolder),
         server_(std::make_unique<vboard::device::DriverServer>(board_.driver())) {
+    server_->setSerialPortPath(serialPortPath);
     listening_ = server_->listen(socketPath, &error_);
     if (!listening_ || ::pipe2(stop_, O_CLOEXEC) != 0) {
       listening_ = false;

@@ -29,6 +29,26 @@ TEST(ByteGlyphs, ControlsShowAsTheirPictures) {
   EXPECT_EQ(GlyphForByte(0xE4), u'\u00E4');
 }
 
+// On a text terminal only the four codes that move the cursor stay what they
+// are; nothing that reaches it is a control character it would obey.
+TEST(ByteGlyphs, OnAConsoleNoByteIsAControlButTheFourThatMoveTheCursor) {
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = ConsoleCharacterForByte(static_cast<std::uint8_t>(b));
+    const bool passed = b == 8 || b == 9 || b == 10 || b == 13;
+    if (passed) {
+      EXPECT_EQ(c, static_cast<char32_t>(b));
+      continue;
+    }
+    EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c < 0xA0)) << b;
+  }
+  EXPECT_EQ(ConsoleCharacterForByte(27), U'\u241B') << "ESC as its picture";
+  EXPECT_EQ(ConsoleCharacterForByte(0x80), U'\u20AC');
+  EXPECT_EQ(ConsoleCharacterForByte(0xE4), U'\u00E4');
+  EXPECT_EQ(ConsoleCharacterForByte(0x9D), U'\uFFFD') << "undefined: the missing character";
+  EXPECT_EQ(Windows1252Character(13), u'\r');
+  EXPECT_EQ(Windows1252Character(0x84), u'\u201E');
+}
+
 TEST(ByteGlyphs, TypedCharactersTakeTheirWindows1252Codes) {
   struct Case {
     char16_t typed;

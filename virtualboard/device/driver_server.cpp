@@ -150,7 +150,7 @@ void DriverServer::acceptClient() {
     return;
   }
   clientFd_ = fd;
-  session_ = std::make_unique<DriverSession>(driver_);
+  session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
   expectRequest();
 }
 

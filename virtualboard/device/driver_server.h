@@ -44,6 +44,9 @@ class DriverServer {
   // when that is not possible.
   bool listen(const std::filesystem::path& socketPath, std::string* error);
 
+  // The device of the board's serial port, for clients that ask.
+  void setSerialPortPath(std::string path) { serialPortPath_ = std::move(path); }
+
   // A task of the device's own, run between requests a few times a second
   // (at least every kHousekeepingMs) while serving.
   static constexpr int kHousekeepingMs = 250;
@@ -72,6 +75,7 @@ class DriverServer {
 
   ftdi::FtdiDriver& driver_;
   std::filesystem::path socketPath_;
+  std::string serialPortPath_;
   int listenFd_ = -1;
   int clientFd_ = -1;
   std::unique_ptr<DriverSession> session_;

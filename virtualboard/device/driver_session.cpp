@@ -20,6 +20,7 @@ void DriverSession::letTargetGo() {
 
 Reply DriverSession::handle(const ftdi::remote::RequestHeader& request,
                             std::span<const std::uint8_t> payload) {
+  if (request.op == Op::kSerialPortPath) return serialPortPathReply();
   Reply reply;
   // Everything but open needs the board open in this session; a second
   // open is what a program gets for opening a chip it already holds.
@@ -56,6 +57,8 @@ Reply DriverSession::handle(const ftdi::remote::RequestHeader& request,
       reply.value = written;
       break;
     }
+    case Op::kSerialPortPath:
+      break;  // answered above
     case Op::kRead: {
       reply.payload.resize(request.arg1);
       std::uint32_t got = 0;
@@ -66,6 +69,19 @@ Reply DriverSession::handle(const ftdi::remote::RequestHeader& request,
       break;
     }
   }
+  return reply;
+}
+
+Reply DriverSession::serialPortPathReply() const {
+  Reply reply;
+  if (serialPortPath_.empty()) {
+    reply.status = ftdi::FT_OTHER_ERROR;
+  } else {
+    reply.payload.assign(serialPortPath_.begin(), serialPortPath_.end());
+  }
+  // A terminal asks and goes; it must not keep the board from the next
+  // program. A command that holds the board keeps its connection.
+  reply.endSession = !holdsChip();
   return reply;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "ftdi/ftdi_driver.h"
@@ -23,7 +24,10 @@ struct Reply {
 
 class DriverSession {
  public:
-  explicit DriverSession(ftdi::FtdiDriver& driver) : driver_(driver) {}
+  // `serialPortPath`: the device of the chip's own serial port, told to a
+  // client that asks; empty when this board offers none.
+  explicit DriverSession(ftdi::FtdiDriver& driver, std::string serialPortPath = {})
+      : driver_(driver), serialPortPath_(std::move(serialPortPath)) {}
   ~DriverSession();
   DriverSession(const DriverSession&) = delete;
   DriverSession& operator=(const DriverSession&) = delete;
@@ -43,7 +47,11 @@ class DriverSession {
   void letTargetGo();
 
  private:
+  // The answer to kSerialPortPath, with the board open or not.
+  Reply serialPortPathReply() const;
+
   ftdi::FtdiDriver& driver_;
+  std::string serialPortPath_;
   ftdi::FtHandle boardHandle_ = nullptr;
   bool boardOpen_ = false;
   bool claimed_ = false;  // closed with kKeepConnection

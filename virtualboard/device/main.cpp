@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
   if (board.targetRunning()) follow(true);
 
   vboard::device::DriverServer server(board.driver());
+  server.setSerialPortPath(port.slavePath());
   // A terminal killed while it held the COM port leaves the pty's exclusive
   // flag set; the next turn of the loop makes the port openable again.
   server.setHousekeeping([&port] { port.clearAbandonedExclusive(); });

@@ -1,0 +1,26 @@
+// The board's own serial port: the device of the FT232R's UART, which the
+// board's ATmega32 talks on. A terminal without a COM number uses it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ftdi {
+
+// `value` is TORVIK_FTDI's value and `device` TORVIK_FTDI_DEVICE's (nullptr
+// when unset). For `virtual` the device process says where its port is; for
+// libftdi the chip named by `device` (else the first one found) is looked up
+// by its USB serial number in /dev/serial/by-id, whose names survive the
+// kernel detaching and re-attaching the chip's serial driver. nullopt when
+// no board, or no port of it, is found.
+std::optional<std::string> BoardSerialPort(const char* value, const char* device);
+
+// The entry of `byIdNames` (the names in /dev/serial/by-id) that is the
+// first interface of the chip with this serial number: udev names it
+// usb-<maker>_<product>_<serial>-if00-port0.
+std::optional<std::string> ByIdNameOfSerial(const std::vector<std::string>& byIdNames,
+                                            const std::string& serial);
+
+}  // namespace ftdi

@@ -1,0 +1,34 @@
+#include "isp/target_reset.h"
+
+#include "isp/fuse_presets.h"
+#include "serialline/serva.h"
+
+namespace isp {
+namespace {
+
+// The ATmega32 needs a low pulse of a few microseconds; one transfer of the
+// chip already takes far longer, and the hold makes the pulse plain on a
+// scope and for the brown-out circuit alike.
+constexpr double kResetHoldMs = 20;
+
+}  // namespace
+
+bool ResetTarget(Programmer& programmer, const std::function<void()>& whileHeld) {
+  D2xxUnit& unit = programmer.unit();
+  unit.clearFailedCalls();
+  {
+    const CommandScope command(unit);
+    // SCK low before RESET falls, as when entering programming mode, so the
+    // target never sees a clock edge while it comes out of reset.
+    programmer.link().driveSck(0);
+    programmer.link().driveReset(0);
+    if (!unit.commandFailed()) {
+      DELAY(kResetHoldMs);
+      if (whileHeld) whileHeld();
+    }
+    LeaveProgramming(programmer);
+  }
+  return !unit.anyCallFailed();
+}
+
+}  // namespace isp

@@ -1,0 +1,126 @@
+#include "shell/cli/port_session.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "serialline/com_description.h"
+#include "serialline/port_diagnosis.h"
+#include "shell/cli/console_command_ui.h"
+#include "shell/port_messages.h"
+
+namespace cli {
+namespace {
+
+// The time-outs the tab's port has after it is entered: a byte that cannot
+// go out holds the loop for at most this long.
+constexpr std::int32_t kTimeoutMs = 300;
+// How often a port that went away is looked for again.
+constexpr auto kRetryPeriod = std::chrono::milliseconds(500);
+// At most this many bytes per call, so that keys still go out while a
+// program floods the line.
+constexpr std::size_t kMostPerReceive = 4096;
+
+}  // namespace
+
+PortSession::PortSession(serva::ComPort& port, Console& console, int comNumber, std::uint32_t baud,
+                         std::function<void()> remap)
+    : port_(port),
+      console_(console),
+      comNumber_(comNumber),
+      baud_(baud),
+      remap_(std::move(remap)),
+      watch_(serva::PortDevicePresent) {}
+
+PortSession::~PortSession() {
+  if (connected_) port_.closeCom();
+}
+
+bool PortSession::openQuietly() {
+  if (port_.openCom(serva::ComDescription(comNumber_, std::to_string(baud_))) != 1) {
+    // A device that opened but refused its settings is still held.
+    port_.closeCom();
+    return false;
+  }
+  port_.timeouts(kTimeoutMs);
+  port_.rts(1);
+  // What waited on the line before is not this session's, as when the tab
+  // is entered.
+  port_.clearBuffer();
+  watch_.watch(comNumber_, serva::ComPortPath(comNumber_).value_or(std::string()));
+  connected_ = true;
+  return true;
+}
+
+bool PortSession::open() {
+  if (openQuietly()) return true;
+  console_.line(ErrorLine(shell::OpenFailureText(comNumber_, serva::DiagnoseComPort(comNumber_),
+                                                 serva::PortsConfLocation())));
+  return false;
+}
+
+void PortSession::tryReopen() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextTry_) return;
+  nextTry_ = now + kRetryPeriod;
+  if (remap_) remap_();
+  const auto path = serva::ComPortPath(comNumber_);
+  if (!path || !serva::PortDevicePresent(*path)) return;
+  if (openQuietly()) console_.line(ReconnectedText(comNumber_, watch_.path()));
+}
+
+void PortSession::receive(std::vector<std::uint8_t>& bytes) {
+  if (!connected_) {
+    tryReopen();
+    return;
+  }
+  std::size_t taken = 0;
+  while (taken < kMostPerReceive && port_.inBuffer() > 0) {
+    const std::int32_t n = port_.readByte();
+    if (n < 0) break;  // counted but not delivered: the next call asks again
+    bytes.push_back(static_cast<std::uint8_t>(n));
+    ++taken;
+  }
+  if (const auto gone = watch_.lost()) {
+    port_.closeCom();
+    connected_ = false;
+    console_.line(shell::ConnectionLostText(*gone, watch_.path()));
+    nextTry_ = std::chrono::steady_clock::now() + kRetryPeriod;
+  }
+}
+
+void PortSession::send(std::uint8_t code) {
+  if (connected_) port_.sendByte(code);
+}
+
+void PortSession::clearInput() {
+  // CLEARBUFFER discards both ways; nothing waits to go out before the
+  // texts of --send, which follow the reset.
+  if (connected_) port_.clearBuffer();
+}
+
+bool OutputSink::write(const std::string& text) {
+  std::size_t done = 0;
+  while (!failed_ && done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return !failed_;
+}
+
+std::string PortLine(const PortSession& session, std::uint32_t baud) {
+  return "COM" + std::to_string(session.comNumber()) + ": " + session.path() + ", " +
+         std::to_string(baud) + " Baud";
+}
+
+std::string ReconnectedText(int comNumber, const std::string& path) {
+  return "COM" + std::to_string(comNumber) + ": " + path + " wieder verbunden";
+}
+
+}  // namespace cli

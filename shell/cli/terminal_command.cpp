@@ -1,0 +1,94 @@
+// torvik terminal: keys out as the tab's "Text senden" sends them, received
+// bytes shown as text, until Ctrl+] (or the end of input, or a signal).
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "shell/cli/console_command_ui.h"
+#include "shell/cli/interruption.h"
+#include "shell/cli/locale_text.h"
+#include "shell/cli/port_choice.h"
+#include "shell/cli/port_commands.h"
+#include "shell/cli/port_session.h"
+#include "shell/cli/raw_keyboard.h"
+#include "shell/cli/received_text.h"
+#include "shell/cli/run_command_line.h"
+#include "shell/cli/typed_keys.h"
+
+namespace cli {
+namespace {
+
+// The loop looks at the line this often when no key comes, as the tab's
+// poll does every 100 ms; short enough that an echo feels immediate.
+constexpr int kPollMs = 20;
+// An Escape with nothing after it within this time was the Escape key: a
+// terminal sends the bytes of one key's sequence together.
+constexpr int kEscapeWaitMs = 50;
+
+}  // namespace
+
+int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
+  Console& console = context.console;
+  if (::isatty(context.keyboardFd) != 1) {
+    console.line(
+        "torvik: terminal: die Standardeingabe ist kein Terminal (für Skripte: torvik monitor "
+        "--send TEXT)");
+    return kExitUsage;
+  }
+  UseEnvironmentLocale();
+  const PreparedPort prepared = PreparePort(options.comNumber);
+  if (!prepared.note.empty()) console.line(prepared.note);
+  PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);
+  if (!session.open()) return kExitFailed;
+  // A stop signal ends the loop at its next turn; the keyboard's settings
+  // come back before the signal is even noted.
+  CatchInterruptions();
+  RawKeyboard keyboard(context.keyboardFd);
+  if (!keyboard.ok()) {
+    console.line(ErrorLine("die Einstellungen des Terminals lassen sich nicht setzen"));
+    return kExitFailed;
+  }
+  // Said once every key already goes to the board, so that nothing typed
+  // after it is edited or echoed by the terminal instead.
+  console.line(PortLine(session, options.baud) + ". Beenden mit Strg+]");
+  OutputSink output(context.outputFd);
+  LocaleDecoder decoder;
+  KeyDecoder keys;
+  int status = kExitOk;
+  for (;;) {
+    if (InterruptionRequested()) {
+      status = InterruptedExitStatus();
+      break;
+    }
+    pollfd input{context.keyboardFd, POLLIN, 0};
+    const int ready = ::poll(&input, 1, keys.waitingAfterEscape() ? kEscapeWaitMs : kPollMs);
+    TypedKeys typed;
+    if (ready > 0) {
+      char buffer[256];
+      const ssize_t n = ::read(context.keyboardFd, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;  // the terminal has gone (hung up): nobody to type
+      for (ssize_t k = 0; k < n && !typed.leave; ++k) {
+        if (const auto character = decoder.feed(buffer[k])) keys.feed(*character, typed);
+      }
+    } else if (ready == 0) {
+      keys.quiet(typed);
+    }
+    for (std::uint8_t code : typed.codes) session.send(code);
+    if (typed.leave) break;
+
+    std::vector<std::uint8_t> received;
+    session.receive(received);
+    if (!received.empty() && !output.write(ConsoleText(received))) {
+      status = kExitFailed;
+      break;
+    }
+  }
+  keyboard.restore();
+  // The board's text may have ended mid-line; the shell's prompt should not.
+  output.write("\n");
+  return status;
+}
+
+}  // namespace cli

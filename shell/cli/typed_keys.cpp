@@ -1,0 +1,65 @@
+#include "shell/cli/typed_keys.h"
+
+#include "shell/terminal/byte_entry.h"
+#include "shell/terminal/byte_glyphs.h"
+
+namespace cli {
+namespace {
+
+constexpr char32_t kEscape = 0x1B;
+// The Backspace key of a terminal sends DEL; the tab sends Backspace as 8.
+constexpr char32_t kDelete = 0x7F;
+
+}  // namespace
+
+void KeyDecoder::plain(char32_t character, TypedKeys& out) {
+  if (out.leave) return;
+  if (character == kLeaveKey) {
+    out.leave = true;
+  } else if (character == kEscape) {
+    state_ = State::kEscape;
+  } else if (character == kDelete) {
+    out.codes.push_back(shell::kBackspaceCode);
+  } else if (character <= 0xFFFF) {
+    // A character Windows-1252 has no code for (Ω) sends nothing, as in the tab.
+    if (auto code = shell::CodeForTypedCharacter(static_cast<char16_t>(character))) {
+      out.codes.push_back(*code);
+    }
+  }
+}
+
+void KeyDecoder::feed(char32_t character, TypedKeys& out) {
+  switch (state_) {
+    case State::kPlain:
+      plain(character, out);
+      return;
+    case State::kEscape:
+      // Arrows, Delete, Home, F-keys: ESC [ ... final, or ESC O letter. They
+      // type nothing in the tab either.
+      if (character == U'[') {
+        state_ = State::kControlSequence;
+      } else if (character == U'O') {
+        state_ = State::kSingleShift;
+      } else {
+        // Escape, then a key of its own (Alt+key on many terminals).
+        state_ = State::kPlain;
+        if (!out.leave) out.codes.push_back(static_cast<std::uint8_t>(kEscape));
+        plain(character, out);
+      }
+      return;
+    case State::kControlSequence:
+      if (character >= 0x40 && character <= 0x7E) state_ = State::kPlain;
+      return;
+    case State::kSingleShift:
+      state_ = State::kPlain;
+      return;
+  }
+}
+
+void KeyDecoder::quiet(TypedKeys& out) {
+  if (state_ != State::kEscape) return;
+  state_ = State::kPlain;
+  if (!out.leave) out.codes.push_back(static_cast<std::uint8_t>(kEscape));
+}
+
+}  // namespace cli

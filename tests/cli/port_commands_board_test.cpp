@@ -1,0 +1,77 @@
+// torvik monitor on the virtual board's device process, as the README's
+// section on trying firmware without a board runs it: no COM port named, no
+// SERVA_COMn set; the device says where its port is.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/cli/tool_run.h"
+#include "tests/support/device_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using cli_test::RunTool;
+using cli_test::ToolRun;
+
+class MonitorOnTheBoard : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    ::setenv("TORVIK_VIRTUAL_BOARD", board_.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);  // no ports.conf of the user's
+    ::setenv("TORVIK_FTDI", "virtual", 1);
+    for (int n = 1; n <= 9; ++n) ::unsetenv(("SERVA_COM" + std::to_string(n)).c_str());
+    ::unsetenv("DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    ASSERT_EQ(::chdir(config_.path().c_str()), 0) << "no TORVIK.ini";
+    device_.emplace(VIRTUAL_BOARD_EXE);
+    ASSERT_TRUE(device_->started());
+    ASSERT_EQ(torvik({"fuses", "intern8"}).status, 0) << "8 MHz, as the firmware is built for";
+  }
+
+  ToolRun torvik(const std::vector<std::string>& args) { return RunTool(TORVIK_EXE, args); }
+
+  test_support::TempFolder runtime_;
+  test_support::TempFolder board_;
+  test_support::TempFolder config_;
+  std::optional<test_support::DeviceProcess> device_;
+};
+
+TEST_F(MonitorOnTheBoard, HearsTheDemoAtItsRateAndNotAtAnother) {
+  const ToolRun flashed = torvik({"flash", DEMO_HEX});
+  ASSERT_EQ(flashed.status, 0) << flashed.err;
+
+  // The demo greets every three seconds until it hears a byte.
+  const ToolRun heard = torvik({"monitor", "--for", "20", "--expect", "Hallo von TORVIK"});
+  EXPECT_EQ(heard.status, 0) << heard.err;
+  EXPECT_NE(heard.out.find("Hallo von TORVIK"), std::string::npos) << heard.out;
+  EXPECT_NE(heard.err.find(device_->comPort() + ", 9600 Baud"), std::string::npos)
+      << "the device's own port: " << heard.err;
+
+  const ToolRun garbled =
+      torvik({"monitor", "--baud", "19200", "--for", "7", "--expect", "Hallo von TORVIK"});
+  EXPECT_EQ(garbled.status, 1) << garbled.err;
+  EXPECT_NE(garbled.err.find("Fehler: nicht empfangen: \"Hallo von TORVIK\""), std::string::npos)
+      << garbled.err;
+}
+
+TEST_F(MonitorOnTheBoard, ResetHearsAProgramThatGreetsOnceFromItsStart) {
+  const ToolRun flashed = torvik({"flash", GREET_ONCE_HEX});
+  ASSERT_EQ(flashed.status, 0) << flashed.err;
+  // Its one greeting went out when the upload let the chip go; a monitor
+  // opened later hears nothing of it.
+  ::sleep(2);
+  const ToolRun late = torvik({"monitor", "--for", "2", "--expect", "Einmal"});
+  EXPECT_EQ(late.status, 1) << late.out;
+
+  const ToolRun reset =
+      torvik({"monitor", "--reset", "--for", "20", "--expect", "Einmal: Hallo von TORVIK"});
+  EXPECT_EQ(reset.status, 0) << reset.err;
+  EXPECT_NE(reset.out.find("Einmal: Hallo von TORVIK"), std::string::npos) << reset.out;
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// `torvik terminal` and `torvik monitor` as a user's shell and a script run
+// them: the program itself, its COM port a pseudo-terminal whose far end the
+// test plays, and for terminal the user's terminal another one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/tool_run.h"
+#include "tests/support/com_mapping.h"
+#include "tests/support/pty_peer.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using cli_test::StartedTool;
+using cli_test::ToolRun;
+using test_support::Bytes;
+using test_support::PtyPeer;
+using namespace std::chrono_literals;
+
+constexpr int kCom = 7;
+constexpr auto kDeadline = 15s;
+
+// The line as the board's end: it keeps its slave open as a device does.
+PtyPeer::Options BoardEnd() {
+  PtyPeer::Options options;
+  options.holdSlave = true;
+  return options;
+}
+
+class PortCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The user's terminal speaks UTF-8; the line Windows-1252.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("TORVIK_FTDI");
+    ASSERT_TRUE(board_.ok());
+    ASSERT_TRUE(user_.ok());
+  }
+
+  std::optional<termios> userSettings() const { return user_.lineSettings(); }
+
+  PtyPeer board_{kCom, BoardEnd()};
+  PtyPeer user_{0, BoardEnd()};  // held open, so its settings can be read after the tool
+};
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+TEST_F(PortCommands, TerminalSendsKeysAsTheTabAndShowsTheLineAsText) {
+  const auto before = userSettings();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(before->c_lflag & ICANON) << "a terminal as a shell leaves it";
+  StartedTool tool(TORVIK_EXE, {"terminal", "COM7"}, user_.slavePath());
+  ASSERT_TRUE(tool.started());
+  const std::string said = tool.waitForErr("Beenden mit Strg+]");
+  ASSERT_NE(said.find("COM7: " + board_.slavePath() + ", 9600 Baud. Beenden mit Strg+]"),
+            std::string::npos)
+      << said;
+
+  // Letters, Enter, ä and € in UTF-8, Backspace (DEL), Ctrl+C, an arrow key,
+  // Ω (no code in the page), Escape alone at the end.
+  ASSERT_TRUE(user_.send(std::string("Hi\r\xC3\xA4\xE2\x82\xAC\x7F\x03\x1B[A\xCE\xA9z")));
+  const Bytes keys = {'H', 'i', 13, 0xE4, 0x80, 8, 3, 'z'};
+  EXPECT_EQ(board_.readCount(keys.size(), kDeadline), keys);
+  ASSERT_TRUE(user_.send(std::string("\x1B")));
+  EXPECT_EQ(board_.readCount(1, kDeadline), Bytes{27}) << "Escape on its own";
+  EXPECT_EQ(user_.readFor(300ms), Bytes{}) << "no local echo";
+
+  // What the board sends: Windows-1252 to UTF-8, an escape sequence as its
+  // control pictures, an undefined code as the missing character.
+  ASSERT_TRUE(board_.send(Bytes{'H', 0xE4, 0x80, 0x1B, '[', '2', 'J', 0x07, 0x9D, 13, 10}));
+  const std::string shown = test_support::Text(user_.readUntil("\n", kDeadline));
+  EXPECT_NE(shown.find("Hä€␛[2J␇\xEF\xBF\xBD\r"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\x1B'), std::string::npos) << "nothing for the terminal to obey";
+
+  ASSERT_TRUE(
+      user_.send(std::string("\x1D"
+                             "after")));  // Ctrl+]
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(board_.readFor(300ms), Bytes{}) << "nothing after the leave key";
+  const auto after = userSettings();
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(SameSettings(*before, *after)) << "the user's settings are back";
+}
+
+TEST_F(PortCommands, TerminalGivesTheSettingsBackWhenASignalEndsIt) {
+  const auto before = userSettings();
+  ASSERT_TRUE(before);
+  for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    StartedTool tool(TORVIK_EXE, {"terminal", "COM7"}, user_.slavePath());
+    ASSERT_TRUE(tool.started());
+    tool.waitForErr("Strg+]");
+    tool.signal(signo);
+    const ToolRun run = tool.wait();
+    EXPECT_EQ(run.status, 128 + signo) << strsignal(signo) << ": " << run.err;
+    const auto after = userSettings();
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(SameSettings(*before, *after)) << strsignal(signo);
+    user_.discardInput();
+  }
+}
+
+TEST_F(PortCommands, TerminalRefusesInputThatIsNoTerminal) {
+  const ToolRun run = cli_test::RunTool(TORVIK_EXE, {"terminal", "COM7"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("die Standardeingabe ist kein Terminal"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("torvik monitor --send"), std::string::npos) << run.err;
+}
+
+TEST_F(PortCommands, APortThatWillNotOpenIsToldAsTheWindowTellsIt) {
+  test_support::TempFolder folder;
+  const std::string missing = (folder.path() / "ttyUSB9").string();
+  test_support::ComMapping unplugged(8, missing);
+  const int holder = ::open(board_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"monitor", "COM8"}, "Fehler: COM8: " + missing + " ist nicht vorhanden"},
+      {{"monitor", "COM7"},
+       "Fehler: COM7: " + board_.slavePath() + " ist von einem anderen Programm belegt"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = cli_test::RunTool(TORVIK_EXE, c.args);
+    EXPECT_EQ(run.status, 1) << c.args[1];
+    EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+  }
+  // The same from the terminal, which leaves the user's terminal as it was.
+  const auto before = userSettings();
+  StartedTool tool(TORVIK_EXE, {"terminal", "COM7"}, user_.slavePath());
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(cases[1].line), std::string::npos) << run.err;
+  EXPECT_TRUE(SameSettings(*before, *userSettings()));
+  ::close(holder);
+}
+
+// monitor, as a script runs it: what it waited for, what it printed, how it
+// ended.
+TEST_F(PortCommands, MonitorEndsOnceEveryTextCameInOrder) {
+  StartedTool tool(TORVIK_EXE,
+                   {"monitor", "COM7", "--for", "15", "--expect", "Hallo", "--expect", "zurück"},
+                   "");
+  ASSERT_NE(tool.waitForErr("Baud").find("COM7: " + board_.slavePath() + ", 9600 Baud"),
+            std::string::npos);
+  // "zurück" in Windows-1252: ü is 252.
+  ASSERT_TRUE(board_.send(Bytes{'z', 'u', 'r', 0xFC, 'c', 'k', ' ', 'H', 'a', 'l', 'l', 'o', ' '}));
+  ASSERT_TRUE(board_.send(std::string("zur")));
+  ASSERT_TRUE(board_.send(Bytes{0xFC, 'c', 'k', '\r', '\n'}));
+  const auto start = std::chrono::steady_clock::now();
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "it ends when all came, not at --for";
+  EXPECT_NE(run.out.find("zurück Hallo zurück"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Monitor: ok"), std::string::npos) << run.err;
+}
+
+TEST_F(PortCommands, MonitorSaysWhichTextNeverCame) {
+  StartedTool tool(TORVIK_EXE,
+                   {"monitor", "COM7", "--for", "2", "--expect", "Hallo", "--expect", "Echo"}, "");
+  tool.waitForErr("Baud");
+  ASSERT_TRUE(board_.send(std::string("Hallo\r\n")));
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Fehler: nicht empfangen: \"Echo\""), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Hallo"), std::string::npos) << run.out;
+}
+
+TEST_F(PortCommands, MonitorSendsTextsWithEnterAndPrintsBytesAsTheTab) {
+  StartedTool tool(TORVIK_EXE,
+                   {"monitor", "COM7", "--for", "2", "--send", "ä1", "--send", "", "--bytes"}, "");
+  const Bytes sent = {0xE4, '1', 13, 13};
+  EXPECT_EQ(board_.readCount(sent.size(), kDeadline), sent);
+  ASSERT_TRUE(board_.send(Bytes{72, 105, 13, 10}));
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 0) << "nothing was awaited: " << run.err;
+  EXPECT_EQ(run.out, "72 105 13 10 \n");
+}
+
+TEST_F(PortCommands, MonitorEndsOneAndTwoAndOneThirtyAsScriptsExpect) {
+  {
+    const ToolRun run = cli_test::RunTool(TORVIK_EXE, {"monitor", "COM7", "--send", "Ω"});
+    EXPECT_EQ(run.status, 2) << "a text the line cannot carry";
+    EXPECT_NE(run.err.find("--send: \"Ω\" gibt es in Windows-1252 nicht"), std::string::npos)
+        << run.err;
+  }
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    StartedTool tool(TORVIK_EXE, {"monitor", "COM7", "--for", "15"}, "");
+    tool.waitForErr("Baud");
+    tool.signal(signo);
+    const ToolRun run = tool.wait();
+    EXPECT_EQ(run.status, 128 + signo) << "130, 143, 129";
+    EXPECT_NE(run.err.find("Fehler: abgebrochen"), std::string::npos) << run.err;
+  }
+  {
+    StartedTool tool(TORVIK_EXE, {"monitor", "COM7", "--for", "15"}, "");
+    tool.waitForErr("Baud");
+    tool.closeOut();
+    ASSERT_TRUE(board_.send(std::string("into a closed pipe\r\n")));
+    const ToolRun run = tool.wait();
+    EXPECT_EQ(run.status, 1) << "standard output closed";
+    EXPECT_NE(run.err.find("Fehler: die Ausgabe lässt sich nicht schreiben"), std::string::npos)
+        << run.err;
+  }
+}
+
+// --reset needs the board: without one, the FTDI call's box says so, as for
+// every programming command. Without a COM port named and no virtual board
+// answering, the port taken instead is named.
+TEST_F(PortCommands, WithoutAVirtualBoardMonitorSaysSo) {
+  test_support::TempFolder runtime;
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  ::setenv("TORVIK_FTDI", "virtual", 1);
+  const ToolRun reset = cli_test::RunTool(TORVIK_EXE, {"monitor", "COM7", "--reset"});
+  EXPECT_EQ(reset.status, 1);
+  EXPECT_NE(reset.err.find("Fehler: FT_Open - Device not found..."), std::string::npos)
+      << reset.err;
+
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(runtime.path());  // no TORVIK.ini
+  const ToolRun unnamed = cli_test::RunTool(TORVIK_EXE, {"monitor", "--for", "1"});
+  std::filesystem::current_path(here);
+  EXPECT_NE(unnamed.err.find("kein virtuelles Board gefunden, daher COM1"), std::string::npos)
+      << unnamed.err;
+  ::unsetenv("TORVIK_FTDI");
+}
+
+// A port whose device goes and comes back (a real board's serial port during
+// a programming command) is waited for and opened again, as a stable
+// by-id name would find it.
+TEST_F(PortCommands, APortThatGoesAwayIsWaitedForAndReopened) {
+  test_support::TempFolder folder;
+  const std::filesystem::path link = folder.path() / "board-port";
+  std::filesystem::create_symlink(board_.slavePath(), link);
+  test_support::ComMapping mapping(9, link.string());
+  StartedTool tool(TORVIK_EXE, {"monitor", "COM9", "--for", "15", "--expect", "wieder da"}, "");
+  tool.waitForErr("Baud");
+
+  board_.hangUp();
+  EXPECT_NE(tool.waitForErr("verloren").find("COM9: Verbindung zu " + link.string() + " verloren"),
+            std::string::npos);
+  PtyPeer back(0, BoardEnd());
+  ASSERT_TRUE(back.ok());
+  const std::filesystem::path fresh = folder.path() / "fresh";
+  std::filesystem::create_symlink(back.slavePath(), fresh);
+  std::filesystem::rename(fresh, link);
+  EXPECT_NE(
+      tool.waitForErr("wieder verbunden").find("COM9: " + link.string() + " wieder verbunden"),
+      std::string::npos);
+  ASSERT_TRUE(back.send(std::string("wieder da\r\n")));
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+}  // namespace
