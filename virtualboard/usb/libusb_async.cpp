@@ -12,10 +12,12 @@
 // transfer's own time-out is waited for.
 //
 // Callbacks run with the bus lock held; it is recursive, so a callback may
-// submit again (libftdi1 resubmits its reads from theirs). There are no file
-// descriptors to poll: libusb_pollfds_handle_timeouts says so, and
-// libusb_get_next_timeout tells a program with its own loop when to call
-// again.
+// submit again (libftdi1 resubmits its reads from theirs). The event and
+// waiter locks are locks of their own and touch no device: they are taken
+// without the bus lock, so that a thread blocked on one never holds up the
+// bus. There are no file descriptors to poll: libusb_pollfds_handle_timeouts
+// says so, and libusb_get_next_timeout tells a program with its own loop when
+// to call again.
 #include "virtualboard/usb/libusb_async.h"
 
 #include <sys/time.h>
