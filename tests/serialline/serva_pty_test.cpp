@@ -409,14 +409,17 @@ TEST_F(ServaPty, AWriteThatNobodyTakesIsDroppedAfterItsTimeOut) {
   ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
   TIMEOUTS(0);
   // The peer never reads: the pseudo-terminal's buffers fill and every
-  // further byte waits its 10 ms and is dropped.
+  // further byte waits its 10 ms and is dropped. Full means three slow sends
+  // in a row: on a loaded machine one send may be slow only because the test
+  // lost the processor, while the buffers still had room.
   double start = MonotonicMs();
   int sends = 0;
-  while (MonotonicMs() - start < 20000 && sends < 200000) {
+  int slowInARow = 0;
+  while (MonotonicMs() - start < 20000 && sends < 200000 && slowInARow < 3) {
     double before = MonotonicMs();
     SENDBYTE(0xA5);
     ++sends;
-    if (MonotonicMs() - before >= 10 - 0.01) break;
+    slowInARow = MonotonicMs() - before >= 10 - 0.01 ? slowInARow + 1 : 0;
   }
   double before = MonotonicMs();
   SENDBYTE(0xA5);
