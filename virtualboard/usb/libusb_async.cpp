@@ -187,14 +187,22 @@ int HandleEvents(std::unique_lock<std::recursive_mutex>& lock, Nanos until, int*
   }
 }
 
-// Waits for one transfer of this thread's own (a synchronous call).
+// Waits for one transfer of this thread's own (a synchronous call). Like
+// libusb's own synchronous calls, which handle events while they wait, it
+// hands the program's finished asynchronous transfers to their callbacks
+// meanwhile: a program whose reads are in flight, resubmitted from their
+// callbacks, may write synchronously and have its samples read while it does.
 int Await(std::unique_lock<std::recursive_mutex>& lock, Ft232rUsbDevice& usb, BusTransfer& bus,
           unsigned int timeoutMs) {
   const Nanos deadline = timeoutMs != 0 ? UsbNow() + Millis(timeoutMs) : 0;
   for (;;) {
     usb.advance();
+    AdvanceAll();
+    const bool delivered = Deliver();
     const Nanos now = UsbNow();
     if (bus.done && now >= bus.doneAt) return bus.result;
+    // A callback may have submitted again: see what moves now.
+    if (delivered) continue;
     // Without the chip's time a transfer that cannot finish now never will
     // (a synchronous write that nobody reads): it times out at once.
     const bool expired = !usb.chipTimeKept() || (deadline != 0 && now >= deadline);
