@@ -4,12 +4,17 @@
 // transfer's own time-out then ends it with what the chip took, with or
 // without the chip's time kept; and a synchronous write finishes while the
 // program's own reads, resubmitted from their callbacks, are in flight.
+// Event handling with nothing to handle waits as libusb's does, until its
+// time-out or libusb_interrupt_event_handler, instead of returning at once.
 #include <gtest/gtest.h>
 #include <libusb.h>
 #include <sys/time.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/usb/emulated_chip.h"
@@ -165,5 +170,30 @@ INSTANTIATE_TEST_SUITE_P(Times, WriteWhileReadsFly, ::testing::Values(false, tru
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "ChipTime" : "NoTime");
                          });
+
+// A thread that handles events in a loop while nothing is on its way, as an
+// event thread of hidapi's kind does, waits instead of spinning.
+TEST(EventHandling, WaitsForItsTimeOutOrAnInterruption) {
+  usb_test::EmulatedChips bus;
+  libusb_context* ctx = nullptr;
+  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
+
+  const auto start = std::chrono::steady_clock::now();
+  timeval wait{0, 200'000};
+  EXPECT_EQ(libusb_handle_events_timeout(ctx, &wait), LIBUSB_SUCCESS);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+
+  std::atomic<bool> returned{false};
+  std::thread handler([&] {
+    libusb_handle_events(ctx);  // libusb's own 60 s
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(returned);
+  libusb_interrupt_event_handler(ctx);
+  handler.join();
+  EXPECT_TRUE(returned);
+  libusb_exit(ctx);
+}
 
 }  // namespace

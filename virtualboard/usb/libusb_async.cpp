@@ -66,6 +66,13 @@ std::mutex& EventsLock() {
 }
 std::atomic<bool> eventsHeld{false};  // read without the lock by other threads
 
+// Counts libusb_interrupt_event_handler calls: event handling that began
+// before one returns.
+std::atomic<unsigned> interruptions{0};
+// Callbacks run on this thread now; libusb refuses event handling from
+// within one.
+thread_local int inCallbacks = 0;
+
 std::mutex& WaitersLock() {
   static auto* lock = new std::mutex;
   return *lock;
@@ -132,10 +139,16 @@ bool Deliver() {
       t->status = LIBUSB_TRANSFER_ERROR;
     }
     const bool freeIt = (t->flags & LIBUSB_TRANSFER_FREE_TRANSFER) != 0;
+    ++inCallbacks;
     if (t->callback != nullptr) t->callback(t);
+    --inCallbacks;
     if (freeIt) libusb_free_transfer(t);
   }
-  if (!finished.empty()) EventDone().notify_all();
+  if (!finished.empty()) {
+    EventDone().notify_all();
+    // Event handling on other threads looks at its `completed` again.
+    UsbBusChanged();
+  }
   return !finished.empty();
 }
 
@@ -167,20 +180,27 @@ bool AnyTimeKept() {
                      [](const auto& f) { return f->usb->chipTimeKept(); });
 }
 
+// Handles events until one was handled, as libusb does: a transfer handed to
+// its callback, `completed` set, an interruption, or the end of the wait. With
+// nothing to handle it waits, as libusb's poll does, so that a thread that
+// handles events in a loop does not spin.
 int HandleEvents(std::unique_lock<std::recursive_mutex>& lock, Nanos until, int* completed) {
+  if (inCallbacks > 0) return LIBUSB_ERROR_BUSY;
+  const unsigned interrupted = interruptions;
   for (;;) {
     if (completed != nullptr && *completed != 0) return LIBUSB_SUCCESS;
     AdvanceAll();
     if (Deliver()) return LIBUSB_SUCCESS;
+    if (interruptions != interrupted) return LIBUSB_SUCCESS;
     const Nanos now = UsbNow();
     if (now >= until) return LIBUSB_SUCCESS;
     if (!AnyTimeKept()) {
       // Without the chip's time no frame or latency timer is waited for:
       // everything that could move has. Only a transfer's own time-out, the
-      // program's choice, is still to come.
+      // program's choice, and what other threads submit or cancel are still
+      // to come.
       const Nanos deadline = EarliestDeadline();
-      if (deadline == 0) return LIBUSB_SUCCESS;
-      UsbWaitUntil(lock, std::min(until, deadline));
+      UsbWaitUntil(lock, deadline == 0 ? until : std::min(until, deadline));
       continue;
     }
     UsbWaitUntil(lock, std::min(until, NextWake(now)));
@@ -380,6 +400,7 @@ int libusb_event_handler_active(libusb_context*) {
 }
 
 void libusb_interrupt_event_handler(libusb_context*) {
+  ++vboard::interruptions;
   vboard::UsbBusChanged();
 }
 
