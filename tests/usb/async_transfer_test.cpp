@@ -4,12 +4,16 @@
 // transfer's own time-out then ends it with what the chip took, with or
 // without the chip's time kept; and a synchronous write finishes while the
 // program's own reads, resubmitted from their callbacks, are in flight.
+// The same with the reads synchronous on a thread of their own: a write that
+// cannot finish now waits for its time-out, as on a real chip, so the reader
+// may still take what stops it.
 // Event handling with nothing to handle waits as libusb's does, until its
 // time-out or libusb_interrupt_event_handler, instead of returning at once.
 #include <gtest/gtest.h>
 #include <libusb.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -170,6 +174,55 @@ INSTANTIATE_TEST_SUITE_P(Times, WriteWhileReadsFly, ::testing::Values(false, tru
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "ChipTime" : "NoTime");
                          });
+
+// A reader thread of synchronous reads beside a synchronous write, as a
+// program with a thread per direction has them; without the chip's time,
+// where nothing waits for the pins, the write must not give up at once.
+TEST(WriteBesideAReaderThread, IsTakenWholeWithoutTheChipsTime) {
+  usb_test::EmulatedChips bus;
+  bus.chip().keepChipTime(false);
+  libusb_context* ctx = nullptr;
+  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
+  libusb_device_handle* handle = libusb_open_device_with_vid_pid(ctx, 0x0403, 0x6001);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(libusb_set_auto_detach_kernel_driver(handle, 1), LIBUSB_SUCCESS);
+  ASSERT_EQ(libusb_claim_interface(handle, 0), LIBUSB_SUCCESS);
+  ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x0B, 0x0400 | vboard::kLinkMask, 1, nullptr, 0,
+                                    kTimeoutMs),
+            0);
+  bus.board().clearRecords();
+
+  std::vector<unsigned char> states(4000, vboard::kPinReset);
+  std::atomic<bool> stop{false};
+  std::size_t samples = 0;
+  std::thread reader([&] {
+    std::vector<unsigned char> packets(4096);
+    while (!stop) {
+      int got = 0;
+      if (libusb_bulk_transfer(handle, 0x81, packets.data(), static_cast<int>(packets.size()), &got,
+                               100) != LIBUSB_SUCCESS) {
+        continue;
+      }
+      for (int at = 0; at < got; at += 64)
+        samples += static_cast<std::size_t>(std::min(64, got - at) - 2);
+      if (samples >= states.size()) break;
+    }
+  });
+  int written = 0;
+  EXPECT_EQ(libusb_bulk_transfer(handle, 0x02, states.data(), static_cast<int>(states.size()),
+                                 &written, 10'000),
+            LIBUSB_SUCCESS);
+  EXPECT_EQ(written, static_cast<int>(states.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stop = true;
+  reader.join();
+  EXPECT_EQ(bus.board().pinWrites().size(), states.size());
+  EXPECT_EQ(samples, states.size());
+
+  EXPECT_EQ(libusb_release_interface(handle, 0), LIBUSB_SUCCESS);
+  libusb_close(handle);
+  libusb_exit(ctx);
+}
 
 // A thread that handles events in a loop while nothing is on its way, as an
 // event thread of hidapi's kind does, waits instead of spinning.

@@ -223,9 +223,10 @@ int Await(std::unique_lock<std::recursive_mutex>& lock, Ft232rUsbDevice& usb, Bu
     if (bus.done && now >= bus.doneAt) return bus.result;
     // A callback may have submitted again: see what moves now.
     if (delivered) continue;
-    // Without the chip's time a transfer that cannot finish now never will
-    // (a synchronous write that nobody reads): it times out at once.
-    const bool expired = !usb.chipTimeKept() || (deadline != 0 && now >= deadline);
+    // A transfer that cannot finish now waits for its own time-out, with or
+    // without the chip's time: another thread may yet read what stops it
+    // (a synchronous write beside a reader thread), as on a real chip.
+    const bool expired = deadline != 0 && now >= deadline;
     if (!bus.done && expired) {
       usb.cancel(bus, LIBUSB_ERROR_TIMEOUT);
       return LIBUSB_ERROR_TIMEOUT;
@@ -252,6 +253,8 @@ int SyncBulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsig
   if (submitted != LIBUSB_SUCCESS) return submitted;
   const int result = Await(lock, *usb, bus, timeoutMs);
   if (transferred != nullptr) *transferred = bus.moved;
+  // What it moved may let another thread's transfer finish.
+  UsbBusChanged();
   return result;
 }
 
