@@ -127,6 +127,19 @@ TEST_F(PortCommands, TerminalThatIsClosedEndsWithTheStatusOfSIGHUP) {
   }
 }
 
+// What the board sent cannot be shown (stdout on a full disk): the tool
+// says so before it ends, instead of vanishing with 1.
+TEST_F(PortCommands, TerminalSaysWhenItCannotShowWhatCame) {
+  StartedTool tool(TORVIK_EXE, {"terminal", "COM7"}, user_.slavePath(), false, "/dev/full");
+  ASSERT_TRUE(tool.started());
+  tool.waitForErr("Strg+]");
+  ASSERT_TRUE(board_.send(Bytes{'H', 'i'}));
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Fehler: die Ausgabe lässt sich nicht schreiben"), std::string::npos)
+      << run.err;
+}
+
 TEST_F(PortCommands, TerminalRefusesInputThatIsNoTerminal) {
   const ToolRun run = cli_test::RunTool(TORVIK_EXE, {"terminal", "COM7"});
   EXPECT_EQ(run.status, 2);

@@ -136,7 +136,8 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
 }
 
 StartedTool::StartedTool(const std::string& executable, const std::vector<std::string>& args,
-                         const std::string& terminalPath, bool controlling) {
+                         const std::string& terminalPath, bool controlling,
+                         const std::string& stdoutFile) {
   int err[2];
   int out[2] = {-1, -1};
   if (::pipe2(err, O_CLOEXEC) != 0) return;
@@ -151,7 +152,11 @@ StartedTool::StartedTool(const std::string& executable, const std::vector<std::s
     // its controlling terminal.
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminalPath.c_str(),
                                      controlling ? O_RDWR : O_RDWR | O_NOCTTY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    if (stdoutFile.empty()) {
+      posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile.c_str(), O_WRONLY, 0);
+    }
   }
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   std::vector<char*> argv{const_cast<char*>(executable.c_str())};
