@@ -44,10 +44,17 @@ int Outcome(BoardSession& session, const ConsoleProgressView& view, const char* 
   return view.succeeded() ? 0 : 1;
 }
 
+// A file the loader refused ends the command before the board is touched;
+// the last line still says how it ended, as for every other failure.
+int Refused(BoardSession& session, const char* what) {
+  session.console.line(std::string(what) + ": Fehler");
+  return 1;
+}
+
 }  // namespace
 
 int FlashCommand(BoardSession& session, const std::string& file) {
-  if (!LoadForCommand(session, file)) return 1;
+  if (!LoadForCommand(session, file)) return Refused(session, "Flash");
   const int boxes = session.ui.boxes();
   ConsoleProgressView view(session.console,
                            ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
@@ -56,7 +63,7 @@ int FlashCommand(BoardSession& session, const std::string& file) {
 }
 
 int VerifyCommand(BoardSession& session, const std::string& file) {
-  if (!LoadForCommand(session, file)) return 1;
+  if (!LoadForCommand(session, file)) return Refused(session, "Prüfen");
   const int boxes = session.ui.boxes();
   ConsoleProgressView view(session.console,
                            ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));

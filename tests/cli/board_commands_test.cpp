@@ -186,6 +186,13 @@ TEST_F(BoardCommands, FailuresSayWhyAndLeaveTheBoardAlone) {
     const ToolRun run = torvik(row.args);
     EXPECT_EQ(run.status, row.status) << row.name << ": " << run.err;
     EXPECT_TRUE(HasLine(run.err, row.line)) << row.name << ": " << run.err;
+    if (row.status == 1) {
+      // The last line says how the command ended, a refused file included.
+      const std::string last = row.args[0] == "flash" ? "Flash: Fehler\n" : "Prüfen: Fehler\n";
+      EXPECT_TRUE(run.err.size() >= last.size() &&
+                  run.err.compare(run.err.size() - last.size(), last.size(), last) == 0)
+          << row.name << ": " << run.err;
+    }
     EXPECT_TRUE(boardFlash() == flashed) << row.name;
     EXPECT_EQ(boardFuses(), fuses) << row.name;
   }
