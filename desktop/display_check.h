@@ -13,18 +13,4 @@ namespace desktop {
 // leer)" and `hint` after it, as one line, and the caller ends with 1.
 bool WindowCanOpen(int argc, char** argv, const char* program, const char* hint = "");
 
-// For the application object's construction. A display that is named but
-// cannot be opened (no X server there any more, a session that has ended, an
-// ssh login without forwarding) makes Qt abort as well. While this object
-// lives, that failure instead adds "<program>: keine Anzeige (DISPLAY=:5
-// lässt sich nicht öffnen)" and `hint` after Qt's own lines, and the process
-// ends with 1. Destroy it once the application object exists.
-class ExitOnDisplayFailure {
- public:
-  ExitOnDisplayFailure(const char* program, const char* hint = "");
-  ~ExitOnDisplayFailure();
-  ExitOnDisplayFailure(const ExitOnDisplayFailure&) = delete;
-  ExitOnDisplayFailure& operator=(const ExitOnDisplayFailure&) = delete;
-};
-
 }  // namespace desktop

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,10 +33,7 @@ int RunTorvik(int argc, char** argv) {
 }
 
 int RunTorvikWindow(int argc, char** argv, const std::function<int(Form1&)>& use) {
-  auto displayFailure =
-      std::make_unique<desktop::ExitOnDisplayFailure>("torvik", "; Befehle: torvik --help");
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...)
-  displayFailure.reset();
   SetUpTorvikDesktop(app);
   // The FTDI driver is chosen once, here, by TORVIK_FTDI; the programming
   // commands get it, and the window's error box, from this one programmer.

@@ -1,7 +1,6 @@
 #include "iopanel/form/telma_app.h"
 
 #include <QApplication>
-#include <memory>
 
 #include "desktop/display_check.h"
 #include "desktop/german_translations.h"
@@ -26,9 +25,7 @@ int RunTelma(const char* libraryName) {
 
 int RunTelmaProgram(int argc, char** argv, const char* libraryName) {
   if (!desktop::WindowCanOpen(argc, argv, "telma1")) return 1;
-  auto displayFailure = std::make_unique<desktop::ExitOnDisplayFailure>("telma1");
   QApplication app(argc, argv);
-  displayFailure.reset();
   desktop::InstallGermanTranslations(app);
   return RunTelma(libraryName);
 }

@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -108,12 +107,11 @@ TEST_F(Program, NeverTakesALibraryFromTheFolderItWasStartedIn) {
   EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the program ended without its error box";
 }
 
-// Started where there is no display, or on one that cannot be opened (its X
-// server gone), the panel says so in a line of its own and ends with 1
-// instead of aborting inside Qt.
-std::string SaidWithoutADisplay(const std::string& display, int* exitStatus) {
+// Started where there is no display, the panel says so in one line and
+// ends with 1 instead of aborting inside Qt.
+TEST(PanelProgram, WithoutADisplaySaysSoAndEndsWithOne) {
   int err[2];
-  if (pipe(err) != 0) return "(no pipe)";
+  ASSERT_EQ(pipe(err), 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
@@ -124,42 +122,22 @@ std::string SaidWithoutADisplay(const std::string& display, int* exitStatus) {
     if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM")
       envp.push_back(*entry);
   }
-  std::string displaySetting = "DISPLAY=" + display;
-  if (!display.empty()) envp.push_back(displaySetting.data());
   envp.push_back(nullptr);
   std::string path = TELMA1_PROGRAM;
   char* argv[] = {path.data(), nullptr};
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
   close(err[1]);
-  if (spawned != 0) return "(not started)";
   std::string said;
   char c = 0;
   while (read(err[0], &c, 1) == 1) said.push_back(c);
   close(err[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
-  *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return said;
-}
-
-TEST(PanelProgram, WithoutADisplaySaysSoAndEndsWithOne) {
-  int status = -1;
-  EXPECT_EQ(SaidWithoutADisplay("", &status),
-            "telma1: keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind leer)\n");
-  EXPECT_EQ(status, 1);
-
-  int n = 271;  // a display number no X server here serves
-  struct stat seen {};
-  while (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &seen) == 0) ++n;
-  const std::string display = ":" + std::to_string(n);
-  const std::string said = SaidWithoutADisplay(display, &status);
-  EXPECT_EQ(status, 1) << said;
-  const std::string line =
-      "telma1: keine Anzeige (DISPLAY=" + display + " lässt sich nicht öffnen)\n";
-  ASSERT_GE(said.size(), line.size()) << said;
-  EXPECT_EQ(said.substr(said.size() - line.size()), line) << said;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(said, "telma1: keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind leer)\n");
 }
 
 // telma-device as the try-out script runs it: the terminal's path on the
