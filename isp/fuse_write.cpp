@@ -3,7 +3,9 @@
 // instruction is sent at all; a Write Fuse High bits not echoed still
 // completes both writes, since the target has already taken half of that
 // instruction, but the result is failure; a failed chip call ends the command
-// at once (only the release is still tried) and fails it.
+// at once (only the release is still tried) and fails it. Echoes alone do not
+// show that the fuses took: a chip whose lock bits are set (modes 2 and 3)
+// echoes every instruction and keeps its fuses, so both are read back.
 #include "isp/fuse_presets.h"
 #include "serialline/serva.h"
 
@@ -22,10 +24,11 @@ constexpr double kAfterFuseLowMs = 10;
 
 }  // namespace
 
-bool WriteFuses(Programmer& programmer, FusePreset preset) {
+FuseWriteResult WriteFusesAndCheck(Programmer& programmer, FusePreset preset) {
   IspLink& link = programmer.link();
   D2xxUnit& unit = programmer.unit();
   const CommandScope command(unit);
+  FuseWriteResult result;
   bool failed = false;
   if (!EnterProgramming(programmer)) {
     failed = true;
@@ -48,9 +51,20 @@ bool WriteFuses(Programmer& programmer, FusePreset preset) {
       link.exchangeByte(preset.low);
     }
     if (!unit.commandFailed()) DELAY(kAfterFuseLowMs);
+    if (!failed && !unit.commandFailed()) {
+      result.found = ReadFuseBytes(link);
+      result.differs = !unit.commandFailed() &&
+                       (result.found.low != preset.low || result.found.high != preset.high);
+      if (result.differs) failed = true;
+    }
   }
   LeaveProgramming(programmer);
-  return !failed && !unit.commandFailed();
+  result.ok = !failed && !unit.commandFailed();
+  return result;
+}
+
+bool WriteFuses(Programmer& programmer, FusePreset preset) {
+  return WriteFusesAndCheck(programmer, preset).ok;
 }
 
 }  // namespace isp

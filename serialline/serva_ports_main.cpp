@@ -1,6 +1,8 @@
 // serva-ports: which Linux device each of COM1..COM9 means right now, and
 // where that comes from.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +38,12 @@ int main() {
     } else {
       std::printf("%-6s %-40s %s\n", name.c_str(), "-", "-");
     }
+  }
+  // A table that never reached its reader (a full disk, a closed pipe) is a
+  // failure a script must be able to see.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "serva-ports: stdout: %s\n", std::strerror(errno));
+    return 1;
   }
   return 0;
 }

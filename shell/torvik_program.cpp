@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/display_check.h"
+#include "desktop/platform_start.h"
 #include "ftdi/driver_choice.h"
 #include "isp/programmer.h"
 #include "shell/cli/command_line.h"
@@ -33,7 +35,9 @@ int RunTorvik(int argc, char** argv) {
 }
 
 int RunTorvikWindow(int argc, char** argv, const std::function<int(Form1&)>& use) {
+  std::optional<desktop::PlatformStartGuard> startGuard(std::in_place);
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...)
+  startGuard.reset();
   SetUpTorvikDesktop(app);
   // The FTDI driver is chosen once, here, by TORVIK_FTDI; the programming
   // commands get it, and the window's error box, from this one programmer.

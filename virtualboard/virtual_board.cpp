@@ -105,6 +105,9 @@ void VirtualBoard::keepEeprom(const std::vector<std::uint8_t>& bytes) {
   impl_->memory.eeprom = kept;
   impl_->store.saveEeprom(impl_->memory);
 }
+void VirtualBoard::reloadMemory() {
+  impl_->store.load(impl_->memory);
+}
 std::uint8_t VirtualBoard::pinState() const {
   return impl_->chip.pins();
 }

@@ -64,6 +64,10 @@ class VirtualBoard {
   // so the board does, on disk as well (when it differs).
   // Bytes beyond the EEPROM's 1,024 are not the chip's and are left out.
   void keepEeprom(const std::vector<std::uint8_t>& bytes);
+  // Reads flash, EEPROM, fuses and lock bits from the folder again: another
+  // program may have programmed the chip since this board was made, and the
+  // one who holds board.lock is the only one who touches those files.
+  void reloadMemory();
   std::uint8_t pinState() const;  // what the pins show now
   std::uint8_t bitMode() const;
   bool targetInReset() const;  // RESET low, or the chip in bit-bang with RESET low

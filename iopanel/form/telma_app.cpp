@@ -1,9 +1,11 @@
 #include "iopanel/form/telma_app.h"
 
 #include <QApplication>
+#include <optional>
 
 #include "desktop/display_check.h"
 #include "desktop/german_translations.h"
+#include "desktop/platform_start.h"
 #include "iopanel/form/message_boxes.h"
 #include "iopanel/form/telma_form.h"
 #include "iopanel/serva_library.h"
@@ -25,7 +27,9 @@ int RunTelma(const char* libraryName) {
 
 int RunTelmaProgram(int argc, char** argv, const char* libraryName) {
   if (!desktop::WindowCanOpen(argc, argv, "telma1")) return 1;
+  std::optional<desktop::PlatformStartGuard> startGuard(std::in_place);
   QApplication app(argc, argv);
+  startGuard.reset();
   desktop::InstallGermanTranslations(app);
   return RunTelma(libraryName);
 }

@@ -1,12 +1,40 @@
+#include <cstdio>
+
 #include "shell/cli/board_commands.h"
 
 namespace cli {
+namespace {
+
+// The chip took every instruction but kept other fuses: most often its lock
+// bits, which only Chip Erase clears.
+std::string FusesKeptText(const isp::FuseBytes& found, const isp::FusePreset& wanted) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "die Fuses lesen sich als low 0x%02X, high 0x%02X statt 0x%02X, 0x%02X", found.low,
+                found.high, wanted.low, wanted.high);
+  std::string line = text;
+  if (found.lock != 0xFF) {
+    std::snprintf(text, sizeof text,
+                  " (Lock-Bits 0x%02X: der Chip ist gesperrt; torvik flash löscht ihn und hebt die "
+                  "Sperre auf)",
+                  found.lock);
+    line += text;
+  }
+  return line;
+}
+
+}  // namespace
 
 // The button's command; the line reads like its caption and its field.
 int FusesCommand(BoardSession& session, const FusePresetChoice& preset) {
   const int boxes = session.ui.boxes();
-  const bool ok = isp::WriteFuses(session.programmer, preset.preset);
-  if (!ok) ExplainSilentFailure(session, boxes);
+  const isp::FuseWriteResult result = isp::WriteFusesAndCheck(session.programmer, preset.preset);
+  const bool ok = result.ok;
+  if (result.differs) {
+    session.console.line(ErrorLine(FusesKeptText(result.found, preset.preset)));
+  } else if (!ok) {
+    ExplainSilentFailure(session, boxes);
+  }
   session.console.line(std::string(preset.caption) + (ok ? ": ok" : ": Fehler"));
   return ok ? 0 : 1;
 }

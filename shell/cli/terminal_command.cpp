@@ -86,6 +86,14 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
     }
   }
   keyboard.restore();
+  // A closed terminal hangs up: the kernel sends SIGHUP as the read of the
+  // keys fails, and the signal says how the tool ended (129), whichever of
+  // the two the loop saw first.
+  if (InterruptionRequested()) {
+    status = InterruptedExitStatus();
+  } else if (output.failed()) {
+    console.line(ErrorLine("die Ausgabe lässt sich nicht schreiben"));
+  }
   // The board's text may have ended mid-line; the shell's prompt should not.
   output.write("\n");
   return status;

@@ -245,8 +245,8 @@ TEST_F(BoardCommands, ADeafChipGetsNoAnswer) {
 }
 
 // A chip in lock mode 3 gives only 0xFF: read and verify say so instead of
-// saving or comparing that, info shows the lock, and flash erases the chip,
-// lock and all.
+// saving or comparing that, info shows the lock, a fuse preset is not "ok"
+// since the chip keeps its fuses, and flash erases the chip, lock and all.
 TEST_F(BoardCommands, ALockedChipIsRefusedByReadAndVerifyAndFlashUnlocksIt) {
   stopDevice();
   std::ofstream(board_.path() / "fuses.txt") << "low=0xE1\nhigh=0x99\nlock=0xFC\n";
@@ -273,6 +273,17 @@ TEST_F(BoardCommands, ALockedChipIsRefusedByReadAndVerifyAndFlashUnlocksIt) {
   EXPECT_EQ(verify.status, 1) << verify.err;
   EXPECT_TRUE(HasLine(verify.err, locked)) << verify.err;
   EXPECT_TRUE(HasLine(verify.err, "Prüfen: Fehler")) << verify.err;
+
+  // A locked chip echoes the fuse writes but keeps its fuses: no "ok".
+  const ToolRun fuses = torvik({"fuses", "intern8"});
+  EXPECT_EQ(fuses.status, 1) << fuses.err;
+  EXPECT_TRUE(HasLine(fuses.err,
+                      "Fehler: die Fuses lesen sich als low 0xE1, high 0x99 statt 0xA4, 0xDF "
+                      "(Lock-Bits 0xFC: der Chip ist gesperrt; torvik flash löscht ihn und hebt "
+                      "die Sperre auf)"))
+      << fuses.err;
+  EXPECT_TRUE(HasLine(fuses.err, "Fuses: Interner Oszillator 8 MHz: Fehler")) << fuses.err;
+  EXPECT_EQ(boardFuses(), "low=0xE1\nhigh=0x99\nlock=0xFC\n");
 
   const ToolRun flash = torvik({"flash", firmware_});
   EXPECT_EQ(flash.status, 0) << flash.err;

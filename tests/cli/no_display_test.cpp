@@ -29,4 +29,26 @@ TEST(NoDisplay, AWindowStartSaysSoInOneLineAndEndsWithOne) {
   EXPECT_EQ(cli_test::RunTool(TORVIK_EXE, {}).status, 1) << "an empty DISPLAY is none";
 }
 
+// A display that is named but cannot be opened (an X server that is gone, as
+// after an ssh session's forwarding ended; a platform there is no plugin for):
+// Qt's own lines say why, and the start ends with 1, not with Qt's abort.
+TEST(NoDisplay, ADisplayThatWillNotOpenEndsWithOne) {
+  struct Case {
+    const char* variable;
+    const char* value;
+  };
+  for (const Case& c : {Case{"DISPLAY", ":4711"}, Case{"QT_QPA_PLATFORM", "no-such-platform"}}) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::setenv(c.variable, c.value, 1);
+    const cli_test::ToolRun run = cli_test::RunTool(TORVIK_EXE, {});
+    EXPECT_EQ(run.killedBy, 0) << c.variable << ": " << run.err;
+    EXPECT_EQ(run.status, 1) << c.variable << ": " << run.err;
+    EXPECT_NE(run.err.find("failed to start"), std::string::npos) << run.err;
+  }
+  ::unsetenv("DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+}
+
 }  // namespace

@@ -111,6 +111,35 @@ TEST_F(PortCommands, TerminalGivesTheSettingsBackWhenASignalEndsIt) {
   }
 }
 
+// Closing the terminal window hangs the terminal up: the kernel sends SIGHUP
+// and the read of the keys fails at the same moment; the tool ends as
+// SIGHUP says, whichever it noticed first.
+TEST_F(PortCommands, TerminalThatIsClosedEndsWithTheStatusOfSIGHUP) {
+  for (int round = 0; round < 5; ++round) {
+    PtyPeer user(0, BoardEnd());
+    ASSERT_TRUE(user.ok());
+    StartedTool tool(TORVIK_EXE, {"terminal", "COM7"}, user.slavePath(), true);
+    ASSERT_TRUE(tool.started());
+    tool.waitForErr("Strg+]");
+    user.hangUp();
+    const ToolRun run = tool.wait();
+    EXPECT_EQ(run.status, 128 + SIGHUP) << "round " << round << ": " << run.err;
+  }
+}
+
+// What the board sent cannot be shown (stdout on a full disk): the tool
+// says so before it ends, instead of vanishing with 1.
+TEST_F(PortCommands, TerminalSaysWhenItCannotShowWhatCame) {
+  StartedTool tool(TORVIK_EXE, {"terminal", "COM7"}, user_.slavePath(), false, "/dev/full");
+  ASSERT_TRUE(tool.started());
+  tool.waitForErr("Strg+]");
+  ASSERT_TRUE(board_.send(Bytes{'H', 'i'}));
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Fehler: die Ausgabe lässt sich nicht schreiben"), std::string::npos)
+      << run.err;
+}
+
 TEST_F(PortCommands, TerminalRefusesInputThatIsNoTerminal) {
   const ToolRun run = cli_test::RunTool(TORVIK_EXE, {"terminal", "COM7"});
   EXPECT_EQ(run.status, 2);

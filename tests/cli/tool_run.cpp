@@ -136,7 +136,8 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
 }
 
 StartedTool::StartedTool(const std::string& executable, const std::vector<std::string>& args,
-                         const std::string& terminalPath) {
+                         const std::string& terminalPath, bool controlling,
+                         const std::string& stdoutFile) {
   int err[2];
   int out[2] = {-1, -1};
   if (::pipe2(err, O_CLOEXEC) != 0) return;
@@ -147,17 +148,27 @@ StartedTool::StartedTool(const std::string& executable, const std::vector<std::s
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   } else {
+    // A session leader that opens a terminal without O_NOCTTY gets it as
+    // its controlling terminal.
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminalPath.c_str(),
-                                     O_RDWR | O_NOCTTY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+                                     controlling ? O_RDWR : O_RDWR | O_NOCTTY, 0);
+    if (stdoutFile.empty()) {
+      posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile.c_str(), O_WRONLY, 0);
+    }
   }
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   std::vector<char*> argv{const_cast<char*>(executable.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (controlling) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = -1;
   const int spawned =
-      posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(err[1]);
   if (out[1] >= 0) ::close(out[1]);

@@ -44,11 +44,15 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
 // on the terminal `terminalPath` (a pseudo-terminal's slave, whose master the
 // test types into and reads), stderr captured. With no terminal, as from a
 // script: stdin /dev/null and stdout captured too. Killed if still running
-// at the end.
+// at the end. `controlling`: the terminal is the tool's controlling terminal
+// in a session of its own, as a login shell's is, so that closing it sends
+// the kernel's SIGHUP. `stdoutFile`: stdout opened on this file (/dev/full)
+// instead of the terminal.
 class StartedTool {
  public:
   StartedTool(const std::string& executable, const std::vector<std::string>& args,
-              const std::string& terminalPath);
+              const std::string& terminalPath, bool controlling = false,
+              const std::string& stdoutFile = {});
   ~StartedTool();
   StartedTool(const StartedTool&) = delete;
   StartedTool& operator=(const StartedTool&) = delete;

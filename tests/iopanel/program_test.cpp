@@ -107,11 +107,18 @@ TEST_F(Program, NeverTakesALibraryFromTheFolderItWasStartedIn) {
   EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the program ended without its error box";
 }
 
-// Started where there is no display, the panel says so in one line and
-// ends with 1 instead of aborting inside Qt.
-TEST(PanelProgram, WithoutADisplaySaysSoAndEndsWithOne) {
+struct PanelEnd {
+  bool exited = false;
+  int status = -1;
+  std::string said;  // stderr
+};
+
+// telma1 started without DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM, with
+// `extra` ("NAME=value") in their place when given.
+PanelEnd RunPanelWithoutDisplay(const char* extra) {
+  PanelEnd end;
   int err[2];
-  ASSERT_EQ(pipe(err), 0);
+  if (pipe(err) != 0) return end;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
@@ -122,22 +129,47 @@ TEST(PanelProgram, WithoutADisplaySaysSoAndEndsWithOne) {
     if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM")
       envp.push_back(*entry);
   }
+  std::string added = extra != nullptr ? extra : "";
+  if (!added.empty()) envp.push_back(added.data());
   envp.push_back(nullptr);
   std::string path = TELMA1_PROGRAM;
   char* argv[] = {path.data(), nullptr};
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(err[1]);
-  std::string said;
+  if (spawned != 0) {
+    close(err[0]);
+    return end;
+  }
   char c = 0;
-  while (read(err[0], &c, 1) == 1) said.push_back(c);
+  while (read(err[0], &c, 1) == 1) end.said.push_back(c);
   close(err[0]);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(said, "telma1: keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind leer)\n");
+  if (waitpid(pid, &status, 0) != pid) return end;
+  end.exited = WIFEXITED(status);
+  end.status = end.exited ? WEXITSTATUS(status) : -1;
+  return end;
+}
+
+// Started where there is no display, the panel says so in one line and
+// ends with 1 instead of aborting inside Qt.
+TEST(PanelProgram, WithoutADisplaySaysSoAndEndsWithOne) {
+  const PanelEnd end = RunPanelWithoutDisplay(nullptr);
+  ASSERT_TRUE(end.exited) << end.said;
+  EXPECT_EQ(end.status, 1);
+  EXPECT_EQ(end.said, "telma1: keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind leer)\n");
+}
+
+// A display that is named but will not open (an X server that is gone): Qt's
+// lines say why, and the panel ends with 1 as well, not with Qt's abort.
+TEST(PanelProgram, ADisplayThatWillNotOpenEndsWithOne) {
+  for (const char* named : {"DISPLAY=:4711", "QT_QPA_PLATFORM=no-such-platform"}) {
+    const PanelEnd end = RunPanelWithoutDisplay(named);
+    ASSERT_TRUE(end.exited) << named << ": " << end.said;
+    EXPECT_EQ(end.status, 1) << named;
+    EXPECT_NE(end.said.find("failed to start"), std::string::npos) << end.said;
+  }
 }
 
 // telma-device as the try-out script runs it: the terminal's path on the

@@ -31,9 +31,13 @@ TEST_P(FusePresetOnVirtualBoard, EndsWithTheTargetsFusesEqualToThePreset) {
 
   EXPECT_EQ(board.fuseHigh(), preset.high);
   EXPECT_EQ(board.fuseLow(), preset.low);
+  // The writes, then the fuses read back (low, high, lock).
   const std::vector<std::uint8_t> expected = {0xAC, 0x53, 0x00,        0x00,         //
                                               0xAC, 0xA8, preset.high, preset.high,  //
-                                              0xAC, 0xA0, preset.low,  preset.low};
+                                              0xAC, 0xA0, preset.low,  preset.low,   //
+                                              0x50, 0x00, 0x00,        0x00,         //
+                                              0x58, 0x08, 0x00,        0x00,         //
+                                              0x58, 0x00, 0x00,        0x00};
   EXPECT_EQ(isp_test::InstructionBytes(board), expected);
   for (const auto& instruction : board.instructions()) EXPECT_FALSE(instruction.ignoredBusy);
   EXPECT_TRUE(board.violations().empty()) << board.violations().front();

@@ -2,12 +2,23 @@
 // speaks libusb itself uses them: a synchronous write that nobody reads
 // stalls once the chip's read-back FIFO is full, and a cancel or the
 // transfer's own time-out then ends it with what the chip took, with or
-// without the chip's time kept.
+// without the chip's time kept; and a synchronous write finishes while the
+// program's own reads, resubmitted from their callbacks, are in flight.
+// The same with the reads synchronous on a thread of their own: a write that
+// cannot finish now waits for its time-out, as on a real chip, so the reader
+// may still take what stops it.
+// Event handling with nothing to handle waits as libusb's does, until its
+// time-out or libusb_interrupt_event_handler, instead of returning at once.
 #include <gtest/gtest.h>
 #include <libusb.h>
 #include <sys/time.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/usb/emulated_chip.h"
@@ -89,5 +100,153 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"TimedOutNoTime", false, false, LIBUSB_TRANSFER_TIMED_OUT},
                       EndCase{"TimedOutChipTime", true, false, LIBUSB_TRANSFER_TIMED_OUT}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.caption); });
+
+// A program that keeps its reads in flight, each resubmitted from its
+// callback, and writes with libusb's synchronous call on the same thread, as
+// it may on a real chip: libusb handles events while a synchronous call
+// waits, so the reads drain the read-back FIFO and the write is taken whole.
+struct Reader {
+  std::size_t samples = 0;
+  bool resubmit = true;
+};
+
+void LIBUSB_CALL CountAndResubmit(libusb_transfer* transfer) {
+  auto* reader = static_cast<Reader*>(transfer->user_data);
+  if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return;
+  if (transfer->actual_length > 2)
+    reader->samples += static_cast<std::size_t>(transfer->actual_length - 2);
+  if (reader->resubmit) libusb_submit_transfer(transfer);
+}
+
+class WriteWhileReadsFly : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WriteWhileReadsFly, TakesTheWholeWriteAndItsSamples) {
+  usb_test::EmulatedChips bus;
+  bus.chip().keepChipTime(GetParam());
+  libusb_context* ctx = nullptr;
+  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
+  libusb_device_handle* handle = libusb_open_device_with_vid_pid(ctx, 0x0403, 0x6001);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(libusb_set_auto_detach_kernel_driver(handle, 1), LIBUSB_SUCCESS);
+  ASSERT_EQ(libusb_claim_interface(handle, 0), LIBUSB_SUCCESS);
+  ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x0B, 0x0400 | vboard::kLinkMask, 1, nullptr, 0,
+                                    kTimeoutMs),
+            0);
+  ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x09, 1, 1, nullptr, 0, kTimeoutMs), 0);
+  bus.board().clearRecords();
+
+  Reader reader;
+  constexpr int kReads = 8;
+  std::vector<std::vector<unsigned char>> buffers(kReads, std::vector<unsigned char>(64));
+  std::vector<libusb_transfer*> reads;
+  for (auto& buffer : buffers) {
+    libusb_transfer* read = libusb_alloc_transfer(0);
+    libusb_fill_bulk_transfer(read, handle, 0x81, buffer.data(), 64, CountAndResubmit, &reader, 0);
+    ASSERT_EQ(libusb_submit_transfer(read), LIBUSB_SUCCESS);
+    reads.push_back(read);
+  }
+
+  // Far more than both FIFOs hold.
+  std::vector<unsigned char> states(4000, vboard::kPinReset);
+  int written = 0;
+  EXPECT_EQ(libusb_bulk_transfer(handle, 0x02, states.data(), static_cast<int>(states.size()),
+                                 &written, 10'000),
+            LIBUSB_SUCCESS);
+  EXPECT_EQ(written, static_cast<int>(states.size()));
+  for (int round = 0; reader.samples < states.size() && round < 1000; ++round) {
+    timeval tv{0, 10'000};
+    ASSERT_EQ(libusb_handle_events_timeout(ctx, &tv), LIBUSB_SUCCESS);
+  }
+  EXPECT_EQ(bus.board().pinWrites().size(), states.size());
+  EXPECT_EQ(reader.samples, states.size());
+
+  reader.resubmit = false;
+  for (libusb_transfer* read : reads) libusb_cancel_transfer(read);
+  timeval tv{0, 20'000};
+  libusb_handle_events_timeout(ctx, &tv);
+  for (libusb_transfer* read : reads) libusb_free_transfer(read);
+  EXPECT_EQ(libusb_release_interface(handle, 0), LIBUSB_SUCCESS);
+  libusb_close(handle);
+  libusb_exit(ctx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, WriteWhileReadsFly, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ChipTime" : "NoTime");
+                         });
+
+// A reader thread of synchronous reads beside a synchronous write, as a
+// program with a thread per direction has them; without the chip's time,
+// where nothing waits for the pins, the write must not give up at once.
+TEST(WriteBesideAReaderThread, IsTakenWholeWithoutTheChipsTime) {
+  usb_test::EmulatedChips bus;
+  bus.chip().keepChipTime(false);
+  libusb_context* ctx = nullptr;
+  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
+  libusb_device_handle* handle = libusb_open_device_with_vid_pid(ctx, 0x0403, 0x6001);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(libusb_set_auto_detach_kernel_driver(handle, 1), LIBUSB_SUCCESS);
+  ASSERT_EQ(libusb_claim_interface(handle, 0), LIBUSB_SUCCESS);
+  ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x0B, 0x0400 | vboard::kLinkMask, 1, nullptr, 0,
+                                    kTimeoutMs),
+            0);
+  bus.board().clearRecords();
+
+  std::vector<unsigned char> states(4000, vboard::kPinReset);
+  std::atomic<bool> stop{false};
+  std::size_t samples = 0;
+  std::thread reader([&] {
+    std::vector<unsigned char> packets(4096);
+    while (!stop) {
+      int got = 0;
+      if (libusb_bulk_transfer(handle, 0x81, packets.data(), static_cast<int>(packets.size()), &got,
+                               100) != LIBUSB_SUCCESS) {
+        continue;
+      }
+      for (int at = 0; at < got; at += 64)
+        samples += static_cast<std::size_t>(std::min(64, got - at) - 2);
+      if (samples >= states.size()) break;
+    }
+  });
+  int written = 0;
+  EXPECT_EQ(libusb_bulk_transfer(handle, 0x02, states.data(), static_cast<int>(states.size()),
+                                 &written, 10'000),
+            LIBUSB_SUCCESS);
+  EXPECT_EQ(written, static_cast<int>(states.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stop = true;
+  reader.join();
+  EXPECT_EQ(bus.board().pinWrites().size(), states.size());
+  EXPECT_EQ(samples, states.size());
+
+  EXPECT_EQ(libusb_release_interface(handle, 0), LIBUSB_SUCCESS);
+  libusb_close(handle);
+  libusb_exit(ctx);
+}
+
+// A thread that handles events in a loop while nothing is on its way, as an
+// event thread of hidapi's kind does, waits instead of spinning.
+TEST(EventHandling, WaitsForItsTimeOutOrAnInterruption) {
+  usb_test::EmulatedChips bus;
+  libusb_context* ctx = nullptr;
+  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
+
+  const auto start = std::chrono::steady_clock::now();
+  timeval wait{0, 200'000};
+  EXPECT_EQ(libusb_handle_events_timeout(ctx, &wait), LIBUSB_SUCCESS);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+
+  std::atomic<bool> returned{false};
+  std::thread handler([&] {
+    libusb_handle_events(ctx);  // libusb's own 60 s
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(returned);
+  libusb_interrupt_event_handler(ctx);
+  handler.join();
+  EXPECT_TRUE(returned);
+  libusb_exit(ctx);
+}
 
 }  // namespace

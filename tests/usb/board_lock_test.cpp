@@ -6,11 +6,14 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
 
 #include "tests/support/device_process.h"
 #include "tests/support/temp_folder.h"
 #include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/virtual_board.h"
 
 namespace {
 
@@ -77,6 +80,31 @@ TEST_F(BoardLockOnClaim, AClaimedChipKeepsADeviceProcessFromTheFolderUntilReleas
   libusb_close(second);  // closing gives the claim, and the lock, back
   test_support::DeviceProcess device(VIRTUAL_BOARD_EXE);
   EXPECT_TRUE(device.started());
+}
+
+// The chip is one for every program: flash, EEPROM and fuses another program
+// wrote while it held the folder are what a later claim here finds, although
+// this process saw the board before.
+TEST_F(BoardLockOnClaim, AClaimFindsWhatAnotherProgramWroteMeanwhile) {
+  vboard::VirtualBoard& board = vboard::TheEmulatedUsbBus().devices().at(0)->board();
+  ASSERT_EQ(board.flash()[0], 0xFF);
+  std::string flash(32768, '\xff');
+  flash[0] = '\x0c';
+  std::string eeprom(1024, '\xff');
+  eeprom[1] = '\x42';
+  for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"flash.bin", flash},
+                                    {"eeprom.bin", eeprom},
+                                    {"fuses.txt", "low=0xA4\nhigh=0xDF\nlock=0xFE\n"}}) {
+    std::ofstream(board_.path() / name, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  ASSERT_EQ(libusb_claim_interface(handle_, 0), 0);
+  EXPECT_EQ(board.flash()[0], 0x0C);
+  EXPECT_EQ(board.eeprom()[1], 0x42);
+  EXPECT_EQ(board.fuseLow(), 0xA4);
+  EXPECT_EQ(board.fuseHigh(), 0xDF);
+  EXPECT_EQ(board.lockBits(), 0xFE);
+  EXPECT_EQ(libusb_release_interface(handle_, 0), 0);
 }
 
 }  // namespace

@@ -162,6 +162,10 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
   if (!lock->take(board_.nvmFolder(), &why)) {
     return lock->heldElsewhere() ? kUsbErrorBusy : kUsbErrorIo;
   }
+  // One chip for every program: what another program on this folder wrote
+  // while it held the lock is what this claim finds, not what the folder
+  // held when this process first saw the board.
+  board_.reloadMemory();
   ftdi::FtHandle handle = nullptr;
   if (board_.driver().open(0, &handle) != ftdi::FT_OK) return kUsbErrorIo;
   chip_ = handle;

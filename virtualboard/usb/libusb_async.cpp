@@ -66,6 +66,13 @@ std::mutex& EventsLock() {
 }
 std::atomic<bool> eventsHeld{false};  // read without the lock by other threads
 
+// Counts libusb_interrupt_event_handler calls: event handling that began
+// before one returns.
+std::atomic<unsigned> interruptions{0};
+// Callbacks run on this thread now; libusb refuses event handling from
+// within one.
+thread_local int inCallbacks = 0;
+
 std::mutex& WaitersLock() {
   static auto* lock = new std::mutex;
   return *lock;
@@ -132,10 +139,16 @@ bool Deliver() {
       t->status = LIBUSB_TRANSFER_ERROR;
     }
     const bool freeIt = (t->flags & LIBUSB_TRANSFER_FREE_TRANSFER) != 0;
+    ++inCallbacks;
     if (t->callback != nullptr) t->callback(t);
+    --inCallbacks;
     if (freeIt) libusb_free_transfer(t);
   }
-  if (!finished.empty()) EventDone().notify_all();
+  if (!finished.empty()) {
+    EventDone().notify_all();
+    // Event handling on other threads looks at its `completed` again.
+    UsbBusChanged();
+  }
   return !finished.empty();
 }
 
@@ -167,37 +180,53 @@ bool AnyTimeKept() {
                      [](const auto& f) { return f->usb->chipTimeKept(); });
 }
 
+// Handles events until one was handled, as libusb does: a transfer handed to
+// its callback, `completed` set, an interruption, or the end of the wait. With
+// nothing to handle it waits, as libusb's poll does, so that a thread that
+// handles events in a loop does not spin.
 int HandleEvents(std::unique_lock<std::recursive_mutex>& lock, Nanos until, int* completed) {
+  if (inCallbacks > 0) return LIBUSB_ERROR_BUSY;
+  const unsigned interrupted = interruptions;
   for (;;) {
     if (completed != nullptr && *completed != 0) return LIBUSB_SUCCESS;
     AdvanceAll();
     if (Deliver()) return LIBUSB_SUCCESS;
+    if (interruptions != interrupted) return LIBUSB_SUCCESS;
     const Nanos now = UsbNow();
     if (now >= until) return LIBUSB_SUCCESS;
     if (!AnyTimeKept()) {
       // Without the chip's time no frame or latency timer is waited for:
       // everything that could move has. Only a transfer's own time-out, the
-      // program's choice, is still to come.
+      // program's choice, and what other threads submit or cancel are still
+      // to come.
       const Nanos deadline = EarliestDeadline();
-      if (deadline == 0) return LIBUSB_SUCCESS;
-      UsbWaitUntil(lock, std::min(until, deadline));
+      UsbWaitUntil(lock, deadline == 0 ? until : std::min(until, deadline));
       continue;
     }
     UsbWaitUntil(lock, std::min(until, NextWake(now)));
   }
 }
 
-// Waits for one transfer of this thread's own (a synchronous call).
+// Waits for one transfer of this thread's own (a synchronous call). Like
+// libusb's own synchronous calls, which handle events while they wait, it
+// hands the program's finished asynchronous transfers to their callbacks
+// meanwhile: a program whose reads are in flight, resubmitted from their
+// callbacks, may write synchronously and have its samples read while it does.
 int Await(std::unique_lock<std::recursive_mutex>& lock, Ft232rUsbDevice& usb, BusTransfer& bus,
           unsigned int timeoutMs) {
   const Nanos deadline = timeoutMs != 0 ? UsbNow() + Millis(timeoutMs) : 0;
   for (;;) {
     usb.advance();
+    AdvanceAll();
+    const bool delivered = Deliver();
     const Nanos now = UsbNow();
     if (bus.done && now >= bus.doneAt) return bus.result;
-    // Without the chip's time a transfer that cannot finish now never will
-    // (a synchronous write that nobody reads): it times out at once.
-    const bool expired = !usb.chipTimeKept() || (deadline != 0 && now >= deadline);
+    // A callback may have submitted again: see what moves now.
+    if (delivered) continue;
+    // A transfer that cannot finish now waits for its own time-out, with or
+    // without the chip's time: another thread may yet read what stops it
+    // (a synchronous write beside a reader thread), as on a real chip.
+    const bool expired = deadline != 0 && now >= deadline;
     if (!bus.done && expired) {
       usb.cancel(bus, LIBUSB_ERROR_TIMEOUT);
       return LIBUSB_ERROR_TIMEOUT;
@@ -224,6 +253,8 @@ int SyncBulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsig
   if (submitted != LIBUSB_SUCCESS) return submitted;
   const int result = Await(lock, *usb, bus, timeoutMs);
   if (transferred != nullptr) *transferred = bus.moved;
+  // What it moved may let another thread's transfer finish.
+  UsbBusChanged();
   return result;
 }
 
@@ -372,6 +403,7 @@ int libusb_event_handler_active(libusb_context*) {
 }
 
 void libusb_interrupt_event_handler(libusb_context*) {
+  ++vboard::interruptions;
   vboard::UsbBusChanged();
 }
 
