@@ -39,38 +39,60 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 # On a fresh desktop unattended-upgrades often holds the package manager's
-# locks for a few minutes. apt-get waits for them itself with this option
-# (two minutes, for the update and the install); without it, it stops at once.
+# locks for a few minutes. apt-get waits for dpkg's locks itself with this
+# option (two minutes, for the update and the install); without it, it stops
+# at once. Its lists lock, which apt-daily holds while it refreshes the lists
+# after boot, apt-get update does not wait for (apt 2.6): that wait is ours.
 lock_wait=120
+lists_lock=/var/lib/apt/lists/lock
 locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock
        /var/cache/apt/archives/lock)
 said_waiting=""
-# A lock another process holds right now. apt and dpkg take fcntl locks,
-# which /proc/locks lists for every user by inode, so this needs no root
-# (fuser would, to see root's processes).
+# A lock another process holds right now (of the locks named, all by
+# default). apt and dpkg take fcntl locks, which /proc/locks lists for every
+# user by device and inode ("fe:00:405102"), so this needs no root (fuser
+# would, to see root's processes).
 held_lock() {
-  local lock inode
-  for lock in "${locks[@]}"; do
-    inode=$(stat -c %i "$lock" 2>/dev/null) || continue
-    if grep -q ":$inode " /proc/locks 2>/dev/null; then
+  local lock id candidates=("$@")
+  [ $# -eq 0 ] && candidates=("${locks[@]}")
+  for lock in "${candidates[@]}"; do
+    id=$(stat -c '%Hd %Ld %i' "$lock" 2>/dev/null) || continue
+    # shellcheck disable=SC2086
+    id=$(printf '%02x:%02x:%s' $id)
+    if grep -q " $id " /proc/locks 2>/dev/null; then
       echo "$lock"
       return 0
     fi
   done
   return 1
 }
-apt_get() {
-  if [ -z "$said_waiting" ] && held_lock >/dev/null; then
+say_waiting() {
+  if [ -z "$said_waiting" ]; then
     echo "install-deps: another package manager is running; waiting up to $lock_wait s for it"
     said_waiting=yes
+  fi
+}
+still_held() {
+  echo "install-deps: $1 is still held by another package manager after $lock_wait s;" \
+    "let it finish, then start again" >&2
+  exit 1
+}
+apt_get() {
+  if held_lock >/dev/null; then say_waiting; fi
+  if [ "$1" = update ]; then
+    local waited=0
+    while held_lock "$lists_lock" >/dev/null; do
+      [ "$waited" -ge "$lock_wait" ] && still_held "$lists_lock"
+      sleep 1
+      waited=$((waited + 1))
+    done
   fi
   local status=0
   $sudo apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" || status=$?
   [ "$status" -eq 0 ] && return 0
   local lock
   if lock=$(held_lock); then
-    echo "install-deps: $lock is still held by another package manager after $lock_wait s;" \
-      "let it finish, then start again" >&2
+    still_held "$lock"
   else
     echo "install-deps: apt-get $1 failed (status $status); see its message above" >&2
   fi
