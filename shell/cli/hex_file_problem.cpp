@@ -6,6 +6,8 @@
 namespace cli {
 
 std::string FileProblem(const std::string& file, int error) {
+  // An empty argument ("$FILE" unset in a script) names no file at all.
+  if (file.empty()) return "\"\": kein Dateiname";
   switch (error) {
     case ENOENT:
       return file + ": die Datei gibt es nicht";

@@ -164,6 +164,7 @@ TEST_F(BoardCommands, FailuresSayWhyAndLeaveTheBoardAlone) {
        {"flash", file("none.hex").string()},
        1,
        "Fehler: " + file("none.hex").string() + ": die Datei gibt es nicht"},
+      {"EmptyFileName", {"verify", ""}, 1, "Fehler: \"\": kein Dateiname"},
       {"VerifyMismatch",
        {"verify", other},
        1,
