@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "shell/cli/console_command_ui.h"
 #include "shell/cli/interruption.h"
@@ -68,7 +69,12 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
       char buffer[256];
       const ssize_t n = ::read(context.keyboardFd, buffer, sizeof buffer);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) break;  // the terminal has gone (hung up): nobody to type
+      if (n <= 0) {
+        // The terminal has gone (hung up): nobody to type. It ends as its
+        // SIGHUP would, even when the failed read comes before the signal.
+        status = 128 + SIGHUP;
+        break;
+      }
       for (ssize_t k = 0; k < n && !typed.leave; ++k) {
         if (const auto character = decoder.feed(buffer[k])) keys.feed(*character, typed);
       }
@@ -86,9 +92,8 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
     }
   }
   keyboard.restore();
-  // A closed terminal hangs up: the kernel sends SIGHUP as the read of the
-  // keys fails, and the signal says how the tool ended (129), whichever of
-  // the two the loop saw first.
+  // A stop signal says how the tool ended; a closed terminal's SIGHUP gives
+  // the 129 its failed read already chose.
   if (InterruptionRequested()) {
     status = InterruptedExitStatus();
   } else if (output.failed()) {
