@@ -28,6 +28,29 @@ namespace {
 
 constexpr unsigned kTimeoutMs = 1000;
 
+// A program's own libusb session on the emulated chip: the interface
+// claimed, synchronous bit-bang (mode 4) on the link's pins; closed and
+// ended when the test ends.
+struct SyncBitbangSession {
+  libusb_context* ctx = nullptr;
+  libusb_device_handle* handle = nullptr;
+
+  void open() {
+    ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
+    handle = libusb_open_device_with_vid_pid(ctx, 0x0403, 0x6001);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(libusb_set_auto_detach_kernel_driver(handle, 1), LIBUSB_SUCCESS);
+    ASSERT_EQ(libusb_claim_interface(handle, 0), LIBUSB_SUCCESS);
+    ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x0B, 0x0400 | vboard::kLinkMask, 1, nullptr, 0,
+                                      kTimeoutMs),
+              0);
+  }
+  ~SyncBitbangSession() {
+    if (handle != nullptr) libusb_close(handle);
+    if (ctx != nullptr) libusb_exit(ctx);
+  }
+};
+
 struct EndCase {
   const char* caption;
   bool chipTime;
@@ -45,16 +68,10 @@ TEST_P(StalledWrite, EndsWithWhatTheChipTook) {
   const EndCase& c = GetParam();
   usb_test::EmulatedChips bus;
   bus.chip().keepChipTime(c.chipTime);
-  libusb_context* ctx = nullptr;
-  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
-  libusb_device_handle* handle = libusb_open_device_with_vid_pid(ctx, 0x0403, 0x6001);
-  ASSERT_NE(handle, nullptr);
-  ASSERT_EQ(libusb_set_auto_detach_kernel_driver(handle, 1), LIBUSB_SUCCESS);
-  ASSERT_EQ(libusb_claim_interface(handle, 0), LIBUSB_SUCCESS);
-  // Synchronous bit-bang (mode 4) on the link's pins.
-  ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x0B, 0x0400 | vboard::kLinkMask, 1, nullptr, 0,
-                                    kTimeoutMs),
-            0);
+  SyncBitbangSession session;
+  ASSERT_NO_FATAL_FAILURE(session.open());
+  libusb_context* ctx = session.ctx;
+  libusb_device_handle* handle = session.handle;
   bus.board().clearRecords();
 
   std::vector<unsigned char> states(1000, vboard::kPinReset);
@@ -89,8 +106,6 @@ TEST_P(StalledWrite, EndsWithWhatTheChipTook) {
 
   libusb_free_transfer(transfer);
   EXPECT_EQ(libusb_release_interface(handle, 0), LIBUSB_SUCCESS);
-  libusb_close(handle);
-  libusb_exit(ctx);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,15 +138,10 @@ class WriteWhileReadsFly : public ::testing::TestWithParam<bool> {};
 TEST_P(WriteWhileReadsFly, TakesTheWholeWriteAndItsSamples) {
   usb_test::EmulatedChips bus;
   bus.chip().keepChipTime(GetParam());
-  libusb_context* ctx = nullptr;
-  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
-  libusb_device_handle* handle = libusb_open_device_with_vid_pid(ctx, 0x0403, 0x6001);
-  ASSERT_NE(handle, nullptr);
-  ASSERT_EQ(libusb_set_auto_detach_kernel_driver(handle, 1), LIBUSB_SUCCESS);
-  ASSERT_EQ(libusb_claim_interface(handle, 0), LIBUSB_SUCCESS);
-  ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x0B, 0x0400 | vboard::kLinkMask, 1, nullptr, 0,
-                                    kTimeoutMs),
-            0);
+  SyncBitbangSession session;
+  ASSERT_NO_FATAL_FAILURE(session.open());
+  libusb_context* ctx = session.ctx;
+  libusb_device_handle* handle = session.handle;
   ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x09, 1, 1, nullptr, 0, kTimeoutMs), 0);
   bus.board().clearRecords();
 
@@ -166,8 +176,6 @@ TEST_P(WriteWhileReadsFly, TakesTheWholeWriteAndItsSamples) {
   libusb_handle_events_timeout(ctx, &tv);
   for (libusb_transfer* read : reads) libusb_free_transfer(read);
   EXPECT_EQ(libusb_release_interface(handle, 0), LIBUSB_SUCCESS);
-  libusb_close(handle);
-  libusb_exit(ctx);
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, WriteWhileReadsFly, ::testing::Values(false, true),
@@ -181,15 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Times, WriteWhileReadsFly, ::testing::Values(false, tru
 TEST(WriteBesideAReaderThread, IsTakenWholeWithoutTheChipsTime) {
   usb_test::EmulatedChips bus;
   bus.chip().keepChipTime(false);
-  libusb_context* ctx = nullptr;
-  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
-  libusb_device_handle* handle = libusb_open_device_with_vid_pid(ctx, 0x0403, 0x6001);
-  ASSERT_NE(handle, nullptr);
-  ASSERT_EQ(libusb_set_auto_detach_kernel_driver(handle, 1), LIBUSB_SUCCESS);
-  ASSERT_EQ(libusb_claim_interface(handle, 0), LIBUSB_SUCCESS);
-  ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x0B, 0x0400 | vboard::kLinkMask, 1, nullptr, 0,
-                                    kTimeoutMs),
-            0);
+  SyncBitbangSession session;
+  ASSERT_NO_FATAL_FAILURE(session.open());
+  libusb_device_handle* handle = session.handle;
   bus.board().clearRecords();
 
   std::vector<unsigned char> states(4000, vboard::kPinReset);
@@ -220,8 +222,6 @@ TEST(WriteBesideAReaderThread, IsTakenWholeWithoutTheChipsTime) {
   EXPECT_EQ(samples, states.size());
 
   EXPECT_EQ(libusb_release_interface(handle, 0), LIBUSB_SUCCESS);
-  libusb_close(handle);
-  libusb_exit(ctx);
 }
 
 // A thread that handles events in a loop while nothing is on its way, as an
