@@ -9,11 +9,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,8 @@
 
 #include "shell/main_window.h"
 #include "tests/support/device_process.h"
+#include "tests/support/generous_wait.h"
+#include "tests/support/modal_dispatcher.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/torvik_window.h"
 
@@ -48,9 +48,9 @@ class WindowJourney : public QObject {
   test_support::TempFolder nvm_;
   test_support::TempFolder work_;
   std::optional<test_support::DeviceProcess> device_;
+  // A box nobody expects would stop the run: it is noted and closed.
+  test_support::ModalDispatcher modals_;
   std::unique_ptr<shell::Form1> window_;
-  QStringList boxes_;
-  QTimer boxWatch_;
 };
 
 void WindowJourney::initTestCase() {
@@ -66,18 +66,9 @@ void WindowJourney::initTestCase() {
   std::ofstream(work_.path() / "TORVIK.ini", std::ios::binary) << "COM1\r\n";
   QVERIFY(::chdir(work_.path().c_str()) == 0);
 
-  // A box nobody expects would stop the run; note its text and close it.
-  connect(&boxWatch_, &QTimer::timeout, this, [this] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      boxes_ << box->text();
-      box->done(QMessageBox::Ok);
-    }
-  });
-  boxWatch_.start(50);
-
   window_ = std::make_unique<test_support::TorvikWindow>();
   window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get(), test_support::kGenerousWaitMs));
   shoot("1-start");
 }
 
@@ -120,18 +111,19 @@ void WindowJourney::threeClicksToTheGreeting() {
   QVERIFY(upload != nullptr);
   // The dialog opens in the tool's folder; the user picks demo.hex there.
   bool picked = false;
-  QTimer::singleShot(200, this, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) return;
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    if (name == nullptr) return;
+  modals_.onFileDialog([&](QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (name == nullptr) return;  // left open: closed and noted as unexpected
     name->setText("demo.hex");
-    shoot("3-dialog", dialog);
+    shoot("3-dialog", &dialog);
     picked = true;
     QTest::keyClick(name, Qt::Key_Return);
   });
   QTest::mouseClick(upload, Qt::LeftButton);
+  QVERIFY2(modals_.unexpected().isEmpty(), qPrintable(modals_.unexpected().join(" | ")));
+  QVERIFY2(modals_.boxTexts().isEmpty(), qPrintable(modals_.boxTexts().join(" | ")));
   QVERIFY(picked);
+  modals_.reset();  // its handler holds this function's locals
   auto* edit6 = window_->findChild<QLineEdit*>("Edit6");
   QVERIFY(edit6 != nullptr);
   QCOMPARE(edit6->text(), QString("  ok  "));
@@ -142,9 +134,10 @@ void WindowJourney::threeClicksToTheGreeting() {
   QVERIFY(textIn != nullptr);
   // The field breaks its lines by width, so the greeting may span two.
   QTRY_VERIFY_WITH_TIMEOUT(
-      textIn->toPlainText().remove('\n').contains("Hallo von TORVIK! Echo bereit."), 8000);
+      textIn->toPlainText().remove('\n').contains("Hallo von TORVIK! Echo bereit."),
+      test_support::kGenerousWaitMs);
   shoot("5-terminal");
-  QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join(" | ")));
+  QVERIFY2(modals_.boxTexts().isEmpty(), qPrintable(modals_.boxTexts().join(" | ")));
 }
 
 int main(int argc, char** argv) {

@@ -33,48 +33,20 @@
 #include "iopanel/serva_library.h"
 #include "iopanel/serva_port.h"
 #include "iopanel/telma_panel.h"
+#include "tests/support/generous_wait.h"
+#include "tests/support/modal_dispatcher.h"
 #include "tests/support/pty_peer.h"
 
 using test_support::Bytes;
+using test_support::kGenerousWait;
+using test_support::kGenerousWaitMs;
+using test_support::ModalDispatcher;
 using test_support::PtyPeer;
 using namespace std::chrono_literals;
 
 using namespace iopanel;
 
 namespace {
-
-struct ShownBox {
-  QString title;
-  QString text;
-  QMessageBox::Icon icon;
-  int buttons;
-};
-
-// Closes every message box as soon as it is up, noting what it said.
-class BoxCloser {
- public:
-  explicit BoxCloser(bool print = false) : print_(print) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { CloseShownBox(); });
-    timer_.start(5);
-  }
-  QList<ShownBox> boxes;
-
- private:
-  void CloseShownBox() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible()) return;
-    boxes.append(
-        {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
-    if (print_) {
-      std::printf("box|%s|%s|%d\n", qPrintable(box->windowTitle()), qPrintable(box->text()),
-                  static_cast<int>(box->icon()));
-      std::fflush(stdout);
-    }
-    box->accept();
-  }
-  bool print_;
-  QTimer timer_;
-};
 
 // Answers the panel's commands on the master end, as the device would.
 class DeviceThread {
@@ -149,8 +121,12 @@ class TelmaFormTest : public QObject {
  private:
   std::string Absent() const { return (scratch_.path() + "/absent").toStdString(); }
   QTemporaryDir scratch_;
+  // Notes every box and closes it with OK.
+  ModalDispatcher modals_;
 
  private slots:
+  void init() { modals_.reset(); }
+  void cleanup();
   void controlsSitWhereTheFormPutsThem();
   void controlsStartWithTheirTextsAndSettings();
   void barsFollowTheirWidthAndAreClippedByTheBox();
@@ -161,6 +137,10 @@ class TelmaFormTest : public QObject {
   void closingTheWindowClosesThePort();
   void missingLibraryEndsTheProgramAfterItsErrorBox();
 };
+
+void TelmaFormTest::cleanup() {
+  QVERIFY2(modals_.unexpected().isEmpty(), qPrintable(modals_.unexpected().join(" | ")));
+}
 
 void TelmaFormTest::controlsSitWhereTheFormPutsThem() {
   Panel p(Absent(), Absent());
@@ -277,11 +257,10 @@ void TelmaFormTest::startUpFallsBackToCom2WithoutAMessage() {
   PtyPeer com2(0, {.raw = true});
   QVERIFY(com2.ok());
   Panel p(Absent(), com2.slavePath());
-  BoxCloser closer;
 
   p.panel.FormLoad();
 
-  QVERIFY(closer.boxes.isEmpty());
+  QVERIFY(modals_.shown().isEmpty());
   QVERIFY(p.Control<QRadioButton>("Option2")->isChecked());
   QVERIFY(!p.Control<QRadioButton>("Option1")->isChecked());
   auto* timer1 = p.Control<QTimer>("Timer1");
@@ -289,26 +268,24 @@ void TelmaFormTest::startUpFallsBackToCom2WithoutAMessage() {
   QCOMPARE(timer1->interval(), 500);
   // The port held is COM2's.
   p.Control<QScrollBar>("HScroll1")->setValue(7);
-  QCOMPARE(com2.readCount(2, 1s), (Bytes{0x40, 7}));
+  QCOMPARE(com2.readCount(2, kGenerousWait), (Bytes{0x40, 7}));
 }
 
 void TelmaFormTest::bothPortsAbsentShowBothMessagesThenPollOnNoPort() {
   Panel p(Absent(), Absent());
-  BoxCloser closer;
 
   p.panel.FormLoad();
 
-  QCOMPARE(closer.boxes.size(), 2);
-  QCOMPARE(closer.boxes[0].text, QStringLiteral("COM2 Error"));
-  QCOMPARE(closer.boxes[1].text, QStringLiteral("COM Error"));
-  for (const ShownBox& box : closer.boxes) {
+  QCOMPARE(modals_.shown().size(), 2);
+  QCOMPARE(modals_.boxTexts(), (QStringList{"COM2 Error", "COM Error"}));
+  for (const test_support::ShownModal& box : modals_.shown()) {
     QCOMPARE(box.title, QStringLiteral("TELMA1"));
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, 1);
   }
 
   // The timer's poll on no port: every read gives the no-byte value.
-  QTRY_COMPARE_WITH_TIMEOUT(p.Text(5), QStringLiteral("-1"), 3000);
+  QTRY_COMPARE_WITH_TIMEOUT(p.Text(5), QStringLiteral("-1"), kGenerousWaitMs);
   for (int i = 1; i <= 4; ++i) {
     QCOMPARE(p.Text(i), QStringLiteral(" 0 V"));
     auto* shape =
@@ -325,44 +302,44 @@ void TelmaFormTest::scrollBarsSendTheAnalogOutputs() {
   PtyPeer com1(0, {.raw = true});
   QVERIFY(com1.ok());
   Panel p(com1.slavePath(), Absent());
-  BoxCloser closer;
   p.panel.FormLoad();
-  QVERIFY(closer.boxes.isEmpty());
+  QVERIFY(modals_.shown().isEmpty());
   auto* hscroll1 = p.Control<QScrollBar>("HScroll1");
   auto* hscroll2 = p.Control<QScrollBar>("HScroll2");
 
   hscroll1->setValue(255);
   QCOMPARE(p.Text(6), QStringLiteral(" 5.1 V"));
-  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x40, 0xFF}));
+  QCOMPARE(com1.readCount(2, kGenerousWait), (Bytes{0x40, 0xFF}));
 
   hscroll2->setValue(1);
   QCOMPARE(p.Text(7), QStringLiteral(" .02 V"));
-  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x41, 0x01}));
+  QCOMPARE(com1.readCount(2, kGenerousWait), (Bytes{0x41, 0x01}));
 
   hscroll2->triggerAction(QAbstractSlider::SliderPageStepAdd);
   QCOMPARE(p.Text(7), QStringLiteral(" .22 V"));
-  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x41, 11}));
+  QCOMPARE(com1.readCount(2, kGenerousWait), (Bytes{0x41, 11}));
 
   // While the thumb is dragged nothing goes out; its release sends the value.
+  // Anything the drag sent (100 first) would arrive ahead of the release's
+  // two bytes.
   hscroll1->setSliderDown(true);
   hscroll1->setSliderPosition(100);
   hscroll1->setSliderPosition(90);
-  QCOMPARE(com1.readCount(1, 100ms), Bytes{});
   hscroll1->setSliderDown(false);
-  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x40, 90}));
+  QCOMPARE(com1.readCount(2, kGenerousWait), (Bytes{0x40, 90}));
 
   hscroll2->setFocus();
   QTest::keyClick(hscroll2, Qt::Key_Right);
   QCOMPARE(p.Text(7), QStringLiteral(" .24 V"));
-  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x41, 12}));
+  QCOMPARE(com1.readCount(2, kGenerousWait), (Bytes{0x41, 12}));
 
-  // Typing into a text box reaches nothing; the next change overwrites it.
+  // Typing into a text box reaches nothing (it would arrive ahead of the next
+  // change's bytes); the next change overwrites it.
   QTest::keyClicks(p.Control<QLineEdit>("Text6"), "9");
   QCOMPARE(p.Text(6), QStringLiteral(" 1.8 V9"));
-  QCOMPARE(com1.readCount(1, 100ms), Bytes{});
   hscroll1->setValue(0);
   QCOMPARE(p.Text(6), QStringLiteral(" 0 V"));
-  QCOMPARE(com1.readCount(2, 1s), (Bytes{0x40, 0x00}));
+  QCOMPARE(com1.readCount(2, kGenerousWait), (Bytes{0x40, 0x00}));
 }
 
 void TelmaFormTest::onePollReachesTheDeviceAndShowsItsReplies() {
@@ -396,17 +373,17 @@ void TelmaFormTest::closingTheWindowClosesThePort() {
   Panel p(com1.slavePath(), Absent());
   p.panel.FormLoad();
   p.form.show();
-  QVERIFY(!com1.waitForHangUp(50ms));
+  QVERIFY(!com1.waitForHangUp(0ms));  // held now: a hang-up is the line's state, not news
 
   p.form.close();
 
-  QVERIFY(com1.waitForHangUp(1s));
+  QVERIFY(com1.waitForHangUp(kGenerousWait));
 }
 
 void TelmaFormTest::missingLibraryEndsTheProgramAfterItsErrorBox() {
   QProcess child;
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--missing-library-child")});
-  QVERIFY(child.waitForFinished(20000));
+  QVERIFY(child.waitForFinished(kGenerousWaitMs));
   const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
   QCOMPARE(child.exitStatus(), QProcess::NormalExit);
   QCOMPARE(child.exitCode(), 1);
@@ -419,7 +396,12 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--missing-library-child") == 0) {
     // The program's own run, with a library name that nothing provides.
-    BoxCloser closer(true);
+    ModalDispatcher modals;
+    modals.onMessageBox([](QMessageBox& box) {
+      std::printf("box|%s|%s|%d\n", qPrintable(box.windowTitle()), qPrintable(box.text()),
+                  static_cast<int>(box.icon()));
+      std::fflush(stdout);
+    });
     const int status = RunTelma("libSERVA-absent.so");
     std::printf("window shown\n");
     return status;

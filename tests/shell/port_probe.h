@@ -7,8 +7,8 @@
 
 namespace shell::testing {
 
-// Sends one byte on the open port (SENDBYTE) and returns the COM number of
-// the peer it reached, 0 when it reached none of them.
+// The COM number of the peer whose device the window holds as its port (and
+// to which a byte sent on that port then goes), 0 when it holds none of them.
 int OpenPortAmong(std::initializer_list<test_support::PtyPeer*> peers);
 
 }  // namespace shell::testing

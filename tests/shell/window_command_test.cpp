@@ -17,6 +17,7 @@
 
 #include "ftdi/ftdi_driver.h"
 #include "tests/shell/window_harness.h"
+#include "tests/support/modal_dispatcher.h"
 #include "virtualboard/virtual_board.h"
 
 using namespace shell;
@@ -55,14 +56,12 @@ class WindowCommandTest : public QObject {
   Q_OBJECT
  private slots:
   void init() {
-    // An error box of the link would otherwise wait for a click forever.
-    errorBoxes_.clear();
+    // Each box is noted and closed with OK; a test that expects boxes
+    // forgets them once it has looked.
+    modals_.reset();
     edit6AtBoxes_.clear();
-    errorAnswerer_ = std::make_unique<ModalAnswerer>([this](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w)) {
-        errorBoxes_ << box->text();
-        edit6AtBoxes_ << (window_ ? Field(*window_, "Edit6") : QString());
-      }
+    modals_.onMessageBox([this](QMessageBox&) {
+      edit6AtBoxes_ << (window_ ? Field(*window_, "Edit6") : QString());
     });
     cwd_ = std::make_unique<TempCwd>();
     window_ = ShowNewWindow();
@@ -71,8 +70,8 @@ class WindowCommandTest : public QObject {
   void cleanup() {
     window_.reset();
     cwd_.reset();
-    errorAnswerer_.reset();
-    QVERIFY2(errorBoxes_.isEmpty(), qPrintable(errorBoxes_.join(" | ")));
+    QVERIFY2(modals_.unexpected().isEmpty(), qPrintable(modals_.unexpected().join(" | ")));
+    QVERIFY2(modals_.boxTexts().isEmpty(), qPrintable(modals_.boxTexts().join(" | ")));
   }
 
   void fuseButtonShowsOkInItsOwnField_data() {
@@ -125,8 +124,8 @@ class WindowCommandTest : public QObject {
     BoardOnLink link(*window_, cwd_->file("board"), faults);
     QTest::mouseClick(Button(*window_, "ProgBoot"), Qt::LeftButton);
     QCOMPARE(Field(*window_, "Edit7"), QStringLiteral("Fehler"));
-    QVERIFY(!errorBoxes_.isEmpty());  // each failed chip call had its box
-    errorBoxes_.clear();
+    QVERIFY(!modals_.boxTexts().isEmpty());  // each failed chip call had its box
+    modals_.forget();
     QVERIFY(Button(*window_, "ProgBoot")->isEnabled());
     QVERIFY(TabsOf(*window_)->isEnabled());
   }
@@ -183,12 +182,10 @@ class WindowCommandTest : public QObject {
               ":020010000FEFF0\r\n"
               ":00000001FF\r\n");
     QString initialName;
-    ModalAnswerer answerer([&](QWidget* w) {
-      if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-        initialName = dialog->findChild<QLineEdit*>()->text();
-        dialog->selectFile(cwd_->file("blink.hex"));
-        static_cast<QDialog*>(dialog)->accept();  // as its Open button does
-      }
+    modals_.onFileDialog([&](QFileDialog& dialog) {
+      initialName = dialog.findChild<QLineEdit*>()->text();
+      dialog.selectFile(cwd_->file("blink.hex"));
+      static_cast<QDialog&>(dialog).accept();  // as its Open button does
     });
     QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
 
@@ -216,11 +213,9 @@ class WindowCommandTest : public QObject {
     cwd_->put("good.hex", ":020010000FEFF0\r\n:00000001FF\r\n");
     cwd_->put("bad.hex", ":020010000FEFF1\r\n:00000001FF\r\n");  // checksum off by one
     QString chosen;
-    ModalAnswerer answerer([&](QWidget* w) {
-      if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-        dialog->selectFile(cwd_->file(chosen));
-        static_cast<QDialog*>(dialog)->accept();
-      }
+    modals_.onFileDialog([&](QFileDialog& dialog) {
+      dialog.selectFile(cwd_->file(chosen));
+      static_cast<QDialog&>(dialog).accept();
     });
     chosen = QStringLiteral("good.hex");
     QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
@@ -231,8 +226,8 @@ class WindowCommandTest : public QObject {
     QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
     QCOMPARE(Field(*window_, "Edit6"), QStringLiteral(" Fehler"));
     QVERIFY(link.board.calls().empty());
-    QCOMPARE(errorBoxes_.size(), 1);  // the loader's message naming the line
-    errorBoxes_.clear();
+    QCOMPARE(modals_.boxTexts().size(), 1);  // the loader's message naming the line
+    modals_.forget();
   }
 
   // The board gone after a good upload: the box "FT_Open - Device not
@@ -240,11 +235,9 @@ class WindowCommandTest : public QObject {
   void failedUploadShowsFehlerBeforeItsBox() {
     ClickTab(*window_, 2);
     cwd_->put("good.hex", ":020010000FEFF0\r\n:00000001FF\r\n");
-    ModalAnswerer answerer([&](QWidget* w) {
-      if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-        dialog->selectFile(cwd_->file("good.hex"));
-        static_cast<QDialog*>(dialog)->accept();
-      }
+    modals_.onFileDialog([&](QFileDialog& dialog) {
+      dialog.selectFile(cwd_->file("good.hex"));
+      static_cast<QDialog&>(dialog).accept();
     });
     {
       BoardOnLink link(*window_, cwd_->file("board"));
@@ -252,21 +245,19 @@ class WindowCommandTest : public QObject {
       QCOMPARE(Field(*window_, "Edit6"), QStringLiteral("  ok  "));
     }
     QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
-    QCOMPARE(errorBoxes_, QStringList{QStringLiteral("FT_Open - Device not found...")});
+    QCOMPARE(modals_.boxTexts(), QStringList{QStringLiteral("FT_Open - Device not found...")});
     QCOMPARE(edit6AtBoxes_, QStringList{QStringLiteral(" Fehler")});
     QCOMPARE(Field(*window_, "Edit6"), QStringLiteral(" Fehler"));
-    errorBoxes_.clear();
+    modals_.forget();
   }
 
   void cancelledDialogSendsNothing() {
     BoardOnLink link(*window_, cwd_->file("board"));
     ClickTab(*window_, 2);
     window_->findChild<QPlainTextEdit*>("Memo1")->setPlainText(QStringLiteral("0000 "));
-    ModalAnswerer answerer([](QWidget* w) {
-      if (auto* dialog = qobject_cast<QFileDialog*>(w)) dialog->reject();
-    });
+    modals_.onFileDialog([](QFileDialog& dialog) { dialog.reject(); });
     QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
-    QVERIFY(answerer.answered() >= 1);
+    QCOMPARE(modals_.types(), QStringList{QStringLiteral("QFileDialog")});
     QVERIFY(link.board.calls().empty());
     QCOMPARE(Field(*window_, "Edit6"), QStringLiteral(" "));
     QCOMPARE(window_->findChild<QPlainTextEdit*>("Memo1")->toPlainText(), QStringLiteral("0000 "));
@@ -274,9 +265,8 @@ class WindowCommandTest : public QObject {
   }
 
  private:
-  QStringList errorBoxes_;
-  QStringList edit6AtBoxes_;  // what Edit6 showed as each box opened
-  std::unique_ptr<ModalAnswerer> errorAnswerer_;
+  test_support::ModalDispatcher modals_;
+  QStringList edit6AtBoxes_;  // what Edit6 showed as each box was answered
   std::unique_ptr<TempCwd> cwd_;
   std::unique_ptr<test_support::TorvikWindow> window_;
 };

@@ -3,10 +3,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QTabBar>
 #include <QTest>
 #include <cstring>
@@ -32,25 +30,6 @@ void TempCwd::put(const QString& name, const QByteArray& bytes) const {
 QByteArray TempCwd::read(const QString& name) const {
   QFile f(file(name));
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-  timer_.setInterval(5);
-  connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::poll);
-  timer_.start();
-}
-
-void ModalAnswerer::poll() {
-  QWidget* modal = QApplication::activeModalWidget();
-  if (!modal || !modal->isVisible()) return;
-  ++answered_;
-  if (answer_) answer_(modal);
-  if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-      ok->click();
-    else
-      box->reject();
-  }
 }
 
 SettingsWriteCounter::SettingsWriteCounter(const QString& folder) {

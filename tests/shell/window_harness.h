@@ -1,20 +1,17 @@
 // What the window tests share: a fresh current directory per test, a window
-// built in it, a way to answer modal boxes, and a count of settings writes.
+// built in it, and a count of settings writes. Their modal windows are
+// answered by the one test_support::ModalDispatcher each test program has.
 #pragma once
 
 #include <QDir>
-#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
 #include <memory>
 
 #include "shell/main_window.h"
 #include "tests/support/torvik_window.h"
 
 class QTabBar;
-class QWidget;
 
 namespace shell::testing {
 
@@ -31,22 +28,6 @@ class TempCwd {
  private:
   QString previous_;
   QTemporaryDir dir_;
-};
-
-// Answers every modal window that appears while it lives: `answer` gets it
-// first (and may accept or reject it); a message box still open afterwards is
-// closed with its OK button.
-class ModalAnswerer : public QObject {
-  Q_OBJECT
- public:
-  explicit ModalAnswerer(std::function<void(QWidget*)> answer = {});
-  int answered() const { return answered_; }
-
- private:
-  void poll();
-  std::function<void(QWidget*)> answer_;
-  QTimer timer_;
-  int answered_ = 0;
 };
 
 // Counts the times TORVIK.ini was written and closed in a folder.

@@ -21,6 +21,7 @@
 #include "shell/qt_command_ui.h"
 #include "shell/snapshot/render_tabs.h"
 #include "tests/shell/window_harness.h"
+#include "tests/support/modal_dispatcher.h"
 
 using namespace shell;
 using namespace shell::testing;
@@ -29,12 +30,14 @@ class WindowLayoutTest : public QObject {
   Q_OBJECT
  private slots:
   void init() {
+    modals_.reset();
     cwd_ = std::make_unique<TempCwd>();
     window_ = ShowNewWindow();
   }
   void cleanup() {
     window_.reset();
     cwd_.reset();
+    QVERIFY2(modals_.unexpected().isEmpty(), qPrintable(modals_.unexpected().join(" | ")));
   }
 
   void frameCaptionAndPosition() {
@@ -188,50 +191,35 @@ class WindowLayoutTest : public QObject {
   }
 
   void aboutBoxNamesProgramAndVersion() {
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::Critical;
-    int buttons = 0;
     bool pictured = true;
-    ModalAnswerer answerer([&](QWidget* w) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      if (!box) return;
-      title = box->windowTitle();
-      text = box->text();
-      icon = box->icon();
-      buttons = static_cast<int>(box->buttons().size());
-      pictured = !box->iconPixmap().isNull();
-    });
+    modals_.onMessageBox([&](QMessageBox& box) { pictured = !box.iconPixmap().isNull(); });
     window_->findChild<QAction*>("ber1")->trigger();
-    QVERIFY(text.contains(QStringLiteral("KELDRA TORVIK")));
-    QVERIFY(text.contains(QStringLiteral("V1.3")));
+    QCOMPARE(modals_.shown().size(), 1);
+    const test_support::ShownModal box = modals_.shown().first();
+    QVERIFY(box.text.contains(QStringLiteral("KELDRA TORVIK")));
+    QVERIFY(box.text.contains(QStringLiteral("V1.3")));
     // A plain message box: the program's title, no icon, a single OK.
-    QCOMPARE(title, QStringLiteral("TORVIK"));
-    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(box.type, QStringLiteral("QMessageBox"));
+    QCOMPARE(box.title, QStringLiteral("TORVIK"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
     QVERIFY(!pictured);
-    QCOMPARE(buttons, 1);
+    QCOMPARE(box.buttons, 1);
   }
 
   void commandErrorBox() {
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
     bool modal = false;
     QPoint centre;
-    ModalAnswerer answerer([&](QWidget* w) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      if (!box) return;
-      title = box->windowTitle();
-      text = box->text();
-      icon = box->icon();
-      buttons = static_cast<int>(box->buttons().size());
-      modal = box->isModal();
-      centre = box->frameGeometry().center();
+    modals_.onMessageBox([&](QMessageBox& box) {
+      modal = box.isModal();
+      centre = box.frameGeometry().center();
     });
     shell::QtCommandUi().showErrorBox("FT_Open: FT_DEVICE_NOT_FOUND");
-    QCOMPARE(title, QStringLiteral("Fehler"));
-    QCOMPARE(text, QStringLiteral("FT_Open: FT_DEVICE_NOT_FOUND"));
-    QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(buttons, 1);
+    QCOMPARE(modals_.shown().size(), 1);
+    const test_support::ShownModal box = modals_.shown().first();
+    QCOMPARE(box.title, QStringLiteral("Fehler"));
+    QCOMPARE(box.text, QStringLiteral("FT_Open: FT_DEVICE_NOT_FOUND"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, 1);
     QVERIFY(modal);
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
     QVERIFY2((centre - screenCentre).manhattanLength() <= 4,
@@ -239,6 +227,7 @@ class WindowLayoutTest : public QObject {
   }
 
  private:
+  test_support::ModalDispatcher modals_;
   std::unique_ptr<TempCwd> cwd_;
   std::unique_ptr<Form1> window_;
 };

@@ -7,18 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
-#include <functional>
+#include <QTimer>
 #include <optional>
 
 #include "serialline/port_diagnosis.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/com_mapping.h"
+#include "tests/support/generous_wait.h"
+#include "tests/support/modal_dispatcher.h"
 #include "tests/support/pty_peer.h"
 
 using namespace shell;
@@ -39,34 +40,13 @@ QList<int> TickedItems(Form1& w) {
   return ticked;
 }
 
-// Every box the window shows while it lives, as the user sees it.
-struct Shown {
-  QString title;
-  QString text;
-  QMessageBox::Icon icon;
-  int buttons;
-};
-
-class BoxRecorder {
- public:
-  BoxRecorder()
-      : answerer_([this](QWidget* w) {
-          if (auto* box = qobject_cast<QMessageBox*>(w))
-            shown.push_back({box->windowTitle(), box->text(), box->icon(),
-                             static_cast<int>(box->buttons().size())});
-        }) {}
-  QList<Shown> shown;
-
- private:
-  ModalAnswerer answerer_;
-};
-
-// Lets the window run (Timer1 included) until `done` holds or 3 s pass.
-bool RunUntil(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 3000) QTest::qWait(10);
-  return done();
+// Lets Timer1 tick `count` more times. Each tick has run the window's watch
+// of its port (and answered a box that watch showed) before it is counted.
+bool LetTimer1Tick(Form1& w, int count) {
+  auto* timer = w.findChild<QTimer*>("Timer1");
+  if (timer == nullptr || !timer->isActive()) return false;
+  QSignalSpy ticks(timer, &QTimer::timeout);
+  return QTest::qWaitFor([&] { return ticks.count() >= count; }, test_support::kGenerousWaitMs);
 }
 
 // An environment variable set for one test and put back afterwards.
@@ -107,6 +87,11 @@ struct Setup {
 class WindowPortFailureTest : public QObject {
   Q_OBJECT
  private slots:
+  void init() { modals_.reset(); }
+  void cleanup() {
+    QVERIFY2(modals_.unexpected().isEmpty(), qPrintable(modals_.unexpected().join(" | ")));
+  }
+
   void eachReasonIsToldInOnePlainBox_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("reason");
@@ -155,14 +140,16 @@ class WindowPortFailureTest : public QObject {
             : QString::fromStdString("COM5: " + behind.path) + reason;
 
     auto window = ShowNewWindow();
-    BoxRecorder boxes;
+    QVERIFY(modals_.shown().isEmpty());
     ComItem(*window, 5)->trigger();
     QVERIFY(TickedItems(*window).isEmpty());
-    QCOMPARE(boxes.shown.size(), 1);
-    QCOMPARE(boxes.shown[0].text, expected);
-    QCOMPARE(boxes.shown[0].title, QStringLiteral("TORVIK"));
-    QCOMPARE(boxes.shown[0].icon, QMessageBox::NoIcon);
-    QCOMPARE(boxes.shown[0].buttons, 1);
+    QCOMPARE(modals_.shown().size(), 1);
+    const test_support::ShownModal& box = modals_.shown()[0];
+    QCOMPARE(box.type, QStringLiteral("QMessageBox"));
+    QCOMPARE(box.text, expected);
+    QCOMPARE(box.title, QStringLiteral("TORVIK"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, 1);
 
     // Entering the tab with the port of TORVIK.ini says the same, once.
     window->close();
@@ -170,8 +157,7 @@ class WindowPortFailureTest : public QObject {
     window = ShowNewWindow();
     ClickTab(*window, 3);
     QCOMPARE(VisiblePanels(*window), QStringList{"PanelTerminal"});
-    QCOMPARE(boxes.shown.size(), 2);
-    QCOMPARE(boxes.shown[1].text, expected);
+    QCOMPARE(modals_.boxTexts(), (QStringList{expected, expected}));
     window->close();
   }
 
@@ -182,10 +168,9 @@ class WindowPortFailureTest : public QObject {
     if (serva::ComPortPath(9))
       QSKIP("this machine has nine serial devices: COM9 maps to one of them");
     auto window = ShowNewWindow();
-    BoxRecorder boxes;
     ComItem(*window, 9)->trigger();
-    QCOMPARE(boxes.shown.size(), 1);
-    QCOMPARE(boxes.shown[0].text,
+    QCOMPARE(modals_.boxTexts().size(), 1);
+    QCOMPARE(modals_.boxTexts()[0],
              QString::fromStdString("COM9 ist keinem Gerät zugeordnet. Zuordnen mit der "
                                     "Umgebungsvariablen SERVA_COM9=<Gerät> oder mit der Zeile "
                                     "COM9=<Gerät> in " +
@@ -198,14 +183,13 @@ class WindowPortFailureTest : public QObject {
     cwd.put("TORVIK.ini", "COM4\r\n");
     PtyPeer com4(4);
     auto window = ShowNewWindow();
-    BoxRecorder boxes;
     ClickTab(*window, 3);
     QCOMPARE(TickedItems(*window), QList<int>{4});
     auto* baud = window->findChild<QComboBox*>("BaudSel");
     for (const char* rate : {"9", "96", "12345", ""})
       baud->setCurrentText(QString::fromLatin1(rate));
-    QTest::qWait(300);
-    QVERIFY(boxes.shown.isEmpty());
+    QVERIFY(LetTimer1Tick(*window, 3));  // the watch has looked at the port since
+    QVERIFY(modals_.shown().isEmpty());
     window->close();
   }
 
@@ -216,19 +200,18 @@ class WindowPortFailureTest : public QObject {
     QVERIFY(first->ok());
     const std::string path = first->slavePath();
     auto window = ShowNewWindow();
-    BoxRecorder boxes;
     ClickTab(*window, 3);
     QCOMPARE(TickedItems(*window), QList<int>{6});
 
     first->hangUp();  // as unplugging the adapter does
-    QVERIFY(RunUntil([&] { return !boxes.shown.isEmpty(); }));
-    QCOMPARE(boxes.shown[0].text,
-             QString::fromStdString("COM6: Verbindung zu " + path + " verloren"));
-    QCOMPARE(boxes.shown[0].title, QStringLiteral("TORVIK"));
-    QCOMPARE(boxes.shown[0].icon, QMessageBox::NoIcon);
+    QVERIFY(modals_.waitForShown(1));
+    const test_support::ShownModal box = modals_.shown()[0];
+    QCOMPARE(box.text, QString::fromStdString("COM6: Verbindung zu " + path + " verloren"));
+    QCOMPARE(box.title, QStringLiteral("TORVIK"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
     QVERIFY(TickedItems(*window).isEmpty());
-    QTest::qWait(400);  // four more ticks of Timer1
-    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY(LetTimer1Tick(*window, 4));
+    QCOMPARE(modals_.shown().size(), 1);
 
     // The device back: entering the tab again opens it.
     first.reset();
@@ -237,16 +220,19 @@ class WindowPortFailureTest : public QObject {
     ClickTab(*window, 3);
     QCOMPARE(TickedItems(*window), QList<int>{6});
     second.hangUp();
-    QVERIFY(RunUntil([&] { return boxes.shown.size() == 2; }));
+    QVERIFY(modals_.waitForShown(2));
     QVERIFY(TickedItems(*window).isEmpty());
 
     // And so does choosing the item again.
     PtyPeer third(6);
     ComItem(*window, 6)->trigger();
     QCOMPARE(TickedItems(*window), QList<int>{6});
-    QCOMPARE(boxes.shown.size(), 2);
+    QCOMPARE(modals_.shown().size(), 2);
     window->close();
   }
+
+ private:
+  test_support::ModalDispatcher modals_;
 };
 
 QTEST_MAIN(WindowPortFailureTest)

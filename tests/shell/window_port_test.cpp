@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +11,7 @@
 #include "tests/shell/port_probe.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/com_mapping.h"
+#include "tests/support/modal_dispatcher.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/pty_peer.h"
 
@@ -45,6 +45,11 @@ bool Timer1On(Form1& w) {
 class WindowPortTest : public QObject {
   Q_OBJECT
  private slots:
+  void init() { modals_.reset(); }
+  void cleanup() {
+    QVERIFY2(modals_.unexpected().isEmpty(), qPrintable(modals_.unexpected().join(" | ")));
+  }
+
   void settingsFileChoosesThePortOfTheTerminalTab_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("present");
@@ -93,8 +98,8 @@ class WindowPortTest : public QObject {
     auto window = ShowNewWindow();
     ClickTab(*window, 3);
     QCOMPARE(OpenPortAmong({&com3, &com7}), 7);
-    ModalAnswerer answerer;                           // the box that says why
     window->findChild<QAction*>("COM21")->trigger();  // no device: port 0
+    QCOMPARE(modals_.boxTexts().size(), 1);           // the box that says why
     window->close();
     QCOMPARE(second.read("TORVIK.ini"), QByteArray("COM0\r\n"));
     QCOMPARE(first.read("TORVIK.ini"), QByteArray("COM3\r\n"));
@@ -177,11 +182,12 @@ class WindowPortTest : public QObject {
     PtyPeer com5(5, kHeld);
     test_support::ComMapping nowhere(2, cwd.path().toStdString() + "/no-such-device");
     auto window = ShowNewWindow();
-    ModalAnswerer answerer;  // the box that says why COM2 would not open
     ComItem(*window, 5)->trigger();
     QCOMPARE(TickedItems(*window), QList<int>{5});
+    QVERIFY(modals_.shown().isEmpty());
     ComItem(*window, 2)->trigger();
     QVERIFY(TickedItems(*window).isEmpty());
+    QCOMPARE(modals_.boxTexts().size(), 1);  // the box that says why COM2 would not open
     QCOMPARE(OpenPortAmong({&com5}), 0);
     ClickTab(*window, 3);  // port 0 now: nothing opens
     QCOMPARE(OpenPortAmong({&com5}), 0);
@@ -212,41 +218,34 @@ class WindowPortTest : public QObject {
   void ioErrorReadingTheFileAtStartIsShownAndEndsTheStart() {
     TempCwd cwd;
     QDir(cwd.path()).mkdir("TORVIK.ini");  // opens, but cannot be read
-    QStringList shown;
-    ModalAnswerer answerer([&](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w))
-        shown << box->windowTitle() + ": " + box->text();
-    });
     auto window = ShowNewWindow();
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().contains("E/A-Fehler"), qPrintable(shown.first()));
+    QCOMPARE(modals_.messageBoxes().size(), 1);
+    const test_support::ShownModal box = modals_.messageBoxes().first();
+    QVERIFY2(box.text.contains("E/A-Fehler"), qPrintable(box.title + ": " + box.text));
     // The window is as laid out: the "Start" panel alone, still with its bevel.
     QCOMPARE(VisiblePanels(*window), QStringList{"PanelStart"});
     QVERIFY(window->findChild<QFrame*>("PanelStart")->frameShape() != QFrame::NoFrame);
     // The file cannot be created at close either: no message, the window closes.
     QVERIFY(window->close());
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(modals_.shown().size(), 1);
   }
 
   void ioErrorWritingTheFileAtCloseKeepsTheWindowOpen() {
     TempCwd cwd;
     cwd.put("TORVIK.ini", "COM6\r\n");
-    QStringList shown;
-    ModalAnswerer answerer([&](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w)) shown << box->text();
-    });
     auto window = ShowNewWindow();
-    QVERIFY(shown.isEmpty());
+    QVERIFY(modals_.shown().isEmpty());
     {
       test_support::FileSizeLimit fullDisk(0);
       QVERIFY(!window->close());
       QVERIFY(window->isVisible());
-      QCOMPARE(shown.size(), 1);
-      QVERIFY2(shown.first().contains("E/A-Fehler"), qPrintable(shown.first()));
+      QCOMPARE(modals_.boxTexts().size(), 1);
+      QVERIFY2(modals_.boxTexts().first().contains("E/A-Fehler"),
+               qPrintable(modals_.boxTexts().first()));
 
       window->findChild<QAction*>("beenden1")->trigger();  // the same, by the menu
       QVERIFY(window->isVisible());
-      QCOMPARE(shown.size(), 2);
+      QCOMPARE(modals_.boxTexts().size(), 2);
     }
     // The failed writes left the old line, and no temp file, behind.
     QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM6\r\n"));
@@ -267,11 +266,9 @@ class WindowPortTest : public QObject {
       TempCwd cwd;
       const std::filesystem::path file = QFile::encodeName(cwd.file("TORVIK.ini")).toStdString();
       test_support::MakeOddFile(file, kind);
-      QStringList shown;
-      ModalAnswerer answerer([&](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) shown << box->text();
-      });
+      modals_.forget();
       auto window = ShowNewWindow();
+      const QStringList shown = modals_.boxTexts();
       if (kind == test_support::OddFile::kSymlinkToFile) {
         QVERIFY(shown.isEmpty());  // read through: it holds no digit, port 0
       } else {
@@ -279,6 +276,7 @@ class WindowPortTest : public QObject {
         QVERIFY2(shown.first().contains("TORVIK.ini ist ein"), qPrintable(shown.first()));
       }
       QVERIFY(window->close());
+      QCOMPARE(modals_.boxTexts(), shown);  // the close says nothing
       QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM0\r\n"));
       if (kind == test_support::OddFile::kSymlinkToFile)
         QCOMPARE(test_support::FileBytes(test_support::LinkTarget(file)),
@@ -295,6 +293,9 @@ class WindowPortTest : public QObject {
              QStringList{".TORVIK.ini.keep"});
     window->close();
   }
+
+ private:
+  test_support::ModalDispatcher modals_;
 };
 
 QTEST_MAIN(WindowPortTest)

@@ -29,16 +29,20 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <optional>
 #include <string>
 
 #include "shell/main_window.h"
 #include "shell/torvik_program.h"
 #include "tests/shell/window_harness.h"
+#include "tests/support/modal_dispatcher.h"
 
 using shell::testing::ClickTab;
-using shell::testing::ModalAnswerer;
 
 namespace {
+
+// The program's one answerer of modal windows, made once its event loop runs.
+std::optional<test_support::ModalDispatcher> Modals;
 
 shell::Form1* TheWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -125,8 +129,13 @@ void ExpectPanelFontsAndFits(QWidget& panel) {
 class WindowStart : public testing::Test {
  protected:
   void SetUp() override {
+    Modals->reset();
     window_ = TheWindow();
     ASSERT_TRUE(window_);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(Modals->unexpected().isEmpty()) << Modals->unexpected().join(" | ").toStdString();
+    Modals->reset();  // its handlers hold the test's locals
   }
   QWidget& panel(const char* name) {
     auto* panel = window_->findChild<QWidget*>(QString::fromLatin1(name));
@@ -146,16 +155,15 @@ TEST_F(WindowStart, FileDialogAndContextMenuSpeakGerman) {
   showTab(2, "PanelUpload");
   QStringList buttons, labels;
   bool ownDialog = false;
-  ModalAnswerer answerer([&](QWidget* w) {
-    auto* dialog = qobject_cast<QFileDialog*>(w);
-    if (!dialog) return;
-    ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
-    for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>()->buttons())
+  Modals->onFileDialog([&](QFileDialog& dialog) {
+    ownDialog = dialog.testOption(QFileDialog::DontUseNativeDialog);
+    for (QAbstractButton* b : dialog.findChild<QDialogButtonBox*>()->buttons())
       buttons << b->text();
-    for (QLabel* l : dialog->findChildren<QLabel*>()) labels << l->text();
-    dialog->reject();
+    for (QLabel* l : dialog.findChildren<QLabel*>()) labels << l->text();
+    dialog.reject();
   });
   QTest::mouseClick(window_->findChild<QPushButton*>("Upload"), Qt::LeftButton);
+  EXPECT_EQ(Modals->types(), QStringList{QStringLiteral("QFileDialog")});
   EXPECT_TRUE(ownDialog) << "Qt's own dialog, German whatever the desktop";
   buttons.sort();
   EXPECT_EQ(buttons, (QStringList{QString::fromUtf8("&Öffnen"), QStringLiteral("Abbrechen")}));
@@ -251,8 +259,10 @@ int main(int argc, char** argv) {
   // then run once the window is up and its event loop turns.
   qAddPreRoutine([] {
     QTimer::singleShot(0, [] {
+      Modals.emplace();
       status = RUN_ALL_TESTS();
       if (shell::Form1* window = TheWindow()) window->close();
+      Modals.reset();
       QApplication::quit();
     });
   });

@@ -7,13 +7,13 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "tests/shell/window_harness.h"
+#include "tests/support/modal_dispatcher.h"
 #include "virtualboard/virtual_board.h"
 
 using namespace shell::testing;
@@ -35,14 +35,9 @@ class WindowStopTest : public QObject {
     }
     cwd.put("pages.hex", hex + ":00000001FF\r\n");
 
-    QStringList boxes;
-    ModalAnswerer answerer([&](QWidget* w) {
-      if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-        dialog->selectFile(cwd.file("pages.hex"));
-        static_cast<QDialog*>(dialog)->accept();
-      } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
-        boxes << box->text();
-      }
+    modals_.onFileDialog([&](QFileDialog& dialog) {
+      dialog.selectFile(cwd.file("pages.hex"));
+      static_cast<QDialog&>(dialog).accept();
     });
     auto window = ShowNewWindow();
     vboard::VirtualBoard board(cwd.file("board").toStdString());
@@ -65,13 +60,16 @@ class WindowStopTest : public QObject {
 
     QVERIFY(raised);
     QCOMPARE(status, 128 + SIGTERM);
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
+    QCOMPARE(modals_.types(), QStringList{QStringLiteral("QFileDialog")});  // and no box
     QVERIFY(!window->isVisible());
     QVERIFY2(board.targetRunning(), "the target is still held");
     QCOMPARE(board.flash()[7 * 128], 0xFF);                    // stopped before the last page
     QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM0\r\n"));  // closed as by its button
     window->plugBoard(nullptr);
   }
+
+ private:
+  test_support::ModalDispatcher modals_;
 };
 
 QTEST_MAIN(WindowStopTest)

@@ -8,6 +8,7 @@
 
 #include "tests/shell/window_harness.h"
 #include "tests/support/device_process.h"
+#include "tests/support/modal_dispatcher.h"
 
 using namespace shell;
 using namespace shell::testing;
@@ -34,12 +35,10 @@ class WindowVirtualBoardTest : public QObject {
 
   void fuseButtonWorksOnTheVirtualBoard() {
     TempCwd cwd;
-    QStringList boxes;
-    ModalAnswerer answerer([&](QWidget* w) { boxes << w->windowTitle(); });
     auto window = ShowNewWindow();
     ClickTab(*window, 1);
     QTest::mouseClick(window->findChild<QPushButton*>("ButtonKal"), Qt::LeftButton);
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(", ")));
+    QVERIFY2(modals_.shown().isEmpty(), qPrintable(modals_.descriptions().join(" | ")));
     QCOMPARE(window->findChild<QLineEdit*>("Edit5")->text(), QStringLiteral(" ok "));
     QCOMPARE(window->findChild<QLineEdit*>("Edit4")->text(), QStringLiteral(" "));
     QCOMPARE(window->findChild<QLineEdit*>("Edit7")->text(), QStringLiteral(" "));
@@ -55,6 +54,7 @@ class WindowVirtualBoardTest : public QObject {
  private:
   QTemporaryDir scratch_;
   std::optional<test_support::DeviceProcess> device_;
+  test_support::ModalDispatcher modals_;
 };
 
 QTEST_MAIN(WindowVirtualBoardTest)
