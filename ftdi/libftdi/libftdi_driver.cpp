@@ -12,8 +12,9 @@
 //   library streams it: the states go out as one bulk OUT transfer while a
 //   few bulk IN transfers are kept in flight, each resubmitted as it
 //   completes, all handled on the calling thread; read() then hands out the
-//   samples the write collected. A page goes out as one OUT transfer too, so
-//   the chip's 128-byte write FIFO never runs dry between libftdi's chunks.
+//   samples the write collected (libftdi_stream.h). A page goes out as one
+//   OUT transfer too, so the chip's 128-byte write FIFO never runs dry
+//   between libftdi's chunks.
 //   Every write waits for its own states only: no call lasts longer than
 //   the states it was given take at the slowest pace a chip has, plus a
 //   second for a chip that has stopped answering.
@@ -34,16 +35,17 @@
 #include "ftdi/libftdi/libftdi_driver.h"
 
 #include <ftdi.h>
-#include <libusb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ftdi/libftdi/libftdi_list.h"
+#include "ftdi/libftdi/libftdi_stream.h"
 
 namespace ftdi {
 namespace {
@@ -61,19 +63,11 @@ constexpr std::uint32_t kLibftdiBitbangFactor = 4;
 constexpr double kSlowestPinPace = kMeasuredPinPace;
 // In the UART mode a byte is 10 bit times on TXD.
 constexpr double kUartBitsPerByte = 10;
-// IN transfers kept in flight while a synchronous write streams, and their
-// size: while one completes (at a frame's end) the next already collects,
-// so the read-back FIFO is emptied in every frame.
-constexpr int kReadsInFlight = 3;
-constexpr int kReadTransferBytes = 4096;
 // The states of one page batch as the upload writes it (129 instructions of
 // 4 bytes at 24 states each): the longest write a read-back is offered, so
 // that Ctrl+C, the progress bar and the window's message pumping stay as
 // prompt during it as during the page writes.
 constexpr std::uint32_t kPageBatchStates = 129 * 4 * 24;
-// How long one round of event handling may wait before the deadline is
-// looked at again.
-constexpr int kEventWaitUs = 100'000;
 // Short synchronous exchanges would otherwise wait 16 ms for every packet.
 constexpr unsigned char kLatencyMs = 1;
 
@@ -82,12 +76,34 @@ constexpr unsigned char kLatencyMs = 1;
 struct Device {
   explicit Device(ftdi_context* opened) : context(opened) {}
   ~Device() {
-    if (context == nullptr) return;  // closed already
-    ftdi_usb_close(context);
-    ftdi_free(context);
+    if (context != nullptr) closeChip();
   }
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
+
+  // The same open chip in a fresh Device, with its stream and what it was
+  // told; this one is left closed.
+  std::unique_ptr<Device> takeOver() {
+    auto device = std::make_unique<Device>(std::exchange(context, nullptr));
+    device->stream = std::move(stream);
+    device->mode = mode;
+    device->rate = rate;
+    device->told = told;
+    return device;
+  }
+
+  // Closes the USB handle and frees the context; false if the close failed.
+  // Transfers a write left parked are waited for once more first. Any still
+  // on their way then go with the handle: libusb_close takes them off
+  // libusb's list, so no callback can reach the stream once it is freed.
+  bool closeChip() {
+    if (stream != nullptr) stream->drain();
+    const bool closed = ftdi_usb_close(context) == 0;
+    stream.reset();
+    ftdi_free(context);
+    context = nullptr;
+    return closed;
+  }
 
   // What the chip was last told within this hold; forgotten on any failure.
   struct Settings {
@@ -99,6 +115,7 @@ struct Device {
   };
 
   ftdi_context* context;
+  std::unique_ptr<LibftdiStream> stream;  // made at the first write
   std::uint8_t mode = kBitModeReset;
   std::uint32_t rate = 9600;          // as the tool asked for it, for deadlines
   bool failed = false;                // a USB call failed: is the chip still there?
@@ -125,12 +142,8 @@ class LibftdiDriver : public FtdiDriver {
     if (held_ != nullptr && heldIndex_ == index) {
       // The command's next transfer: the chip is still claimed. A fresh
       // handle, so that one kept past its close does not reach this session.
-      auto device = std::make_unique<Device>(std::exchange(held_->context, nullptr));
-      device->mode = held_->mode;
-      device->rate = held_->rate;
-      device->told = held_->told;
+      open_.push_back(held_->takeOver());
       held_.reset();
-      open_.push_back(std::move(device));
       *handle = open_.back().get();
       return FT_OK;
     }
@@ -220,10 +233,7 @@ class LibftdiDriver : public FtdiDriver {
       held_ = std::move(device);
       return FT_OK;
     }
-    bool closed = ftdi_usb_close(device->context) == 0;
-    ftdi_free(device->context);
-    device->context = nullptr;
-    return closed ? FT_OK : FT_IO_ERROR;
+    return device->closeChip() ? FT_OK : FT_IO_ERROR;
   }
 
   // Any number of states streams; a caller that reads back in pieces of a
@@ -288,7 +298,14 @@ class LibftdiDriver : public FtdiDriver {
     if (written == nullptr || (data == nullptr && count > 0)) return FT_INVALID_PARAMETER;
 
     if (count == 0) return FT_OK;
-    if (!Stream(*device, data, count, written)) return Failed(*device);
+    if (device->stream == nullptr) {
+      device->stream = std::make_unique<LibftdiStream>(device->context);
+    }
+    std::vector<std::uint8_t>* samples =
+        device->mode == kBitModeSyncBang ? &device->samples : nullptr;
+    if (!device->stream->write(data, count, samples, Deadline(*device, count), written)) {
+      return Failed(*device);
+    }
     return FT_OK;
   }
 
@@ -336,126 +353,15 @@ class LibftdiDriver : public FtdiDriver {
     return nullptr;
   }
 
-  // One write on its way: the OUT transfer with the states, and in
-  // synchronous mode the IN transfers that collect their samples.
-  struct Streaming {
-    Device* device = nullptr;
-    std::uint32_t wanted = 0;  // samples still to come
-    int inFlight = 0;
-    bool stopping = false;  // no more resubmissions: the write is over
-    bool outDone = false;
-    int outMoved = 0;
-    bool failed = false;  // a transfer ended with an error (unplugged, say)
-  };
-
-  static void OutDone(libusb_transfer* transfer) {
-    auto* s = static_cast<Streaming*>(transfer->user_data);
-    --s->inFlight;
-    s->outMoved = transfer->actual_length;
-    s->outDone = transfer->status == LIBUSB_TRANSFER_COMPLETED;
-    if (transfer->status != LIBUSB_TRANSFER_COMPLETED &&
-        transfer->status != LIBUSB_TRANSFER_CANCELLED) {
-      s->failed = true;
-    }
-  }
-
-  static void InDone(libusb_transfer* transfer) {
-    auto* s = static_cast<Streaming*>(transfer->user_data);
-    --s->inFlight;
-    if (transfer->status != LIBUSB_TRANSFER_COMPLETED) {
-      if (transfer->status != LIBUSB_TRANSFER_CANCELLED) s->failed = true;
-      return;
-    }
-    // Every packet starts with the chip's two status bytes.
-    const int packet = static_cast<int>(s->device->context->max_packet_size);
-    for (int at = 0; at < transfer->actual_length; at += packet) {
-      const int n = std::min(packet, transfer->actual_length - at);
-      for (int k = 2; k < n && s->wanted > 0; ++k, --s->wanted) {
-        s->device->samples.push_back(transfer->buffer[at + k]);
-      }
-    }
-    if (s->stopping || s->wanted == 0) return;
-    if (libusb_submit_transfer(transfer) == 0) {
-      ++s->inFlight;
-    } else {
-      s->failed = true;
-    }
-  }
-
-  // Writes `count` states and, in synchronous mode, collects their samples
-  // into device.samples; false on a USB error, a chip that delivered too
-  // little, or the deadline.
-  static bool Stream(Device& device, const std::uint8_t* data, std::uint32_t count,
-                     std::uint32_t* written) {
-    ftdi_context* context = device.context;
-    const bool sampling = device.mode == kBitModeSyncBang;
+  // When a write of `count` states must be over: their own time at the
+  // slowest pace a chip has, plus the allowance for a chip that stopped.
+  static Clock::time_point Deadline(const Device& device, std::uint32_t count) {
     const double perByte = device.mode == kBitModeReset ? kUartBitsPerByte / device.rate
                                                         : 1.0 / (kSlowestPinPace * device.rate);
-    const auto deadline = Clock::now() +
-                          std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(count * perByte)) +
-                          kReadDeadline;
-
-    Streaming s;
-    s.device = &device;
-    s.wanted = sampling ? count : 0;
-    // libusb takes the buffer as writable; it only reads an OUT transfer's.
-    std::vector<unsigned char> states(data, data + count);
-    libusb_transfer* out = libusb_alloc_transfer(0);
-    std::vector<libusb_transfer*> ins;
-    std::vector<std::vector<unsigned char>> buffers(sampling ? kReadsInFlight : 0,
-                                                    std::vector<unsigned char>(kReadTransferBytes));
-    bool submitted = out != nullptr;
-    if (submitted) {
-      libusb_fill_bulk_transfer(out, context->usb_dev, static_cast<unsigned char>(context->in_ep),
-                                states.data(), static_cast<int>(count), OutDone, &s, 0);
-      submitted = libusb_submit_transfer(out) == 0;
-      if (submitted) ++s.inFlight;
-    }
-    for (auto& buffer : buffers) {
-      if (!submitted) break;
-      libusb_transfer* in = libusb_alloc_transfer(0);
-      if (in == nullptr) {
-        submitted = false;
-        break;
-      }
-      ins.push_back(in);
-      libusb_fill_bulk_transfer(in, context->usb_dev, static_cast<unsigned char>(context->out_ep),
-                                buffer.data(), kReadTransferBytes, InDone, &s, 0);
-      submitted = libusb_submit_transfer(in) == 0;
-      if (submitted) ++s.inFlight;
-    }
-
-    bool inTime = true;
-    while (submitted && !s.failed && !(s.outDone && s.wanted == 0)) {
-      if (Clock::now() >= deadline) {
-        inTime = false;
-        break;
-      }
-      timeval wait{0, kEventWaitUs};
-      const int handled = libusb_handle_events_timeout_completed(context->usb_ctx, &wait, nullptr);
-      if (handled < 0 && handled != LIBUSB_ERROR_INTERRUPTED) s.failed = true;
-    }
-
-    // Whatever is still on its way is cancelled and waited for, so that no
-    // callback runs after this call has returned.
-    s.stopping = true;
-    if (s.inFlight > 0) {
-      libusb_cancel_transfer(out);
-      for (libusb_transfer* in : ins) libusb_cancel_transfer(in);
-    }
-    for (int round = 0; s.inFlight > 0 && round < 100; ++round) {
-      timeval wait{0, kEventWaitUs};
-      if (libusb_handle_events_timeout_completed(context->usb_ctx, &wait, nullptr) < 0) break;
-    }
-    const bool settled = s.inFlight == 0;
-    // A transfer the library still holds is left to it rather than freed.
-    if (settled) {
-      libusb_free_transfer(out);
-      for (libusb_transfer* in : ins) libusb_free_transfer(in);
-    }
-    *written = static_cast<std::uint32_t>(std::max(s.outMoved, 0));
-    return submitted && settled && inTime && !s.failed && s.outDone && s.wanted == 0;
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(
+               std::chrono::duration<double>(count * perByte)) +
+           kReadDeadline;
   }
 
   std::string serial_;  // empty: the first chip found

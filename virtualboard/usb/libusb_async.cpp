@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/usb/event_interrupts.h"
 #include "virtualboard/usb/usb_frame_clock.h"
 
 namespace vboard {
@@ -355,6 +356,7 @@ int libusb_cancel_transfer(libusb_transfer* transfer) {
 }
 
 int libusb_handle_events_timeout_completed(libusb_context*, struct timeval* tv, int* completed) {
+  if (vboard::usb::TakeEventInterrupt()) return LIBUSB_ERROR_INTERRUPTED;
   std::unique_lock lock(UsbBusLock());
   return vboard::HandleEvents(lock, vboard::UsbNow() + vboard::FromTimeval(tv), completed);
 }
@@ -364,6 +366,7 @@ int libusb_handle_events_timeout(libusb_context* ctx, struct timeval* tv) {
 }
 
 int libusb_handle_events_completed(libusb_context*, int* completed) {
+  if (vboard::usb::TakeEventInterrupt()) return LIBUSB_ERROR_INTERRUPTED;
   std::unique_lock lock(UsbBusLock());
   return vboard::HandleEvents(lock, vboard::UsbNow() + vboard::kDefaultEventWait, completed);
 }
