@@ -99,6 +99,8 @@ class TimedBoard {
     vboard::TheEmulatedUsbBus().clear();
     usb_ = &vboard::TheEmulatedUsbBus().plug(folder_, "VB000001",
                                              vboard::BoardFaults{.pinBytesPerRateUnit = pace});
+    // The floors below are counted from the pin bytes and the OUT transfers.
+    usb_->keepRecords(true);
     pace_ = pace;
   }
   ~TimedBoard() {

@@ -45,7 +45,7 @@ void ThroughLibftdi(benchmark::State& state, std::size_t bytes, bool readBack) {
   Folder folder;
   vboard::EmulatedUsbBus& bus = vboard::TheEmulatedUsbBus();
   bus.clear();
-  bus.plug(folder.path, "VB000001").board().setRecording(false);
+  bus.plug(folder.path, "VB000001");  // keeps no records unless asked
   auto driver = ftdi::MakeLibftdiDriver();
   Run(state, *driver, bytes, readBack);
   driver.reset();

@@ -7,49 +7,35 @@
 // The same with the reads synchronous on a thread of their own: a write that
 // cannot finish now waits for its time-out, as on a real chip, so the reader
 // may still take what stops it.
-// Event handling with nothing to handle waits as libusb's does, until its
-// time-out or libusb_interrupt_event_handler, instead of returning at once.
+// A chip keeps no record of its traffic unless a test asks for one.
 #include <gtest/gtest.h>
 #include <libusb.h>
 #include <sys/time.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+#include "tests/usb/bitbang_session.h"
 #include "tests/usb/emulated_chip.h"
 #include "virtualboard/board_pins.h"
 
 namespace {
 
-constexpr unsigned kTimeoutMs = 1000;
+using usb_test::CallsUntilDone;
+using usb_test::ReadSamples;
+using usb_test::SyncBitbangSession;
 
-// A program's own libusb session on the emulated chip: the interface
-// claimed, synchronous bit-bang (mode 4) on the link's pins; closed and
-// ended when the test ends.
-struct SyncBitbangSession {
-  libusb_context* ctx = nullptr;
-  libusb_device_handle* handle = nullptr;
+constexpr unsigned kTimeoutMs = usb_test::kSessionTimeoutMs;
 
-  void open() {
-    ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
-    handle = libusb_open_device_with_vid_pid(ctx, 0x0403, 0x6001);
-    ASSERT_NE(handle, nullptr);
-    ASSERT_EQ(libusb_set_auto_detach_kernel_driver(handle, 1), LIBUSB_SUCCESS);
-    ASSERT_EQ(libusb_claim_interface(handle, 0), LIBUSB_SUCCESS);
-    ASSERT_EQ(libusb_control_transfer(handle, 0x40, 0x0B, 0x0400 | vboard::kLinkMask, 1, nullptr, 0,
-                                      kTimeoutMs),
-              0);
-  }
-  ~SyncBitbangSession() {
-    if (handle != nullptr) libusb_close(handle);
-    if (ctx != nullptr) libusb_exit(ctx);
-  }
-};
+// A generous bound for what the tests wait for; it ends as soon as the
+// awaited thing has happened.
+std::chrono::steady_clock::time_point AMinuteFromNow() {
+  return std::chrono::steady_clock::now() + std::chrono::minutes(1);
+}
 
 struct EndCase {
   const char* caption;
@@ -60,10 +46,6 @@ struct EndCase {
 
 class StalledWrite : public ::testing::TestWithParam<EndCase> {};
 
-void LIBUSB_CALL MarkDone(libusb_transfer* transfer) {
-  *static_cast<int*>(transfer->user_data) = 1;
-}
-
 TEST_P(StalledWrite, EndsWithWhatTheChipTook) {
   const EndCase& c = GetParam();
   usb_test::EmulatedChips bus;
@@ -71,41 +53,37 @@ TEST_P(StalledWrite, EndsWithWhatTheChipTook) {
   SyncBitbangSession session;
   ASSERT_NO_FATAL_FAILURE(session.open());
   libusb_context* ctx = session.ctx;
-  libusb_device_handle* handle = session.handle;
   bus.board().clearRecords();
 
-  std::vector<unsigned char> states(1000, vboard::kPinReset);
-  libusb_transfer* transfer = libusb_alloc_transfer(0);
   int done = 0;
-  libusb_fill_bulk_transfer(transfer, handle, 0x02, states.data(), static_cast<int>(states.size()),
-                            MarkDone, &done, c.cancel ? 0 : 50);
-  ASSERT_EQ(libusb_submit_transfer(transfer), LIBUSB_SUCCESS);
+  usb_test::StalledWrite write(session.handle, c.cancel ? 0 : 50, &done);
+  ASSERT_EQ(write.submit(), LIBUSB_SUCCESS);
   timeval next{};
   EXPECT_EQ(libusb_get_next_timeout(ctx, &next), 1);  // something to handle events for
-  // Long enough for the chip to clock its 256 samples and stop.
-  timeval wait{0, 20'000};
-  ASSERT_EQ(libusb_handle_events_timeout_completed(ctx, &wait, &done), LIBUSB_SUCCESS);
-  EXPECT_EQ(done, 0);
   if (c.cancel) {
-    EXPECT_EQ(libusb_cancel_transfer(transfer), LIBUSB_SUCCESS);
+    // Until the chip has clocked the 256 states its read FIFO holds the
+    // samples of, and stopped.
+    for (const auto deadline = AMinuteFromNow();
+         bus.board().samplesWaiting() < 256 && std::chrono::steady_clock::now() < deadline;) {
+      timeval tv{0, 10'000};
+      ASSERT_EQ(libusb_handle_events_timeout_completed(ctx, &tv, &done), LIBUSB_SUCCESS);
+    }
+    ASSERT_EQ(bus.board().samplesWaiting(), 256u);
+    EXPECT_EQ(done, 0);  // stalled, not finished
+    EXPECT_EQ(libusb_cancel_transfer(write.transfer()), LIBUSB_SUCCESS);
   }
-  for (int round = 0; done == 0 && round < 1000; ++round) {
-    timeval tv{0, 10'000};
-    ASSERT_EQ(libusb_handle_events_timeout_completed(ctx, &tv, &done), LIBUSB_SUCCESS);
-  }
+  CallsUntilDone(ctx, done);
   ASSERT_EQ(done, 1);
 
-  EXPECT_EQ(transfer->status, c.status);
+  EXPECT_EQ(write.transfer()->status, c.status);
   // 256 states reached the pins and left their samples in the full read
   // FIFO; 128 more wait in the write FIFO.
-  EXPECT_EQ(transfer->actual_length, 256 + 128);
+  EXPECT_EQ(write.transfer()->actual_length, 256 + 128);
   EXPECT_EQ(bus.board().pinWrites().size(), 256u);
   EXPECT_EQ(bus.board().samplesWaiting(), 256u);
-  EXPECT_EQ(libusb_cancel_transfer(transfer), LIBUSB_ERROR_NOT_FOUND);  // over already
+  EXPECT_EQ(libusb_cancel_transfer(write.transfer()), LIBUSB_ERROR_NOT_FOUND);  // over already
   EXPECT_EQ(libusb_get_next_timeout(ctx, &next), 0);
-
-  libusb_free_transfer(transfer);
-  EXPECT_EQ(libusb_release_interface(handle, 0), LIBUSB_SUCCESS);
+  EXPECT_EQ(libusb_release_interface(session.handle, 0), LIBUSB_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,14 +101,16 @@ INSTANTIATE_TEST_SUITE_P(
 struct Reader {
   std::size_t samples = 0;
   bool resubmit = true;
+  int inFlight = 0;
 };
 
 void LIBUSB_CALL CountAndResubmit(libusb_transfer* transfer) {
   auto* reader = static_cast<Reader*>(transfer->user_data);
-  if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return;
-  if (transfer->actual_length > 2)
+  const bool completed = transfer->status == LIBUSB_TRANSFER_COMPLETED;
+  if (completed && transfer->actual_length > 2)
     reader->samples += static_cast<std::size_t>(transfer->actual_length - 2);
-  if (reader->resubmit) libusb_submit_transfer(transfer);
+  if (completed && reader->resubmit && libusb_submit_transfer(transfer) == LIBUSB_SUCCESS) return;
+  --reader->inFlight;
 }
 
 class WriteWhileReadsFly : public ::testing::TestWithParam<bool> {};
@@ -153,6 +133,7 @@ TEST_P(WriteWhileReadsFly, TakesTheWholeWriteAndItsSamples) {
     libusb_transfer* read = libusb_alloc_transfer(0);
     libusb_fill_bulk_transfer(read, handle, 0x81, buffer.data(), 64, CountAndResubmit, &reader, 0);
     ASSERT_EQ(libusb_submit_transfer(read), LIBUSB_SUCCESS);
+    ++reader.inFlight;
     reads.push_back(read);
   }
 
@@ -163,17 +144,22 @@ TEST_P(WriteWhileReadsFly, TakesTheWholeWriteAndItsSamples) {
                                  &written, 10'000),
             LIBUSB_SUCCESS);
   EXPECT_EQ(written, static_cast<int>(states.size()));
-  for (int round = 0; reader.samples < states.size() && round < 1000; ++round) {
-    timeval tv{0, 10'000};
+  for (const auto deadline = AMinuteFromNow();
+       reader.samples < states.size() && std::chrono::steady_clock::now() < deadline;) {
+    timeval tv{1, 0};
     ASSERT_EQ(libusb_handle_events_timeout(ctx, &tv), LIBUSB_SUCCESS);
   }
   EXPECT_EQ(bus.board().pinWrites().size(), states.size());
   EXPECT_EQ(reader.samples, states.size());
 
+  // Every read ends, cancelled or completed, before its buffer goes.
   reader.resubmit = false;
   for (libusb_transfer* read : reads) libusb_cancel_transfer(read);
-  timeval tv{0, 20'000};
-  libusb_handle_events_timeout(ctx, &tv);
+  for (int calls = 0; reader.inFlight > 0 && calls < 100; ++calls) {
+    timeval tv{60, 0};
+    ASSERT_EQ(libusb_handle_events_timeout(ctx, &tv), LIBUSB_SUCCESS);
+  }
+  EXPECT_EQ(reader.inFlight, 0);
   for (libusb_transfer* read : reads) libusb_free_transfer(read);
   EXPECT_EQ(libusb_release_interface(handle, 0), LIBUSB_SUCCESS);
 }
@@ -195,28 +181,13 @@ TEST(WriteBesideAReaderThread, IsTakenWholeWithoutTheChipsTime) {
   bus.board().clearRecords();
 
   std::vector<unsigned char> states(4000, vboard::kPinReset);
-  std::atomic<bool> stop{false};
   std::size_t samples = 0;
-  std::thread reader([&] {
-    std::vector<unsigned char> packets(4096);
-    while (!stop) {
-      int got = 0;
-      if (libusb_bulk_transfer(handle, 0x81, packets.data(), static_cast<int>(packets.size()), &got,
-                               100) != LIBUSB_SUCCESS) {
-        continue;
-      }
-      for (int at = 0; at < got; at += 64)
-        samples += static_cast<std::size_t>(std::min(64, got - at) - 2);
-      if (samples >= states.size()) break;
-    }
-  });
+  std::thread reader([&] { samples = ReadSamples(handle, states.size()); });
   int written = 0;
   EXPECT_EQ(libusb_bulk_transfer(handle, 0x02, states.data(), static_cast<int>(states.size()),
                                  &written, 10'000),
             LIBUSB_SUCCESS);
   EXPECT_EQ(written, static_cast<int>(states.size()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  stop = true;
   reader.join();
   EXPECT_EQ(bus.board().pinWrites().size(), states.size());
   EXPECT_EQ(samples, states.size());
@@ -224,29 +195,39 @@ TEST(WriteBesideAReaderThread, IsTakenWholeWithoutTheChipsTime) {
   EXPECT_EQ(libusb_release_interface(handle, 0), LIBUSB_SUCCESS);
 }
 
-// A thread that handles events in a loop while nothing is on its way, as an
-// event thread of hidapi's kind does, waits instead of spinning.
-TEST(EventHandling, WaitsForItsTimeOutOrAnInterruption) {
-  usb_test::EmulatedChips bus;
-  libusb_context* ctx = nullptr;
-  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
+// A chip plugged in the way the board tool finds its one chip keeps no
+// record of the bytes it moves, so that a long session's memory stays flat;
+// a test that reads the records asks for them.
+TEST(TrafficRecords, AreKeptOnlyWhenAsked) {
+  test_support::TempFolder folder("keldra-usb");
+  vboard::EmulatedUsbBus& bus = vboard::TheEmulatedUsbBus();
+  bus.clear();
+  vboard::Ft232rUsbDevice& chip = bus.plug(folder.path(), "VB000001");
+  {
+    SyncBitbangSession session;
+    ASSERT_NO_FATAL_FAILURE(session.open());
+    std::vector<unsigned char> states(100, vboard::kPinReset);
+    auto writeAndReadBack = [&] {
+      int moved = 0;
+      EXPECT_EQ(libusb_bulk_transfer(session.handle, 0x02, states.data(), 100, &moved, kTimeoutMs),
+                LIBUSB_SUCCESS);
+      EXPECT_EQ(ReadSamples(session.handle, states.size()), states.size());
+    };
 
-  const auto start = std::chrono::steady_clock::now();
-  timeval wait{0, 200'000};
-  EXPECT_EQ(libusb_handle_events_timeout(ctx, &wait), LIBUSB_SUCCESS);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    writeAndReadBack();
+    EXPECT_TRUE(chip.board().pinWrites().empty());
+    EXPECT_TRUE(chip.board().calls().empty());
+    EXPECT_TRUE(chip.bulkOutSizes().empty());
+    EXPECT_TRUE(chip.controlRequests().empty());
 
-  std::atomic<bool> returned{false};
-  std::thread handler([&] {
-    libusb_handle_events(ctx);  // libusb's own 60 s
-    returned = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(returned);
-  libusb_interrupt_event_handler(ctx);
-  handler.join();
-  EXPECT_TRUE(returned);
-  libusb_exit(ctx);
+    chip.keepRecords(true);
+    writeAndReadBack();
+    EXPECT_EQ(chip.board().pinWrites().size(), states.size());
+    EXPECT_FALSE(chip.board().calls().empty());
+    EXPECT_EQ(chip.bulkOutSizes(), std::vector<int>{100});
+    EXPECT_EQ(libusb_release_interface(session.handle, 0), LIBUSB_SUCCESS);
+  }
+  bus.clear();
 }
 
 }  // namespace

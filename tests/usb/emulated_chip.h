@@ -1,5 +1,7 @@
 // One or more emulated FT232R boards on the USB bus under the libusb stand-in,
-// each on a private folder, for the length of one test.
+// each on a private folder, for the length of one test. Each keeps its
+// records (pin bytes, instructions, bulk sizes, control requests), which the
+// tests read; a chip plugged in any other way keeps none.
 #pragma once
 
 #include <memory>
@@ -19,6 +21,7 @@ class EmulatedChips {
     for (const std::string& serial : serials) {
       folders_.push_back(std::make_unique<test_support::TempFolder>("keldra-usb"));
       chips_.push_back(&vboard::TheEmulatedUsbBus().plug(folders_.back()->path(), serial));
+      chips_.back()->keepRecords(true);
     }
   }
   ~EmulatedChips() { vboard::TheEmulatedUsbBus().clear(); }

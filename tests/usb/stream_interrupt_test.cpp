@@ -54,11 +54,10 @@ using vboard::usb::InterruptEventHandling;
 using vboard::usb::InterruptEventHandlingAfter;
 using vboard::usb::InterruptEventHandlingWhen;
 
-// The stand-in's libusb_get_next_timeout answers 1 while any transfer is
-// submitted and not yet handed to its callback, 0 when none is.
+// Any transfer of any libusb context submitted and not yet handed to its
+// callback.
 bool TransfersOnTheirWay() {
-  timeval next{};
-  return libusb_get_next_timeout(nullptr, &next) == 1;
+  return vboard::usb::TransfersOnTheirWay() > 0;
 }
 
 // Nothing armed is left for the next test, whatever this one did.

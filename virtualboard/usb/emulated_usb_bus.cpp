@@ -38,10 +38,4 @@ EmulatedUsbBus& TheEmulatedUsbBus() {
   return *bus;
 }
 
-std::recursive_mutex& UsbBusLock() {
-  // Never destroyed, for the same reason as the bus.
-  static auto* lock = new std::recursive_mutex;
-  return *lock;
-}
-
 }  // namespace vboard

@@ -9,11 +9,11 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "virtualboard/usb/ft232r_usb_device.h"
+#include "virtualboard/usb/usb_bus_lock.h"
 #include "virtualboard/virtual_board.h"
 
 namespace vboard {
@@ -46,11 +46,5 @@ class __attribute__((visibility("default"))) EmulatedUsbBus {
 };
 
 __attribute__((visibility("default"))) EmulatedUsbBus& TheEmulatedUsbBus();
-
-// The one lock of the emulated bus. libusb promises its calls are safe from
-// any thread (hidapi runs an event thread of its own), so every entry of the
-// stand-in holds this while it touches a device, a handle or a transfer.
-// Recursive, since a transfer's callback may call back into libusb.
-__attribute__((visibility("default"))) std::recursive_mutex& UsbBusLock();
 
 }  // namespace vboard

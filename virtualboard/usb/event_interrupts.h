@@ -8,6 +8,7 @@
 // what was armed before; a count of 0 disarms.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace vboard::usb {
@@ -31,5 +32,8 @@ __attribute__((visibility("default"))) bool TakeEventInterrupt();
 // Event-handling calls so far, interrupted ones included: a test counts the
 // calls of a clean run to find the positions it interrupts.
 __attribute__((visibility("default"))) long EventHandlingCalls();
+// Transfers submitted and not yet handed to their callbacks, in every libusb
+// context of the process: 0 once a program has let all of its go.
+__attribute__((visibility("default"))) std::size_t TransfersOnTheirWay();
 
 }  // namespace vboard::usb

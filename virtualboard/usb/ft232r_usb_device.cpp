@@ -83,6 +83,12 @@ Ft232rUsbDevice::Ft232rUsbDevice(VirtualBoard& board, std::string serial)
     standard_.strings[k] = stringDescriptor(static_cast<std::uint8_t>(k + 1));
   }
   if (UsbChipTimingAsked()) keepChipTime(true);
+  keepRecords(false);
+}
+
+void Ft232rUsbDevice::keepRecords(bool on) {
+  keepRecords_ = on;
+  board_.setRecording(on);
 }
 
 Ft232rUsbDevice::~Ft232rUsbDevice() {
@@ -371,7 +377,7 @@ int Ft232rUsbDevice::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
   }
   if (endpoint == kEndpointOut) {
     transfer.kind = BusTransfer::kOut;
-    bulkOutSizes_.push_back(transfer.length);
+    if (keepRecords_) bulkOutSizes_.push_back(transfer.length);
   } else if (endpoint == kEndpointIn) {
     transfer.kind = BusTransfer::kIn;
   } else {
@@ -384,7 +390,7 @@ int Ft232rUsbDevice::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
 int Ft232rUsbDevice::submitControl(BusTransfer& transfer, std::uint8_t requestType,
                                    std::uint8_t request, std::uint16_t value, std::uint16_t index) {
   if (!present_) return kUsbErrorNoDevice;
-  controlRequests_.push_back(request);
+  if (keepRecords_) controlRequests_.push_back(request);
   transfer.kind = BusTransfer::kControl;
   transfer.request = [this, &transfer, requestType, request, value, index] {
     return control(requestType, request, value, index, transfer.data,

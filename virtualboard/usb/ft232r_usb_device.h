@@ -167,9 +167,17 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   bool cbusBitBang() const { return cbusBitBang_; }
   std::uint32_t encodedDivisor() const { return encodedDivisor_; }
   std::uint32_t decodedRate() const { return decodedRate_; }
-  // Sizes of every bulk OUT transfer, in order.
+  // What a test or a benchmark reads of the traffic: the board's records
+  // (its chip calls, every pin byte, the target's instructions) and the two
+  // lists below. Off from plugging on, so that a long session's memory stays
+  // flat (a 32 KB upload puts about 50 MB of pin bytes on record); only a
+  // test or a benchmark turns it on. The board's violations are kept either
+  // way.
+  void keepRecords(bool on);
+  // Sizes of every bulk OUT transfer, in order, while records are kept.
   const std::vector<int>& bulkOutSizes() const { return bulkOutSizes_; }
-  // bRequest of every control transfer that reached the bus, in order.
+  // bRequest of every control transfer that reached the bus, in order, while
+  // records are kept.
   const std::vector<std::uint8_t>& controlRequests() const { return controlRequests_; }
 
  private:
@@ -216,6 +224,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   std::uint8_t cbusMask_ = 0;
   std::uint32_t encodedDivisor_ = 0;
   std::uint32_t decodedRate_ = 0;
+  bool keepRecords_ = false;
   std::vector<int> bulkOutSizes_;
   std::vector<std::uint8_t> controlRequests_;
 

@@ -4,33 +4,40 @@
 //
 // A submitted transfer joins its device's queues (ft232r_fifo_timing.h) and
 // moves packet by packet in the frames' slots; its callback runs from an
-// event-handling call once the frame that moved its last packet is over.
+// event-handling call on its own context once the frame that moved its last
+// packet is over. Each context has its own transfers in flight, as in libusb:
+// handling events on one never hands another's transfers to their callbacks,
+// and a synchronous call handles the events of its handle's context only.
 // With the chip's time kept (TORVIK_USB_TIMING=chip) event handling waits in
-// wall time for that, with the bus lock released, so that other threads can
-// submit, cancel or handle events meanwhile; without, it waits for no frame
-// or latency timer: whatever can finish finishes within the call, and only a
-// transfer's own time-out is waited for.
+// wall time for that, with the bus lock let go wholly, so that other threads
+// can submit, cancel or handle events meanwhile; without, it waits for no
+// frame or latency timer: whatever can finish finishes within the call, and
+// only a transfer's own time-out is waited for.
 //
 // Callbacks run with the bus lock held; it is recursive, so a callback may
 // submit again (libftdi1 resubmits its reads from theirs). The event and
-// waiter locks are locks of their own and touch no device: they are taken
-// without the bus lock, so that a thread blocked on one never holds up the
-// bus. There are no file descriptors to poll: libusb_pollfds_handle_timeouts
-// says so, and libusb_get_next_timeout tells a program with its own loop when
-// to call again.
+// waiter locks are per context and locks of their own that touch no device:
+// they are taken without the bus lock, so that a thread blocked on one never
+// holds up the bus. Waiters (libusb_wait_for_event) are woken under their
+// lock, as libusb wakes them, but never by a thread that holds the bus lock:
+// a program may hold the waiters' lock while it calls into libusb, so that
+// order would deadlock. A thread that finishes a transfer under the bus lock
+// owes the wake-up and pays it as soon as it lets go of the lock.
+//
+// There are no file descriptors to poll: libusb_pollfds_handle_timeouts says
+// so, and libusb_get_next_timeout tells a program with its own loop when to
+// call again.
 #include "virtualboard/usb/libusb_async.h"
 
 #include <sys/time.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "virtualboard/usb/emulated_usb_bus.h"
 #include "virtualboard/usb/event_interrupts.h"
 #include "virtualboard/usb/usb_frame_clock.h"
 
@@ -40,47 +47,24 @@ namespace {
 // libusb waits this long when a program handles events without a time-out.
 constexpr Nanos kDefaultEventWait = 60'000'000'000;
 
-struct InFlight {
-  libusb_transfer* transfer = nullptr;
-  Ft232rUsbDevice* usb = nullptr;
-  BusTransfer bus;
-  Nanos deadline = 0;  // 0: no time-out
-};
+// Callbacks run on this thread now; libusb refuses event handling from
+// within one.
+thread_local int inCallbacks = 0;
 
-std::vector<std::unique_ptr<InFlight>>& Flying() {
-  // Never destroyed, like the bus: libftdi1 may still end transfers from a
-  // static destructor.
-  static auto* flying = new std::vector<std::unique_ptr<InFlight>>;
-  return *flying;
-}
-
-InFlight* Find(const libusb_transfer* transfer) {
-  for (const auto& f : Flying()) {
+InFlight* FindIn(libusb_context& ctx, const libusb_transfer* transfer) {
+  for (const auto& f : ctx.flying) {
     if (f->transfer == transfer) return f.get();
   }
   return nullptr;
 }
 
-std::mutex& EventsLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
-std::atomic<bool> eventsHeld{false};  // read without the lock by other threads
-
-// Counts libusb_interrupt_event_handler calls: event handling that began
-// before one returns.
-std::atomic<unsigned> interruptions{0};
-// Callbacks run on this thread now; libusb refuses event handling from
-// within one.
-thread_local int inCallbacks = 0;
-
-std::mutex& WaitersLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
-std::condition_variable_any& EventDone() {
-  static auto* done = new std::condition_variable_any;
-  return *done;
+// The context that has `transfer` on its way, if any: a program may free a
+// transfer whose handle it has closed already.
+libusb_context* HolderOf(const libusb_transfer* transfer) {
+  for (libusb_context* ctx : LiveContexts()) {
+    if (FindIn(*ctx, transfer) != nullptr) return ctx;
+  }
+  return nullptr;
 }
 
 Nanos Millis(unsigned int ms) {
@@ -90,6 +74,54 @@ Nanos Millis(unsigned int ms) {
 Nanos FromTimeval(const timeval* tv) {
   if (tv == nullptr) return 0;
   return static_cast<Nanos>(tv->tv_sec) * 1'000'000'000 + static_cast<Nanos>(tv->tv_usec) * 1000;
+}
+
+using OwedWakeUps = std::vector<std::shared_ptr<EventWaiters>>;
+
+// With the bus lock held: the waiters owed a wake-up, taken from their
+// contexts, to be woken once the lock is let go.
+OwedWakeUps TakeOwedWakeUps() {
+  OwedWakeUps owed;
+  for (libusb_context* ctx : LiveContexts()) {
+    if (!ctx->wakeOwed) continue;
+    ctx->wakeOwed = false;
+    owed.push_back(ctx->waiters);
+  }
+  return owed;
+}
+
+// Without the bus lock: under each waiters' lock, so that a waiter between
+// its look at its transfers and its wait cannot miss it.
+void Wake(const OwedWakeUps& owed) {
+  for (const auto& waiters : owed) {
+    std::lock_guard lock(waiters->lock);
+    waiters->woken.notify_all();
+  }
+}
+
+// Holds the bus lock for one entry point, and pays the wake-ups owed when it
+// lets go of the last level this thread holds.
+class BusEntry {
+ public:
+  BusEntry() : lock_(UsbBusLock()) {}
+  ~BusEntry() {
+    OwedWakeUps owed;
+    if (UsbBusLock().levelsHeldHere() == 1) owed = TakeOwedWakeUps();
+    lock_.unlock();
+    Wake(owed);
+  }
+  BusEntry(const BusEntry&) = delete;
+  BusEntry& operator=(const BusEntry&) = delete;
+
+ private:
+  std::unique_lock<UsbBusMutex> lock_;
+};
+
+// Waits in the bus's time with the bus lock let go wholly, paying what this
+// thread's or any other's deliveries owe the waiters meanwhile.
+void WaitOnBus(Nanos until) {
+  const OwedWakeUps owed = TakeOwedWakeUps();
+  UsbWaitUntil(until, [&owed] { Wake(owed); });
 }
 
 libusb_transfer_status StatusOf(const BusTransfer& bus) {
@@ -108,22 +140,22 @@ libusb_transfer_status StatusOf(const BusTransfer& bus) {
   }
 }
 
-// Every device with a transfer on its way runs up to now.
-void AdvanceAll() {
+// Every device with a transfer of this context on its way runs up to now.
+void AdvanceAll(libusb_context& ctx) {
   std::vector<Ft232rUsbDevice*> seen;
-  for (const auto& f : Flying()) {
+  for (const auto& f : ctx.flying) {
     if (std::find(seen.begin(), seen.end(), f->usb) != seen.end()) continue;
     seen.push_back(f->usb);
     f->usb->advance();
   }
 }
 
-// Ends transfers whose time-out has passed, then hands every finished
-// transfer to its callback, oldest first. True if any was finished.
-bool Deliver() {
+// Ends this context's transfers whose time-out has passed, then hands every
+// finished one to its callback, oldest first. True if any was finished.
+bool Deliver(libusb_context& ctx) {
   const Nanos now = UsbNow();
   std::vector<std::unique_ptr<InFlight>> finished;
-  auto& flying = Flying();
+  auto& flying = ctx.flying;
   for (auto& f : flying) {
     if (!f->bus.done && f->deadline != 0 && now >= f->deadline) {
       f->usb->cancel(f->bus, LIBUSB_ERROR_TIMEOUT);
@@ -146,17 +178,17 @@ bool Deliver() {
     if (freeIt) libusb_free_transfer(t);
   }
   if (!finished.empty()) {
-    EventDone().notify_all();
+    ctx.wakeOwed = true;
     // Event handling on other threads looks at its `completed` again.
     UsbBusChanged();
   }
   return !finished.empty();
 }
 
-// The next moment something can happen to a transfer on its way.
-Nanos NextWake(Nanos now) {
+// The next moment something can happen to a transfer of this context.
+Nanos NextWake(const libusb_context& ctx, Nanos now) {
   Nanos wake = now + kDefaultEventWait;
-  for (const auto& f : Flying()) {
+  for (const auto& f : ctx.flying) {
     if (f->bus.done) {
       wake = std::min(wake, f->bus.doneAt);
     } else if (f->usb->chipTimeKept()) {
@@ -167,59 +199,78 @@ Nanos NextWake(Nanos now) {
   return wake;
 }
 
-// The earliest time-out of a transfer on its way, 0 if none has one.
-Nanos EarliestDeadline() {
+// The earliest time-out of a transfer of this context, 0 if none has one.
+Nanos EarliestDeadline(const libusb_context& ctx) {
   Nanos earliest = 0;
-  for (const auto& f : Flying()) {
+  for (const auto& f : ctx.flying) {
     if (f->deadline != 0 && (earliest == 0 || f->deadline < earliest)) earliest = f->deadline;
   }
   return earliest;
 }
 
-bool AnyTimeKept() {
-  return std::any_of(Flying().begin(), Flying().end(),
+bool AnyTimeKept(const libusb_context& ctx) {
+  return std::any_of(ctx.flying.begin(), ctx.flying.end(),
                      [](const auto& f) { return f->usb->chipTimeKept(); });
 }
 
-// Handles events until one was handled, as libusb does: a transfer handed to
-// its callback, `completed` set, an interruption, or the end of the wait. With
-// nothing to handle it waits, as libusb's poll does, so that a thread that
-// handles events in a loop does not spin.
-int HandleEvents(std::unique_lock<std::recursive_mutex>& lock, Nanos until, int* completed) {
+// Handles this context's events until one was handled, as libusb does: a
+// transfer handed to its callback, `completed` set, an interruption, or the
+// end of the wait. With nothing to handle it waits, as libusb's poll does, so
+// that a thread that handles events in a loop does not spin.
+//
+// An interruption ends every call in progress on the context; one made while
+// none was in progress ends the next call. Either way the call first hands
+// over what has finished, as libusb's poll reports the interruption together
+// with whatever else is ready, and takes the flag.
+int HandleEvents(libusb_context& ctx, Nanos until, int* completed) {
   if (inCallbacks > 0) return LIBUSB_ERROR_BUSY;
-  const unsigned interrupted = interruptions;
+  const unsigned interruptions = ctx.interruptions;
   for (;;) {
     if (completed != nullptr && *completed != 0) return LIBUSB_SUCCESS;
-    AdvanceAll();
-    if (Deliver()) return LIBUSB_SUCCESS;
-    if (interruptions != interrupted) return LIBUSB_SUCCESS;
+    AdvanceAll(ctx);
+    const bool delivered = Deliver(ctx);
+    if (ctx.interruptPending || ctx.interruptions != interruptions) {
+      ctx.interruptPending = false;
+      return LIBUSB_SUCCESS;
+    }
+    if (delivered) return LIBUSB_SUCCESS;
     const Nanos now = UsbNow();
     if (now >= until) return LIBUSB_SUCCESS;
-    if (!AnyTimeKept()) {
+    if (!AnyTimeKept(ctx)) {
       // Without the chip's time no frame or latency timer is waited for:
       // everything that could move has. Only a transfer's own time-out, the
       // program's choice, and what other threads submit or cancel are still
       // to come.
-      const Nanos deadline = EarliestDeadline();
-      UsbWaitUntil(lock, deadline == 0 ? until : std::min(until, deadline));
+      const Nanos deadline = EarliestDeadline(ctx);
+      WaitOnBus(deadline == 0 ? until : std::min(until, deadline));
       continue;
     }
-    UsbWaitUntil(lock, std::min(until, NextWake(now)));
+    WaitOnBus(std::min(until, NextWake(ctx, now)));
   }
 }
 
+// The one entry of every handle_events call, whichever variant the program
+// chose: `wait` is how long it may wait for something to handle, `completed`
+// (if not null) ends it as soon as it is set.
+int HandleEventsOn(libusb_context* ctx, Nanos wait, int* completed) {
+  if (usb::TakeEventInterrupt()) return LIBUSB_ERROR_INTERRUPTED;
+  const BusEntry entry;
+  return HandleEvents(ContextOf(ctx), UsbNow() + wait, completed);
+}
+
 // Waits for one transfer of this thread's own (a synchronous call). Like
-// libusb's own synchronous calls, which handle events while they wait, it
-// hands the program's finished asynchronous transfers to their callbacks
-// meanwhile: a program whose reads are in flight, resubmitted from their
-// callbacks, may write synchronously and have its samples read while it does.
-int Await(std::unique_lock<std::recursive_mutex>& lock, Ft232rUsbDevice& usb, BusTransfer& bus,
-          unsigned int timeoutMs) {
+// libusb's own synchronous calls, which handle events on the handle's context
+// while they wait, it hands that context's finished asynchronous transfers to
+// their callbacks meanwhile: a program whose reads are in flight, resubmitted
+// from their callbacks, may write synchronously and have its samples read
+// while it does. It never ends early for an interruption: libusb's
+// synchronous calls handle events again until their own transfer is over.
+int Await(libusb_context& ctx, Ft232rUsbDevice& usb, BusTransfer& bus, unsigned int timeoutMs) {
   const Nanos deadline = timeoutMs != 0 ? UsbNow() + Millis(timeoutMs) : 0;
   for (;;) {
     usb.advance();
-    AdvanceAll();
-    const bool delivered = Deliver();
+    AdvanceAll(ctx);
+    const bool delivered = Deliver(ctx);
     const Nanos now = UsbNow();
     if (bus.done && now >= bus.doneAt) return bus.result;
     // A callback may have submitted again: see what moves now.
@@ -234,7 +285,7 @@ int Await(std::unique_lock<std::recursive_mutex>& lock, Ft232rUsbDevice& usb, Bu
     }
     Nanos wake = bus.done ? bus.doneAt : UsbFrameEnd(now);
     if (deadline != 0) wake = std::min(wake, deadline);
-    UsbWaitUntil(lock, wake);
+    WaitOnBus(wake);
   }
 }
 
@@ -242,7 +293,7 @@ int Await(std::unique_lock<std::recursive_mutex>& lock, Ft232rUsbDevice& usb, Bu
 
 int SyncBulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data,
                      int length, int* transferred, unsigned int timeoutMs) {
-  std::unique_lock lock(UsbBusLock());
+  const BusEntry entry;
   if (transferred != nullptr) *transferred = 0;
   Ft232rUsbDevice* usb = UsbOf(handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
@@ -252,7 +303,7 @@ int SyncBulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsig
   bus.length = length;
   const int submitted = usb->submitBulk(endpoint, bus);
   if (submitted != LIBUSB_SUCCESS) return submitted;
-  const int result = Await(lock, *usb, bus, timeoutMs);
+  const int result = Await(*handle->device->ctx, *usb, bus, timeoutMs);
   if (transferred != nullptr) *transferred = bus.moved;
   // What it moved may let another thread's transfer finish.
   UsbBusChanged();
@@ -262,7 +313,7 @@ int SyncBulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsig
 int SyncControlTransfer(libusb_device_handle* handle, std::uint8_t requestType,
                         std::uint8_t request, std::uint16_t value, std::uint16_t index,
                         unsigned char* data, std::uint16_t length, unsigned int timeoutMs) {
-  std::unique_lock lock(UsbBusLock());
+  const BusEntry entry;
   Ft232rUsbDevice* usb = UsbOf(handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   BusTransfer bus;
@@ -270,7 +321,13 @@ int SyncControlTransfer(libusb_device_handle* handle, std::uint8_t requestType,
   bus.length = length;
   const int submitted = usb->submitControl(bus, requestType, request, value, index);
   if (submitted != LIBUSB_SUCCESS) return submitted;
-  return Await(lock, *usb, bus, timeoutMs);
+  return Await(*handle->device->ctx, *usb, bus, timeoutMs);
+}
+
+void EndTransfersOf(libusb_context& ctx) {
+  for (const auto& f : ctx.flying) f->usb->cancel(f->bus, LIBUSB_ERROR_INTERRUPTED);
+  ctx.flying.clear();
+  ctx.wakeOwed = false;
 }
 
 }  // namespace vboard
@@ -289,15 +346,17 @@ libusb_transfer* libusb_alloc_transfer(int iso_packets) {
 void libusb_free_transfer(libusb_transfer* transfer) {
   if (transfer == nullptr) return;
   {
-    std::lock_guard lock(UsbBusLock());
+    const vboard::UsbBusGuard lock(UsbBusLock());
     // Freed while on its way (a program that gave up on it): off the bus
     // first, so that nothing reaches the freed memory.
-    auto& flying = vboard::Flying();
-    for (auto it = flying.begin(); it != flying.end(); ++it) {
-      if ((*it)->transfer != transfer) continue;
-      (*it)->usb->cancel((*it)->bus, LIBUSB_ERROR_INTERRUPTED);
-      flying.erase(it);
-      break;
+    if (libusb_context* ctx = vboard::HolderOf(transfer)) {
+      auto& flying = ctx->flying;
+      for (auto it = flying.begin(); it != flying.end(); ++it) {
+        if ((*it)->transfer != transfer) continue;
+        (*it)->usb->cancel((*it)->bus, LIBUSB_ERROR_INTERRUPTED);
+        flying.erase(it);
+        break;
+      }
     }
   }
   if ((transfer->flags & LIBUSB_TRANSFER_FREE_BUFFER) != 0) std::free(transfer->buffer);
@@ -305,9 +364,9 @@ void libusb_free_transfer(libusb_transfer* transfer) {
 }
 
 int libusb_submit_transfer(libusb_transfer* transfer) {
-  std::lock_guard lock(UsbBusLock());
+  const vboard::UsbBusGuard lock(UsbBusLock());
   if (transfer == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
-  if (vboard::Find(transfer) != nullptr) return LIBUSB_ERROR_BUSY;
+  if (vboard::HolderOf(transfer) != nullptr) return LIBUSB_ERROR_BUSY;
   vboard::Ft232rUsbDevice* usb = vboard::UsbOf(transfer->dev_handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
@@ -341,90 +400,100 @@ int libusb_submit_transfer(libusb_transfer* transfer) {
   if (submitted != LIBUSB_SUCCESS) return submitted;
   transfer->actual_length = 0;
   if (transfer->timeout != 0) f->deadline = vboard::UsbNow() + vboard::Millis(transfer->timeout);
-  vboard::Flying().push_back(std::move(f));
+  transfer->dev_handle->device->ctx->flying.push_back(std::move(f));
   vboard::UsbBusChanged();
   return LIBUSB_SUCCESS;
 }
 
 int libusb_cancel_transfer(libusb_transfer* transfer) {
-  std::lock_guard lock(UsbBusLock());
-  vboard::InFlight* f = vboard::Find(transfer);
+  const vboard::UsbBusGuard lock(UsbBusLock());
+  libusb_context* ctx = vboard::HolderOf(transfer);
+  vboard::InFlight* f = ctx != nullptr ? vboard::FindIn(*ctx, transfer) : nullptr;
   if (f == nullptr || f->bus.done) return LIBUSB_ERROR_NOT_FOUND;
   f->usb->cancel(f->bus, LIBUSB_ERROR_INTERRUPTED);
   vboard::UsbBusChanged();
   return LIBUSB_SUCCESS;
 }
 
-int libusb_handle_events_timeout_completed(libusb_context*, struct timeval* tv, int* completed) {
-  if (vboard::usb::TakeEventInterrupt()) return LIBUSB_ERROR_INTERRUPTED;
-  std::unique_lock lock(UsbBusLock());
-  return vboard::HandleEvents(lock, vboard::UsbNow() + vboard::FromTimeval(tv), completed);
+int libusb_handle_events_timeout_completed(libusb_context* ctx, struct timeval* tv,
+                                           int* completed) {
+  return vboard::HandleEventsOn(ctx, vboard::FromTimeval(tv), completed);
 }
 
 int libusb_handle_events_timeout(libusb_context* ctx, struct timeval* tv) {
-  return libusb_handle_events_timeout_completed(ctx, tv, nullptr);
+  return vboard::HandleEventsOn(ctx, vboard::FromTimeval(tv), nullptr);
 }
 
-int libusb_handle_events_completed(libusb_context*, int* completed) {
-  if (vboard::usb::TakeEventInterrupt()) return LIBUSB_ERROR_INTERRUPTED;
-  std::unique_lock lock(UsbBusLock());
-  return vboard::HandleEvents(lock, vboard::UsbNow() + vboard::kDefaultEventWait, completed);
+int libusb_handle_events_completed(libusb_context* ctx, int* completed) {
+  return vboard::HandleEventsOn(ctx, vboard::kDefaultEventWait, completed);
 }
 
 int libusb_handle_events(libusb_context* ctx) {
-  return libusb_handle_events_completed(ctx, nullptr);
+  return vboard::HandleEventsOn(ctx, vboard::kDefaultEventWait, nullptr);
 }
 
 int libusb_handle_events_locked(libusb_context* ctx, struct timeval* tv) {
-  return libusb_handle_events_timeout_completed(ctx, tv, nullptr);
+  return vboard::HandleEventsOn(ctx, vboard::FromTimeval(tv), nullptr);
 }
 
-int libusb_try_lock_events(libusb_context*) {
-  if (!vboard::EventsLock().try_lock()) return 1;
-  vboard::eventsHeld = true;
+int libusb_try_lock_events(libusb_context* ctx) {
+  libusb_context& c = vboard::ContextOf(ctx);
+  if (!c.events.try_lock()) return 1;
+  c.eventsHeld = true;
   return 0;
 }
 
-void libusb_lock_events(libusb_context*) {
-  vboard::EventsLock().lock();
-  vboard::eventsHeld = true;
+void libusb_lock_events(libusb_context* ctx) {
+  libusb_context& c = vboard::ContextOf(ctx);
+  c.events.lock();
+  c.eventsHeld = true;
 }
 
-void libusb_unlock_events(libusb_context*) {
-  vboard::eventsHeld = false;
-  vboard::EventsLock().unlock();
-  // Waiters may take over event handling now.
-  vboard::EventDone().notify_all();
+void libusb_unlock_events(libusb_context* ctx) {
+  libusb_context& c = vboard::ContextOf(ctx);
+  c.eventsHeld = false;
+  c.events.unlock();
+  // Waiters may take over event handling now; from a callback, the bus lock
+  // is held and the wake-up is owed.
+  if (UsbBusLock().levelsHeldHere() > 0) {
+    c.wakeOwed = true;
+    return;
+  }
+  vboard::Wake({c.waiters});
 }
 
 int libusb_event_handling_ok(libusb_context*) {
   return 1;
 }
 
-int libusb_event_handler_active(libusb_context*) {
-  return vboard::eventsHeld ? 1 : 0;
+int libusb_event_handler_active(libusb_context* ctx) {
+  return vboard::ContextOf(ctx).eventsHeld ? 1 : 0;
 }
 
-void libusb_interrupt_event_handler(libusb_context*) {
-  ++vboard::interruptions;
+void libusb_interrupt_event_handler(libusb_context* ctx) {
+  const vboard::UsbBusGuard lock(UsbBusLock());
+  libusb_context& c = vboard::ContextOf(ctx);
+  c.interruptPending = true;
+  ++c.interruptions;
   vboard::UsbBusChanged();
 }
 
-void libusb_lock_event_waiters(libusb_context*) {
-  vboard::WaitersLock().lock();
+void libusb_lock_event_waiters(libusb_context* ctx) {
+  vboard::ContextOf(ctx).waiters->lock.lock();
 }
 
-void libusb_unlock_event_waiters(libusb_context*) {
-  vboard::WaitersLock().unlock();
+void libusb_unlock_event_waiters(libusb_context* ctx) {
+  vboard::ContextOf(ctx).waiters->lock.unlock();
 }
 
-int libusb_wait_for_event(libusb_context*, struct timeval* tv) {
+int libusb_wait_for_event(libusb_context* ctx, struct timeval* tv) {
+  vboard::EventWaiters& waiters = *vboard::ContextOf(ctx).waiters;
   // The caller holds the waiters' lock, as libusb requires.
-  std::unique_lock<std::mutex> waiters(vboard::WaitersLock(), std::adopt_lock);
+  std::unique_lock<std::mutex> lock(waiters.lock, std::adopt_lock);
   const vboard::Nanos wait = tv != nullptr ? vboard::FromTimeval(tv) : vboard::kDefaultEventWait;
-  const bool woken = vboard::EventDone().wait_for(waiters, std::chrono::nanoseconds(wait)) ==
-                     std::cv_status::no_timeout;
-  waiters.release();
+  const bool woken =
+      waiters.woken.wait_for(lock, std::chrono::nanoseconds(wait)) == std::cv_status::no_timeout;
+  lock.release();
   return woken ? 0 : 1;
 }
 
@@ -432,12 +501,13 @@ int libusb_pollfds_handle_timeouts(libusb_context*) {
   return 0;
 }
 
-int libusb_get_next_timeout(libusb_context*, struct timeval* tv) {
-  std::lock_guard lock(UsbBusLock());
+int libusb_get_next_timeout(libusb_context* ctx, struct timeval* tv) {
+  const vboard::UsbBusGuard lock(UsbBusLock());
   if (tv == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
-  if (vboard::Flying().empty()) return 0;
+  const libusb_context& c = vboard::ContextOf(ctx);
+  if (c.flying.empty()) return 0;
   const vboard::Nanos now = vboard::UsbNow();
-  const vboard::Nanos wake = vboard::AnyTimeKept() ? vboard::NextWake(now) : now;
+  const vboard::Nanos wake = vboard::AnyTimeKept(c) ? vboard::NextWake(c, now) : now;
   const vboard::Nanos left = std::max<vboard::Nanos>(0, wake - now);
   tv->tv_sec = static_cast<time_t>(left / 1'000'000'000);
   tv->tv_usec = static_cast<suseconds_t>(left % 1'000'000'000 / 1000);
@@ -445,3 +515,10 @@ int libusb_get_next_timeout(libusb_context*, struct timeval* tv) {
 }
 
 }  // extern "C"
+
+std::size_t vboard::usb::TransfersOnTheirWay() {
+  const vboard::UsbBusGuard lock(UsbBusLock());
+  std::size_t count = 0;
+  for (const libusb_context* ctx : vboard::LiveContexts()) count += ctx->flying.size();
+  return count;
+}

@@ -21,7 +21,16 @@
 
 namespace {
 
-libusb_context DefaultContext;
+libusb_context& DefaultContext() {
+  // Never destroyed, like the bus: libftdi1 may still end transfers from a
+  // static destructor.
+  static auto* ctx = [] {
+    auto* made = new libusb_context;
+    vboard::LiveContexts().push_back(made);
+    return made;
+  }();
+  return *ctx;
+}
 
 vboard::Ft232rUsbDevice* Usb(libusb_device_handle* handle) {
   return vboard::UsbOf(handle);
@@ -29,20 +38,43 @@ vboard::Ft232rUsbDevice* Usb(libusb_device_handle* handle) {
 
 }  // namespace
 
+namespace vboard {
+
+libusb_context& ContextOf(libusb_context* ctx) {
+  return ctx != nullptr ? *ctx : DefaultContext();
+}
+
+std::vector<libusb_context*>& LiveContexts() {
+  static auto* live = new std::vector<libusb_context*>;
+  return *live;
+}
+
+}  // namespace vboard
+
 extern "C" {
 
 int libusb_init(libusb_context** ctx) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  if (ctx != nullptr) *ctx = new (std::nothrow) libusb_context;
-  return ctx != nullptr && *ctx == nullptr ? LIBUSB_ERROR_NO_MEM : LIBUSB_SUCCESS;
+  if (ctx == nullptr) {
+    DefaultContext();
+    return LIBUSB_SUCCESS;
+  }
+  *ctx = new (std::nothrow) libusb_context;
+  if (*ctx == nullptr) return LIBUSB_ERROR_NO_MEM;
+  vboard::LiveContexts().push_back(*ctx);
+  return LIBUSB_SUCCESS;
 }
 
 void libusb_exit(libusb_context* ctx) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  if (ctx != &DefaultContext) delete ctx;
+  if (ctx == nullptr || ctx == &DefaultContext()) return;
+  vboard::EndTransfersOf(*ctx);
+  auto& live = vboard::LiveContexts();
+  live.erase(std::remove(live.begin(), live.end(), ctx), live.end());
+  delete ctx;
 }
 
-ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
+ssize_t libusb_get_device_list(libusb_context* ctx, libusb_device*** list) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (list == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   std::vector<vboard::Ft232rUsbDevice*> present;
@@ -54,6 +86,7 @@ ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
   if (out == nullptr) return LIBUSB_ERROR_NO_MEM;
   for (std::size_t k = 0; k < present.size(); ++k) {
     out[k] = new libusb_device;
+    out[k]->ctx = &vboard::ContextOf(ctx);
     out[k]->usb = present[k];
     // Address 1 is the root hub's.
     out[k]->address = static_cast<std::uint8_t>(2 + k);

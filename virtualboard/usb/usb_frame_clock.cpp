@@ -3,18 +3,29 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "virtualboard/usb/usb_bus_lock.h"
 #include "virtualboard/virtual_clock.h"
 
 namespace vboard {
 namespace {
 
-std::condition_variable_any& BusChange() {
-  // Never destroyed, like the bus lock it waits with.
-  static auto* change = new std::condition_variable_any;
-  return *change;
+// Bus changes are counted, so that a waiter that looked at the bus under its
+// lock can tell whether anything changed since, whenever it starts to wait.
+struct BusChanges {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::uint64_t count = 0;
+};
+
+BusChanges& Changes() {
+  // Never destroyed, like the bus lock.
+  static auto* changes = new BusChanges;
+  return *changes;
 }
 
 }  // namespace
@@ -46,14 +57,35 @@ Nanos UsbFrameEnd(Nanos at) {
   return (at / kUsbFrameNanos + 1) * kUsbFrameNanos;
 }
 
-void UsbWaitUntil(std::unique_lock<std::recursive_mutex>& lock, Nanos until) {
-  const Nanos now = UsbNow();
-  if (until <= now) return;
-  BusChange().wait_for(lock, std::chrono::nanoseconds(until - now));
+void UsbWaitUntil(Nanos until, const std::function<void()>& whileReleased) {
+  BusChanges& changes = Changes();
+  std::uint64_t seen = 0;
+  {
+    std::lock_guard lock(changes.lock);
+    seen = changes.count;
+  }
+  UsbBusMutex& bus = UsbBusLock();
+  const int levels = bus.levelsHeldHere();
+  for (int k = 0; k < levels; ++k) bus.unlock();
+  if (whileReleased) whileReleased();
+  {
+    std::unique_lock lock(changes.lock);
+    const Nanos now = UsbNow();
+    if (until > now) {
+      changes.changed.wait_for(lock, std::chrono::nanoseconds(until - now),
+                               [&] { return changes.count != seen; });
+    }
+  }
+  for (int k = 0; k < levels; ++k) bus.lock();
 }
 
 void UsbBusChanged() {
-  BusChange().notify_all();
+  BusChanges& changes = Changes();
+  {
+    std::lock_guard lock(changes.lock);
+    ++changes.count;
+  }
+  changes.changed.notify_all();
 }
 
 }  // namespace vboard

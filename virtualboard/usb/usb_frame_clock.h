@@ -15,7 +15,8 @@
 // for a frame or the latency timer, and the tests stay fast.
 #pragma once
 
-#include <mutex>
+#include <cstdint>
+#include <functional>
 
 #include "virtualboard/board_pins.h"
 
@@ -38,11 +39,15 @@ std::int64_t UsbSlotAtOrAfter(Nanos at);
 Nanos UsbFrameEnd(Nanos at);
 
 // Waits until `until` (UsbNow time) or until something on the bus changes
-// (UsbBusChanged), whichever is first. `lock` holds the bus lock once and is
-// released while waiting, so that other threads may submit, cancel or handle
-// events meanwhile.
-void UsbWaitUntil(std::unique_lock<std::recursive_mutex>& lock, Nanos until);
+// (UsbBusChanged), whichever is first. The caller holds the bus lock, at any
+// depth (a callback's synchronous transfer holds it twice); every level is
+// let go while waiting, so that other threads may submit, cancel or handle
+// events meanwhile, and taken back before it returns. A change made after
+// the caller last looked, under the lock, is never missed. `whileReleased`,
+// if given, runs first with the lock let go.
+void UsbWaitUntil(Nanos until, const std::function<void()>& whileReleased = {});
 // Wakes every UsbWaitUntil: a transfer was submitted, cancelled or finished.
+// Called with the bus lock held, after the change.
 void UsbBusChanged();
 
 }  // namespace vboard

@@ -1,0 +1,13 @@
+// The emulated bus's lock; see usb_bus_lock.h.
+#include "virtualboard/usb/usb_bus_lock.h"
+
+namespace vboard {
+
+UsbBusMutex& UsbBusLock() {
+  // Never destroyed: libftdi1 may still close a device or end a transfer
+  // from a static destructor after this file's statics are gone.
+  static auto* lock = new UsbBusMutex;
+  return *lock;
+}
+
+}  // namespace vboard
