@@ -90,8 +90,9 @@ inline std::optional<bool> ToldInUse(const std::filesystem::path& socket) {
 // The server takes one new connection per turn of its loop and looks at its
 // clock at the start of each turn. The second of two probes is taken in a
 // later turn than the first, which began after this call: so when both are
-// told the device is in use, the server has looked at its clock since this
-// call and kept its client.
+// told the device is in use, the turn the server was in at this call is
+// over (with whatever it read the clock for), and it has looked at its
+// clock since and kept its client.
 inline bool StillServedAfterALookAtTheClock(const std::filesystem::path& socket) {
   return ToldInUse(socket) == true && ToldInUse(socket) == true;
 }

@@ -87,6 +87,9 @@ TEST_F(TimeLimits, AClientThatHoldsNoChipIsHungUpOnOnceItsTwoSecondsHavePassed) 
       EXPECT_EQ(stalled.answer(), ftdi::FT_DEVICE_NOT_OPENED);
       silent = 0ms;
     }
+    // The server reads the clock for an answer's time after sending it, so
+    // the clock moves on only once that turn is over.
+    ASSERT_TRUE(StillServedAfterALookAtTheClock(socket()));
     clock_.step(kLimit - silent - 1ms);
     EXPECT_TRUE(StillServedAfterALookAtTheClock(socket())) << "hung up on before its time";
     clock_.step(1ms);
@@ -107,6 +110,7 @@ TEST_F(TimeLimits, AClientThatHoldsTheChipMayStaySilentAsLongAsItLikes) {
       holder.beginHold();
       ASSERT_EQ(holder.close(handle), ftdi::FT_OK);
     }
+    ASSERT_TRUE(StillServedAfterALookAtTheClock(socket()));  // done with the answer
     clock_.step(24h);  // a command whose error box stays up overnight
     EXPECT_TRUE(StillServedAfterALookAtTheClock(socket()));
     if (betweenTransfers) {
@@ -131,6 +135,7 @@ TEST_F(TimeLimits, ARequestThatStopsHalfwayIsCutOffTwoSecondsAfterItsFirstByteEv
   ASSERT_TRUE(holder.connected());
   ASSERT_TRUE(holder.send(RawClient::Request(Op::kOpen, 0, 0, 0)));
   ASSERT_EQ(holder.answer(), ftdi::FT_OK);
+  ASSERT_TRUE(StillServedAfterALookAtTheClock(socket()));  // done with the answer
   clock_.step(1h);
   ASSERT_TRUE(StillServedAfterALookAtTheClock(socket())) << "a silent holder stays";
 
