@@ -34,11 +34,11 @@ void Put(const std::string& path, const std::string& text) {
   ::chmod(path.c_str(), 0755);
 }
 
-// Reads from `fd` into `said` until it holds `text` or the stream ends;
-// false when it never came.
-bool ReadUntil(int fd, const std::string& text, std::string* said) {
+// Reads from `fd` into `said` until it holds `text` (or, with none given,
+// to the stream's end); false when the stream ended first.
+bool ReadUntil(int fd, std::string* said, const std::string& text = {}) {
   char buffer[512];
-  while (said->find(text) == std::string::npos) {
+  while (text.empty() || said->find(text) == std::string::npos) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) return false;
     said->append(buffer, static_cast<std::size_t>(n));
@@ -83,10 +83,10 @@ TEST(InstallDeps, WaitsForTheListsLockBeforeTheUpdateAndSaysSoOnce) {
         if (spawned != 0) return 92;
         // Held, as apt-daily would hold it, until the script says it waits.
         std::string said;
-        const bool toldToWait = ReadUntil(out[0], waiting, &said);
+        const bool toldToWait = ReadUntil(out[0], &said, waiting);
         std::ofstream(log, std::ios::app) << "lock released\n";
         ::close(lock);
-        ReadUntil(out[0], std::string(1, '\0'), &said);  // the rest, to its end
+        ReadUntil(out[0], &said);  // the rest, to its end
         ::close(out[0]);
         std::ofstream(dir + "/said") << said;
         int status = 0;
