@@ -1,15 +1,21 @@
 // torvik monitor on the virtual board's device process, as the README's
 // section on trying firmware without a board runs it: no COM port named, no
-// SERVA_COMn set; the device says where its port is.
+// SERVA_COMn set; the device says where its port is. The device runs its
+// program unpaced, so that the demo's greeting, every three seconds of the
+// chip's time, comes many times within any listening time a monitor here
+// is given.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/cli/tool_run.h"
 #include "tests/support/device_process.h"
+#include "tests/support/pty_peer.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -28,7 +34,7 @@ class MonitorOnTheBoard : public testing::Test {
     ::unsetenv("DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");
     ASSERT_EQ(::chdir(config_.path().c_str()), 0) << "no TORVIK.ini";
-    device_.emplace(VIRTUAL_BOARD_EXE);
+    device_.emplace(VIRTUAL_BOARD_EXE, "COM port: ", std::vector<std::string>{"--unpaced"});
     ASSERT_TRUE(device_->started());
     ASSERT_EQ(torvik({"fuses", "intern8"}).status, 0) << "8 MHz, as the firmware is built for";
   }
@@ -46,7 +52,7 @@ TEST_F(MonitorOnTheBoard, HearsTheDemoAtItsRateAndNotAtAnother) {
   ASSERT_EQ(flashed.status, 0) << flashed.err;
 
   // The demo greets every three seconds until it hears a byte.
-  const ToolRun heard = torvik({"monitor", "--for", "20", "--expect", "Hallo von TORVIK"});
+  const ToolRun heard = torvik({"monitor", "--for", "60", "--expect", "Hallo von TORVIK"});
   EXPECT_EQ(heard.status, 0) << heard.err;
   EXPECT_NE(heard.out.find("Hallo von TORVIK"), std::string::npos) << heard.out;
   EXPECT_NE(heard.err.find(device_->comPort() + ", 9600 Baud"), std::string::npos)
@@ -60,16 +66,24 @@ TEST_F(MonitorOnTheBoard, HearsTheDemoAtItsRateAndNotAtAnother) {
 }
 
 TEST_F(MonitorOnTheBoard, ResetHearsAProgramThatGreetsOnceFromItsStart) {
+  // Its one greeting goes out when the upload lets the chip go; a monitor
+  // opened once it has gone hears nothing of it. The test's own terminal on
+  // the port hears it go.
+  test_support::PtyPeer heardItGo(device_->comPort(), 9600);
+  ASSERT_TRUE(heardItGo.ok());
   const ToolRun flashed = torvik({"flash", GREET_ONCE_HEX});
   ASSERT_EQ(flashed.status, 0) << flashed.err;
-  // Its one greeting went out when the upload let the chip go; a monitor
-  // opened later hears nothing of it.
-  ::sleep(2);
+  const std::string greeting = "Einmal: Hallo von TORVIK\r\n";
+  ASSERT_NE(
+      test_support::Text(heardItGo.readUntil(greeting, std::chrono::seconds(60))).find(greeting),
+      std::string::npos);
+  heardItGo.hangUp();
   const ToolRun late = torvik({"monitor", "--for", "2", "--expect", "Einmal"});
   EXPECT_EQ(late.status, 1) << late.out;
+  EXPECT_NE(late.err.find("Fehler: nicht empfangen: \"Einmal\""), std::string::npos) << late.err;
 
   const ToolRun reset =
-      torvik({"monitor", "--reset", "--for", "20", "--expect", "Einmal: Hallo von TORVIK"});
+      torvik({"monitor", "--reset", "--for", "60", "--expect", "Einmal: Hallo von TORVIK"});
   EXPECT_EQ(reset.status, 0) << reset.err;
   EXPECT_NE(reset.out.find("Einmal: Hallo von TORVIK"), std::string::npos) << reset.out;
 }

@@ -1,6 +1,7 @@
 // `torvik terminal` and `torvik monitor` as a user's shell and a script run
 // them: the program itself, its COM port a pseudo-terminal whose far end the
 // test plays, and for terminal the user's terminal another one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -26,7 +27,8 @@ using test_support::PtyPeer;
 using namespace std::chrono_literals;
 
 constexpr int kCom = 7;
-constexpr auto kDeadline = 15s;
+// Only for a tool that fails to do what it should.
+constexpr auto kDeadline = 60s;
 
 // The line as the board's end: it keeps its slave open as a device does.
 PtyPeer::Options BoardEnd() {
@@ -51,6 +53,15 @@ class PortCommands : public testing::Test {
   PtyPeer user_{0, BoardEnd()};  // held open, so its settings can be read after the tool
 };
 
+// What the board's end receives up to a '!' written to the port's own side
+// (its slave device) now.
+Bytes SentAfterTheTool(PtyPeer& board) {
+  const int port = ::open(board.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (port < 0 || ::write(port, "!", 1) != 1) return {};
+  ::close(port);
+  return board.readUntil('!', kDeadline);
+}
+
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
          a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
@@ -74,13 +85,13 @@ TEST_F(PortCommands, TerminalSendsKeysAsTheTabAndShowsTheLineAsText) {
   EXPECT_EQ(board_.readCount(keys.size(), kDeadline), keys);
   ASSERT_TRUE(user_.send(std::string("\x1B")));
   EXPECT_EQ(board_.readCount(1, kDeadline), Bytes{27}) << "Escape on its own";
-  EXPECT_EQ(user_.readFor(300ms), Bytes{}) << "no local echo";
 
   // What the board sends: Windows-1252 to UTF-8, an escape sequence as its
-  // control pictures, an undefined code as the missing character.
+  // control pictures, an undefined code as the missing character. It is the
+  // first the user's terminal shows: the keys were not echoed before it.
   ASSERT_TRUE(board_.send(Bytes{'H', 0xE4, 0x80, 0x1B, '[', '2', 'J', 0x07, 0x9D, 13, 10}));
   const std::string shown = test_support::Text(user_.readUntil("\n", kDeadline));
-  EXPECT_NE(shown.find("Hä€␛[2J␇\xEF\xBF\xBD\r"), std::string::npos) << shown;
+  EXPECT_EQ(shown.rfind("Hä€␛[2J␇\xEF\xBF\xBD\r", 0), 0u) << "no local echo before: " << shown;
   EXPECT_EQ(shown.find('\x1B'), std::string::npos) << "nothing for the terminal to obey";
 
   ASSERT_TRUE(
@@ -88,7 +99,9 @@ TEST_F(PortCommands, TerminalSendsKeysAsTheTabAndShowsTheLineAsText) {
                              "after")));  // Ctrl+]
   const ToolRun run = tool.wait();
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(board_.readFor(300ms), Bytes{}) << "nothing after the leave key";
+  // A byte put on the line from the port's side once the tool has ended
+  // comes after whatever the tool sent: it arrives alone.
+  EXPECT_EQ(SentAfterTheTool(board_), Bytes{'!'}) << "nothing after the leave key";
   const auto after = userSettings();
   ASSERT_TRUE(after);
   EXPECT_TRUE(SameSettings(*before, *after)) << "the user's settings are back";
@@ -182,8 +195,10 @@ TEST_F(PortCommands, APortThatWillNotOpenIsToldAsTheWindowTellsIt) {
 // monitor, as a script runs it: what it waited for, what it printed, how it
 // ended.
 TEST_F(PortCommands, MonitorEndsOnceEveryTextCameInOrder) {
+  // Ten minutes to listen: it ends when all came, long before tool.wait()
+  // would give up on it.
   StartedTool tool(TORVIK_EXE,
-                   {"monitor", "COM7", "--for", "15", "--expect", "Hallo", "--expect", "zurück"},
+                   {"monitor", "COM7", "--for", "600", "--expect", "Hallo", "--expect", "zurück"},
                    "");
   ASSERT_NE(tool.waitForErr("Baud").find("COM7: " + board_.slavePath() + ", 9600 Baud"),
             std::string::npos);
@@ -191,17 +206,17 @@ TEST_F(PortCommands, MonitorEndsOnceEveryTextCameInOrder) {
   ASSERT_TRUE(board_.send(Bytes{'z', 'u', 'r', 0xFC, 'c', 'k', ' ', 'H', 'a', 'l', 'l', 'o', ' '}));
   ASSERT_TRUE(board_.send(std::string("zur")));
   ASSERT_TRUE(board_.send(Bytes{0xFC, 'c', 'k', '\r', '\n'}));
-  const auto start = std::chrono::steady_clock::now();
   const ToolRun run = tool.wait();
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "it ends when all came, not at --for";
+  EXPECT_EQ(run.status, 0) << "it ends when all came, not at --for: " << run.err;
   EXPECT_NE(run.out.find("zurück Hallo zurück"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Monitor: ok"), std::string::npos) << run.err;
 }
 
+// Listening ends by time here, as the tool is asked: the time only has to
+// hold the board's answer to the tool's start.
 TEST_F(PortCommands, MonitorSaysWhichTextNeverCame) {
   StartedTool tool(TORVIK_EXE,
-                   {"monitor", "COM7", "--for", "2", "--expect", "Hallo", "--expect", "Echo"}, "");
+                   {"monitor", "COM7", "--for", "10", "--expect", "Hallo", "--expect", "Echo"}, "");
   tool.waitForErr("Baud");
   ASSERT_TRUE(board_.send(std::string("Hallo\r\n")));
   const ToolRun run = tool.wait();
@@ -212,7 +227,7 @@ TEST_F(PortCommands, MonitorSaysWhichTextNeverCame) {
 
 TEST_F(PortCommands, MonitorSendsTextsWithEnterAndPrintsBytesAsTheTab) {
   StartedTool tool(TORVIK_EXE,
-                   {"monitor", "COM7", "--for", "2", "--send", "ä1", "--send", "", "--bytes"}, "");
+                   {"monitor", "COM7", "--for", "10", "--send", "ä1", "--send", "", "--bytes"}, "");
   const Bytes sent = {0xE4, '1', 13, 13};
   EXPECT_EQ(board_.readCount(sent.size(), kDeadline), sent);
   ASSERT_TRUE(board_.send(Bytes{72, 105, 13, 10}));
@@ -229,7 +244,7 @@ TEST_F(PortCommands, MonitorEndsOneAndTwoAndOneThirtyAsScriptsExpect) {
         << run.err;
   }
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-    StartedTool tool(TORVIK_EXE, {"monitor", "COM7", "--for", "15"}, "");
+    StartedTool tool(TORVIK_EXE, {"monitor", "COM7", "--for", "600"}, "");
     tool.waitForErr("Baud");
     tool.signal(signo);
     const ToolRun run = tool.wait();
@@ -237,7 +252,7 @@ TEST_F(PortCommands, MonitorEndsOneAndTwoAndOneThirtyAsScriptsExpect) {
     EXPECT_NE(run.err.find("Fehler: abgebrochen"), std::string::npos) << run.err;
   }
   {
-    StartedTool tool(TORVIK_EXE, {"monitor", "COM7", "--for", "15"}, "");
+    StartedTool tool(TORVIK_EXE, {"monitor", "COM7", "--for", "600"}, "");
     tool.waitForErr("Baud");
     tool.closeOut();
     ASSERT_TRUE(board_.send(std::string("into a closed pipe\r\n")));
@@ -277,7 +292,7 @@ TEST_F(PortCommands, APortThatGoesAwayIsWaitedForAndReopened) {
   const std::filesystem::path link = folder.path() / "board-port";
   std::filesystem::create_symlink(board_.slavePath(), link);
   test_support::ComMapping mapping(9, link.string());
-  StartedTool tool(TORVIK_EXE, {"monitor", "COM9", "--for", "15", "--expect", "wieder da"}, "");
+  StartedTool tool(TORVIK_EXE, {"monitor", "COM9", "--for", "600", "--expect", "wieder da"}, "");
   tool.waitForErr("Baud");
 
   board_.hangUp();

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tests/cli/board_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/odd_files.h"
 
 namespace {
@@ -169,9 +170,12 @@ TEST_F(ReadTarget, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRead) {
   std::ofstream(theirs) << ":00000001FF\n";
   ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
 
+  // The build tree may lie where nobody cannot reach it (root's home).
+  const test_support::ProgramForNobody tool(TORVIK_EXE);
+  if (tool.path().empty()) GTEST_SKIP() << "no copy of torvik for user nobody: " << tool.error();
   const ToolRun run = RunTool(
       "/usr/bin/setpriv",
-      {"--reuid=65534", "--regid=65534", "--clear-groups", TORVIK_EXE, "read", theirs.string()});
+      {"--reuid=65534", "--regid=65534", "--clear-groups", tool.path(), "read", theirs.string()});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(HasLine(run.err, "Fehler: " + theirs.string() +
                                    ": gehört einem anderen Benutzer, und der Ordner erlaubt das "

@@ -59,12 +59,12 @@ class StartedTool {
 
   bool started() const { return pid_ > 0; }
   // What stderr said so far, waiting up to `deadline` for `text` to appear.
-  const std::string& waitForErr(const std::string& text, int deadlineMs = 15000);
+  const std::string& waitForErr(const std::string& text, int deadlineMs = 60000);
   void signal(int signo);
   // The reader of stdout goes away, as `head` does once it has its lines.
   void closeOut();
   // Waits for the end (at most `deadlineMs`, then SIGKILL): status and stderr.
-  ToolRun wait(int deadlineMs = 15000);
+  ToolRun wait(int deadlineMs = 60000);
 
  private:
   void readErr(int waitMs);

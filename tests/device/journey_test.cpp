@@ -1,7 +1,9 @@
 // The whole journey without hardware, through the device process: the fuse
 // preset and the flash upload of the board tool's programming commands over
 // TORVIK_FTDI=virtual, then the flashed demo program heard through SERVA on
-// the board's COM port.
+// the board's COM port. The device runs its program unpaced: nothing here
+// needs the chip's real time, and the demo's three seconds between
+// greetings pass in moments.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -32,6 +34,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kGreeting = "Hallo von TORVIK! Echo bereit.\r\n";
+// Only for a device that fails to do what it should.
+constexpr auto kDeadline = 60s;
 
 // The dialog's answer: the demo firmware, or another program.
 test_support::HexMemoryView ChosenFile(const char* hex = DEMO_HEX) {
@@ -68,11 +72,25 @@ class Journey : public ::testing::Test {
     ::setenv("TORVIK_FTDI", "virtual", 1);
     session_.emplace();
     TIMEINIT();
-    device_.emplace(VIRTUAL_BOARD_EXE);
+    startDevice();
+  }
+  void TearDown() override { CLOSECOM(); }
+
+  void startDevice() {
+    device_.emplace(VIRTUAL_BOARD_EXE, "COM port: ", std::vector<std::string>{"--unpaced"});
     ASSERT_TRUE(device_->started());
     ::setenv("SERVA_COM7", device_->comPort().c_str(), 1);
   }
-  void TearDown() override { CLOSECOM(); }
+
+  // Reads what the chip sent before it was held: the device answers the
+  // transfer that holds it only once its program has stopped, so by then all
+  // of it is with the kernel, and a read that finds nothing is the end.
+  static void DrainWhatCameBeforeTheHold() {
+    TIMEOUTS(0);
+    while (READBYTE() >= 0) {
+    }
+    TIMEOUTS(100);
+  }
 
   // The three clicks before the terminal: the 8 MHz preset, then the upload.
   void FuseAndFlash(const char* hex = DEMO_HEX) {
@@ -101,11 +119,11 @@ TEST_F(Journey, TheFlashedDemoGreetsOnTheComPortAndEchoes) {
   TIMEOUTS(100);
   CLEARBUFFER();
   // The program repeats its greeting every three seconds until spoken to.
-  std::string heard = ReadPort(8s, kGreeting);
+  std::string heard = ReadPort(kDeadline, kGreeting);
   EXPECT_NE(heard.find(kGreeting), std::string::npos) << heard;
 
   for (char c : std::string("Moin!")) SENDBYTE(static_cast<unsigned char>(c));
-  heard = ReadPort(3s, "Moin!");
+  heard = ReadPort(kDeadline, "Moin!");
   EXPECT_NE(heard.find("Moin!"), std::string::npos) << heard;
 }
 
@@ -121,12 +139,10 @@ TEST_F(Journey, TheBoardKeepsTheFileImageFilledWithErasedBytes) {
   // A fresh device on the same folder runs the same program from power-up:
   // it is the board's flash, not the session's.
   EXPECT_EQ(WEXITSTATUS(device_->stop()), 0);
-  device_.emplace(VIRTUAL_BOARD_EXE);
-  ASSERT_TRUE(device_->started());
-  ::setenv("SERVA_COM7", device_->comPort().c_str(), 1);
+  startDevice();
   ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
   TIMEOUTS(100);
-  std::string heard = ReadPort(8s, kGreeting);
+  std::string heard = ReadPort(kDeadline, kGreeting);
   EXPECT_NE(heard.find(kGreeting), std::string::npos) << heard;
 }
 
@@ -144,12 +160,10 @@ TEST_F(Journey, TheProgramUsesTheBoardsEepromAndTheBoardKeepsWhatItWrote) {
       .write(reinterpret_cast<const char*>(eeprom.data()),
              static_cast<std::streamsize>(eeprom.size()));
 
-  device_.emplace(VIRTUAL_BOARD_EXE);  // power-up: the program runs at once
-  ASSERT_TRUE(device_->started());
-  ::setenv("SERVA_COM7", device_->comPort().c_str(), 1);
+  startDevice();  // power-up: the program runs at once
   ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
   TIMEOUTS(100);
-  std::string heard = ReadPort(8s, "ok 42\r\n");
+  std::string heard = ReadPort(kDeadline, "ok 42\r\n");
   EXPECT_NE(heard.find("ok 42\r\n"), std::string::npos) << heard;
 
   session_->link().driveReset(0);  // the link holds the chip
@@ -158,7 +172,7 @@ TEST_F(Journey, TheProgramUsesTheBoardsEepromAndTheBoardKeepsWhatItWrote) {
   EXPECT_EQ(FileBytes(eepromFile), expected);
 
   isp::LeaveProgramming(programmer());
-  heard = ReadPort(8s, "ok 43\r\n");
+  heard = ReadPort(kDeadline, "ok 43\r\n");
   EXPECT_NE(heard.find("EE 4B 45 4C 44 52 41 00 FF\r\n"), std::string::npos) << heard;
   EXPECT_NE(heard.find("ok 43\r\n"), std::string::npos) << heard;
   EXPECT_EQ(WEXITSTATUS(device_->stop()), 0);
@@ -171,27 +185,29 @@ TEST_F(Journey, ATerminalAtTheWrongRateHearsGarble) {
   ASSERT_EQ(OPENCOM("COM7:19200,N,8,1"), 1);
   TIMEOUTS(100);
   CLEARBUFFER();
-  std::string heard = ReadPort(8s, "", kGreeting.size());
+  std::string heard = ReadPort(kDeadline, "", kGreeting.size());
   EXPECT_EQ(heard.size(), kGreeting.size());
   EXPECT_EQ(heard.find("Hallo"), std::string::npos) << heard;
 }
 
+// Held, the chip stops (the test above sees its EEPROM saved the moment the
+// link takes it; the runner's own test sees a held chip say and hear
+// nothing); released, it runs again from reset.
 TEST_F(Journey, RunsOnlyWhileTheLinkLetsGoOfReset) {
   FuseAndFlash();
   ASSERT_EQ(OPENCOM("COM7:9600,N,8,1"), 1);
   TIMEOUTS(100);
-  ASSERT_NE(ReadPort(8s, kGreeting).find(kGreeting), std::string::npos);
+  ASSERT_NE(ReadPort(kDeadline, kGreeting).find(kGreeting), std::string::npos);
 
-  // RESET low in bit-bang mode: the chip is held, the line goes quiet (the
-  // program would greet again within three seconds).
+  // RESET low in bit-bang mode: the chip is held.
   session_->link().driveReset(0);
-  ReadPort(200ms, "");  // what was already on its way
-  EXPECT_EQ(ReadPort(3500ms, ""), "");
+  DrainWhatCameBeforeTheHold();
 
-  // Released again, it starts from reset: a fresh greeting, from its start.
+  // Released again, it starts from reset: a fresh greeting from its start,
+  // nothing before it, and, having heard nothing, the same again.
   isp::LeaveProgramming(programmer());
-  std::string heard = ReadPort(8s, kGreeting);
-  EXPECT_EQ(heard.rfind(kGreeting, 0), 0u) << heard;
+  const std::string heard = ReadPort(kDeadline, kGreeting + kGreeting);
+  EXPECT_EQ(heard, kGreeting + kGreeting);
 }
 
 // A board tool killed mid-command never takes its release steps; the device
@@ -216,10 +232,9 @@ TEST_F(Journey, AHolderThatVanishesLetsTheTargetRunItsProgramAgain) {
         holder.beginHold();
         ASSERT_EQ(holder.close(handle), ftdi::FT_OK);
       }
-      ReadPort(200ms, "");  // what was already on its way
-      ASSERT_EQ(ReadPort(3500ms, ""), "") << "the holder holds the target in reset";
+      DrainWhatCameBeforeTheHold();
     }  // gone without its release steps, as when the board tool is killed
-    const std::string heard = ReadPort(8s, kGreeting);
+    const std::string heard = ReadPort(kDeadline, kGreeting);
     EXPECT_EQ(heard.rfind(kGreeting, 0), 0u) << heard;
   }
 }
@@ -243,8 +258,7 @@ TEST_F(Journey, StoppingTheDeviceMidUploadFailsTheRunAndTheToolCarriesOn) {
 
   // The board comes back: the same tool flashes it to the end.
   upload.onPosition = nullptr;
-  device_.emplace(VIRTUAL_BOARD_EXE);
-  ASSERT_TRUE(device_->started());
+  startDevice();
   errorBoxes().clear();
   FuseAndFlash();
   EXPECT_TRUE(errorBoxes().empty());

@@ -26,6 +26,12 @@ namespace {
 using test_support::PtyPeer;
 using namespace std::chrono_literals;
 
+// Only for a library or a line that fails to do what it should.
+constexpr auto kDeadline = 60s;
+// A time-out no test waits out: a call that returns within kDeadline did not
+// wait for it.
+constexpr std::int32_t kTenMinutesMs = 600'000;
+
 double MonotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -58,15 +64,36 @@ class ServaPty : public ::testing::Test {
     return locked;
   }
 
+  // What the peer receives up to a byte SENDBYTE sends now: it comes after
+  // whatever went out before, so what precedes it is all that did.
+  static std::vector<std::uint8_t> SentBefore(PtyPeer& at, std::uint8_t marker = '#') {
+    SENDBYTE(marker);
+    std::vector<std::uint8_t> got = at.readUntil(marker, kDeadline);
+    if (!got.empty() && got.back() == marker) got.pop_back();
+    return got;
+  }
+
   PtyPeer peer{1};
 };
+
+// Runs `transfers` in a child under a time bound: true when they returned
+// long before kTenMinutesMs, the time-out they were given, could have passed.
+bool ReturnsWithoutWaitingItsTimeOut(const std::function<int()>& transfers) {
+  const test_support::ChildEnd end = test_support::RunInChild(
+      [&] {
+        TIMEOUTS(kTenMinutesMs);
+        return transfers();
+      },
+      kDeadline);
+  return end.returned(0);
+}
 
 TEST_F(ServaPty, BytesTravelBothWaysUnchanged) {
   ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
 
   // Only the low 8 bits of the value go out.
   for (std::int32_t value : {321, -1, 0, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 256 + 0x80}) SENDBYTE(value);
-  EXPECT_EQ(peer.readUntilQuiet(200ms),
+  EXPECT_EQ(SentBefore(peer),
             (std::vector<std::uint8_t>{65, 255, 0, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0x80}));
 
   // Line ends, XON/XOFF, interrupt and erase characters and NUL arrive as bytes.
@@ -77,7 +104,7 @@ TEST_F(ServaPty, BytesTravelBothWaysUnchanged) {
   for (std::size_t i = 0; i < sent.size(); ++i)
     received.push_back(static_cast<std::uint8_t>(READBYTE()));
   EXPECT_EQ(received, sent);
-  EXPECT_TRUE(peer.readUntilQuiet(50ms).empty()) << "nothing echoed";
+  EXPECT_TRUE(SentBefore(peer).empty()) << "nothing echoed";
 }
 
 TEST_F(ServaPty, TheDescriptionSetsRateAndFraming) {
@@ -120,7 +147,7 @@ TEST_F(ServaPty, FramingTheDeviceDoesNotTakeIsRefusedNotChanged) {
   EXPECT_EQ(cfgetospeed(&*line), cfgetospeed(&*before));
   EXPECT_EQ(line->c_lflag, before->c_lflag);
   SENDBYTE('E');
-  EXPECT_EQ(peer.readByte(1s), 'E') << "the device stays held";
+  EXPECT_EQ(peer.readByte(kDeadline), 'E') << "the device stays held";
 }
 
 TEST_F(ServaPty, LongerComNamesOpenTheDevicesTheyAreMappedTo) {
@@ -130,33 +157,35 @@ TEST_F(ServaPty, LongerComNamesOpenTheDevicesTheyAreMappedTo) {
 
   ASSERT_EQ(OPENCOM("COM12:19200,N,8,1"), 1);
   SENDBYTE('C');
-  EXPECT_EQ(com12.readByte(1s), 'C');
+  EXPECT_EQ(com12.readByte(kDeadline), 'C');
   ASSERT_EQ(OPENCOM("COM123:300,N,8,1"), 1);
   SENDBYTE('D');
-  EXPECT_EQ(com123.readByte(1s), 'D');
+  EXPECT_EQ(com123.readByte(kDeadline), 'D');
   std::optional<termios> line = com123.lineSettings();
   ASSERT_TRUE(line);
   EXPECT_EQ(cfgetospeed(&*line), B300);
-  EXPECT_TRUE(com12.readUntilQuiet(50ms).empty());
+  // Back on COM12, only what is sent now arrives there: the D did not.
+  ASSERT_EQ(OPENCOM("COM12:19200,N,8,1"), 1);
+  EXPECT_TRUE(SentBefore(com12).empty());
 }
 
+// A read on a silent line waits at least its time-out (t + 1 ms); how far
+// past it the read returns is measured by bench_serva_delay.
 TEST_F(ServaPty, ReadGivesUpAfterItsTimeOut) {
   ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
   for (std::int32_t t : {0, 40, 120}) {
     TIMEOUTS(t);
     double start = MonotonicMs();
     EXPECT_EQ(READBYTE(), -1);
-    double waited = MonotonicMs() - start;
-    EXPECT_GE(waited, t + 1 - 0.01) << t;
-    EXPECT_LT(waited, t + 1000) << t;
+    EXPECT_GE(MonotonicMs() - start, t + 1 - 0.01) << t;
   }
 
-  // A byte that arrives during the wait ends it.
-  TIMEOUTS(5000);
-  peer.send({0x5A});
-  double start = MonotonicMs();
-  EXPECT_EQ(READBYTE(), 0x5A);
-  EXPECT_LT(MonotonicMs() - start, 2500);
+  // A byte that arrives during the wait ends it: the read returns it long
+  // before its ten minutes.
+  EXPECT_TRUE(ReturnsWithoutWaitingItsTimeOut([this] {
+    peer.send({0x5A});
+    return READBYTE() == 0x5A ? 0 : 1;
+  }));
 }
 
 TEST_F(ServaPty, InBufferCountsAndClearBufferDiscards) {
@@ -222,7 +251,7 @@ TEST_F(ServaPty, UnreadableSettingsKeepTheDeviceHeldInBinaryModeAtItsRate) {
     EXPECT_FALSE(IsFree(fresh)) << description;
     // Line ends pass as they are, both ways.
     SENDBYTE('\n');
-    EXPECT_EQ(fresh.readUntilQuiet(200ms), std::vector<std::uint8_t>{'\n'}) << description;
+    EXPECT_EQ(SentBefore(fresh), std::vector<std::uint8_t>{'\n'}) << description;
     fresh.send({'\r'});
     TIMEOUTS(1000);
     EXPECT_EQ(READBYTE(), '\r') << description;
@@ -279,16 +308,17 @@ TEST_F(ServaPty, AHungUpPeerEndsEveryTransferAtOnceButAReadWaitsItsTimeOut) {
     EXPECT_GE(MonotonicMs() - before, 51 - 0.5) << "read " << read;
   }
 
-  TIMEOUTS(10000);
-  double start = MonotonicMs();
-  SENDBYTE(0x55);
-  EXPECT_EQ(INBUFFER(), 0u);
-  CLEARBUFFER();
-  RTS(1);
-  TXD(1);
-  TXD(0);
-  // Far less than one time-out of 10 s: nothing waited for the dead line.
-  EXPECT_LT(MonotonicMs() - start, 5000);
+  // Nothing waits for the dead line: with ten minutes to wait, all of it
+  // is over within a minute.
+  EXPECT_TRUE(ReturnsWithoutWaitingItsTimeOut([] {
+    SENDBYTE(0x55);
+    const bool nothingWaits = INBUFFER() == 0u;
+    CLEARBUFFER();
+    RTS(1);
+    TXD(1);
+    TXD(0);
+    return nothingWaits ? 0 : 1;
+  }));
   CLOSECOM();
   CLOSECOM();
 }
@@ -305,24 +335,17 @@ TEST_F(ServaPty, AHangUpSeenFirstByInBuffer) {
   EXPECT_GE(MonotonicMs() - start, 41 - 0.5);
 }
 
-TEST_F(ServaPty, ARetryLoopOnAHungUpPortLeavesTheProcessorFree) {
+// After a hang-up every read still waits its time-out, 1 ms at t = 0, as on
+// a silent line, so a loop that retries does not race: 200 reads take at
+// least 200 ms. That the wait leaves the processor free is measured by
+// bench_serva_delay (its processor time beside the wall time).
+TEST_F(ServaPty, ARetryLoopOnAHungUpPortWaitsAtEveryRead) {
   ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
   TIMEOUTS(0);
   peer.hangUp();
-  timespec cpuStart{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
-  double start = MonotonicMs();
-  while (MonotonicMs() - start < 300) {
-    if (READBYTE() >= 0) break;
-  }
-  double wallMs = MonotonicMs() - start;
-  timespec cpuEnd{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
-  double cpuMs = static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 +
-                 static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6;
-  // Each READBYTE sleeps its 1 ms instead of failing at once: the loop
-  // spends its time waiting, not computing.
-  EXPECT_LT(cpuMs, wallMs / 2) << cpuMs << " ms of processor in " << wallMs << " ms";
+  const double start = MonotonicMs();
+  for (int read = 0; read < 200; ++read) EXPECT_EQ(READBYTE(), -1);
+  EXPECT_GE(MonotonicMs() - start, 200 - 0.5);
 }
 
 TEST_F(ServaPty, AnotherHoldersExclusiveFlagRefusesTheOpenAndSurvivesIt) {
@@ -421,27 +444,32 @@ TEST_F(ServaPty, AWriteThatNobodyTakesIsDroppedAfterItsTimeOut) {
     ++sends;
     slowInARow = MonotonicMs() - before >= 10 - 0.01 ? slowInARow + 1 : 0;
   }
-  double before = MonotonicMs();
-  SENDBYTE(0xA5);
-  double waited = MonotonicMs() - before;
-  EXPECT_GE(waited, 10 - 0.01);
-  EXPECT_LT(waited, 1000);
+  // The next byte waits its 10 ms and is dropped, rather than waiting for a
+  // reader that never comes.
+  EXPECT_TRUE(test_support::RunInChild(
+                  [] {
+                    const double before = MonotonicMs();
+                    SENDBYTE(0xA5);
+                    return MonotonicMs() - before >= 10 - 0.01 ? 0 : 1;
+                  },
+                  kDeadline)
+                  .returned(0));
 }
 
 TEST_F(ServaPty, WithNoPortEveryOperationIsHarmless) {
   CLOSECOM();
   CLOSECOM();
-  TIMEOUTS(5000);
-  double start = MonotonicMs();
-  EXPECT_EQ(READBYTE(), -1);
-  EXPECT_LT(MonotonicMs() - start, 2500);
+  // With no port a read has nothing to wait for.
+  EXPECT_TRUE(ReturnsWithoutWaitingItsTimeOut([] { return READBYTE() == -1 ? 0 : 1; }));
   EXPECT_EQ(INBUFFER(), 0u);
   SENDBYTE(1);
   CLEARBUFFER();
   RTS(1);
   TXD(1);
   EXPECT_EQ(OPENCOM(nullptr), 0);
-  EXPECT_TRUE(peer.readUntilQuiet(50ms).empty());
+  // Opened now, the port's first byte is the first the peer gets.
+  ASSERT_EQ(OPENCOM("COM1:9600,N,8,1"), 1);
+  EXPECT_TRUE(SentBefore(peer).empty());
 }
 
 TEST(ServaClock, ReadStartsNearZeroAfterInitAndDelayWaitsItsTime) {
@@ -450,16 +478,20 @@ TEST(ServaClock, ReadStartsNearZeroAfterInitAndDelayWaitsItsTime) {
   DELAY(20);
   EXPECT_GE(MonotonicMs() - before, 20.0);
 
+  // TIMEREAD counts from TIMEINIT: no more than the monotonic clock saw
+  // pass from just before it.
+  before = MonotonicMs();
   TIMEINIT();
   double first = TIMEREAD();
   EXPECT_GE(first, 0.0);
-  EXPECT_LT(first, 100.0);
+  EXPECT_LE(first, MonotonicMs() - before + 0.01);
   DELAY(50);
   EXPECT_GE(TIMEREAD(), first + 50.0);
 
   DELAY(5);
+  before = MonotonicMs();
   TIMEINIT();
-  EXPECT_LT(TIMEREAD(), 5.0);
+  EXPECT_LE(TIMEREAD(), MonotonicMs() - before + 0.01) << "counted afresh";
   DELAY(0);
   DELAY(-3);
 }

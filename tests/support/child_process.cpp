@@ -5,12 +5,18 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace test_support {
@@ -79,6 +85,77 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds limit, int* status) {
   }
   if (status != nullptr) *status = got;
   return true;
+}
+
+namespace {
+
+// The libraries `executable` loads from beneath `tree`, as ldd resolves them.
+std::vector<std::filesystem::path> LibrariesFrom(const std::filesystem::path& executable,
+                                                 const std::filesystem::path& tree,
+                                                 std::string* error) {
+  const std::string command = "ldd '" + executable.string() + "' 2>&1";
+  FILE* ldd = ::popen(command.c_str(), "r");
+  if (ldd == nullptr) {
+    *error = std::string("ldd: ") + std::strerror(errno);
+    return {};
+  }
+  std::string listing;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, ldd)) > 0;)
+    listing.append(buffer, n);
+  if (::pclose(ldd) != 0) {
+    *error = "ldd " + executable.string() + ": " + listing;
+    return {};
+  }
+  std::vector<std::filesystem::path> libraries;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    // "\tlibSERVA.so => /…/build/bin/libSERVA.so (0x…)"
+    const std::size_t arrow = line.find(" => ");
+    if (arrow == std::string::npos) continue;
+    const std::size_t start = arrow + 4;
+    const std::filesystem::path library = line.substr(start, line.find(" (", start) - start);
+    const std::string text = library.string();
+    if (text.rfind(tree.string() + "/", 0) == 0) libraries.push_back(library);
+  }
+  return libraries;
+}
+
+}  // namespace
+
+ProgramForNobody::ProgramForNobody(const std::string& executable) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/keldra-for-nobody-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) {
+    error_ = std::string("mkdtemp: ") + std::strerror(errno);
+    return;
+  }
+  folder_ = pattern;
+  const fs::path program = fs::absolute(executable);
+  std::vector<fs::path> files =
+      LibrariesFrom(program, program.parent_path().parent_path(), &error_);
+  if (!error_.empty()) return;
+  files.push_back(program);
+  std::error_code failed;
+  for (const fs::path& file : files) {
+    const fs::path copy = fs::path(folder_) / file.filename();
+    if (!fs::copy_file(file, copy, failed) ||
+        ::chmod(copy.c_str(), file == program ? 0755 : 0644) != 0) {
+      error_ = "cannot copy " + file.string() + " to " + folder_ + ": " + failed.message();
+      return;
+    }
+  }
+  if (::chmod(folder_.c_str(), 0755) != 0) {
+    error_ = "chmod " + folder_ + ": " + std::strerror(errno);
+    return;
+  }
+  path_ = (fs::path(folder_) / program.filename()).string();
+}
+
+ProgramForNobody::~ProgramForNobody() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
 }
 
 ChildEnd RunInChild(const std::function<int()>& body, std::chrono::milliseconds limit,

@@ -1,7 +1,8 @@
 // A piece of a test run in a child process of its own: under a time bound,
 // so that a call that hangs fails the test instead of stopping the suite,
 // and apart, so that an abort or a crash in it is seen as such; optionally
-// as the unprivileged user nobody, or in a mount namespace of its own.
+// as the unprivileged user nobody, or in a mount namespace of its own; and a
+// copy of a program that user can start.
 #pragma once
 
 #include <sys/types.h>
@@ -37,5 +38,29 @@ ChildEnd RunInChild(const std::function<int()>& body, std::chrono::milliseconds 
 
 // The process ends at the latest at `limit` (true), or is killed (false).
 bool EndsWithin(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr);
+
+// A program that user nobody can start wherever the build tree lies: a
+// clone in root's home (mode 0700) or in a private temporary folder is out
+// of that user's reach. A copy of the executable and of the libraries it
+// loads from its own tree (those ldd finds beneath the folder above its
+// own, such as libSERVA.so beside it), side by side in a folder of its own
+// under /tmp that every user may enter; the copy's RUNPATH ($ORIGIN) finds
+// them there. Removed with the object.
+class ProgramForNobody {
+ public:
+  explicit ProgramForNobody(const std::string& executable);
+  ~ProgramForNobody();
+  ProgramForNobody(const ProgramForNobody&) = delete;
+  ProgramForNobody& operator=(const ProgramForNobody&) = delete;
+
+  // The copy to start; empty when it could not be made, and error() says why.
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+  std::string error_;
+};
 
 }  // namespace test_support

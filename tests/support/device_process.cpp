@@ -15,14 +15,17 @@ extern char** environ;
 
 namespace test_support {
 
-DeviceProcess::DeviceProcess(const std::string& executable, const std::string& portPrefix) {
+DeviceProcess::DeviceProcess(const std::string& executable, const std::string& portPrefix,
+                             const std::vector<std::string>& args) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
-  int spawned = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv, environ);
+  std::vector<char*> argv{const_cast<char*>(executable.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int spawned = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   stdoutFd_ = out[0];
@@ -32,7 +35,7 @@ DeviceProcess::DeviceProcess(const std::string& executable, const std::string& p
   }
 
   std::string line;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
     pollfd p{stdoutFd_, POLLIN, 0};
     if (::poll(&p, 1, 100) <= 0) continue;

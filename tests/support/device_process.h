@@ -7,16 +7,18 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
 class DeviceProcess {
  public:
-  // Starts `executable` and waits for its first line, the path of its port
-  // after `portPrefix` ("COM port: <path>" from the virtual board, the bare
-  // path from telma-device).
+  // Starts `executable` with `args` and waits for its first line, the path
+  // of its port after `portPrefix` ("COM port: <path>" from the virtual
+  // board, the bare path from telma-device).
   explicit DeviceProcess(const std::string& executable,
-                         const std::string& portPrefix = "COM port: ");
+                         const std::string& portPrefix = "COM port: ",
+                         const std::vector<std::string>& args = {});
   ~DeviceProcess();
   DeviceProcess(const DeviceProcess&) = delete;
   DeviceProcess& operator=(const DeviceProcess&) = delete;

@@ -83,12 +83,14 @@ PtyPeer::~PtyPeer() {
 }
 
 bool PtyPeer::send(const Bytes& bytes) {
-  const auto giveUp = Clock::now() + std::chrono::seconds(5);
+  constexpr auto kStalled = std::chrono::seconds(30);
+  auto giveUp = Clock::now() + kStalled;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      giveUp = Clock::now() + kStalled;
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;

@@ -58,8 +58,8 @@ class PtyPeer {
   // line itself.
   int fd() const { return fd_; }
 
-  // Writes all of it, waiting for room; false when the line took it not
-  // within a few seconds or is gone.
+  // Writes all of it, waiting for room; false when the line is gone or took
+  // nothing for half a minute (however long a large write takes as a whole).
   bool send(const Bytes& bytes);
   bool send(std::string_view text);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "virtualboard/device/driver_server.h"
 #include "virtualboard/virtual_board.h"
@@ -20,10 +21,13 @@ class ServedBoard {
   // Keeps the board's flash and fuses in `nvmFolder` and serves it on
   // `socketPath` until shutDown() or the end of the object; tells a client
   // that asks that its serial port is `serialPortPath` (none when empty).
+  // The server judges its time limits on `now` (the monotonic clock unless
+  // a test steps one of its own).
   ServedBoard(const std::filesystem::path& socketPath, const std::filesystem::path& nvmFolder,
-              const std::string& serialPortPath = {})
+              const std::string& serialPortPath = {},
+              vboard::device::DriverServer::Now now = vboard::device::DriverServer::Clock::now)
       : board_(nvmFolder),
-        server_(std::make_unique<vboard::device::DriverServer>(board_.driver())) {
+        server_(std::make_unique<vboard::device::DriverServer>(board_.driver(), std::move(now))) {
     server_->setSerialPortPath(serialPortPath);
     listening_ = server_->listen(socketPath, &error_);
     if (!listening_ || ::pipe2(stop_, O_CLOEXEC) != 0) {

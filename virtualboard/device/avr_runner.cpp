@@ -270,7 +270,7 @@ struct AvrRunner::Core {
   }
 };
 
-AvrRunner::AvrRunner(PtyPort& port) : port_(port) {
+AvrRunner::AvrRunner(PtyPort& port, Pace pace) : port_(port), pace_(pace) {
   static std::once_flag loggerSet;
   std::call_once(loggerSet, [] { avr_global_logger_set(QuietLogger); });
   thread_ = std::thread([this] { loop(); });
@@ -380,7 +380,9 @@ void AvrRunner::loop() {
       retire(core);
       continue;
     }
-    auto lead = core->ahead();
+    // Unpaced, the chip never waits for the wall clock; the port is still
+    // looked at between slices, without waiting.
+    auto lead = pace_ == Pace::kRealTime ? core->ahead() : std::chrono::nanoseconds(0);
     readPort(lead.count() > 0 ? static_cast<int>(std::min<std::int64_t>(lead.count(), 999'999'999))
                               : 0);
   }

@@ -1,6 +1,7 @@
 // Runs the board's ATmega32 on simavr while the link has released it: the
-// flashed image and the EEPROM at the clock the fuses select, in real time,
-// with its UART wired to the FTDI chip's serial port (a pseudo-terminal).
+// flashed image and the EEPROM at the clock the fuses select, in real time
+// (or, when asked, as fast as the host allows), with its UART wired to the
+// FTDI chip's serial port (a pseudo-terminal).
 //
 // The UART's divisor high byte and its frame format share one I/O address on
 // the chip, told apart by URSEL (bit 7) of the written value: with it the
@@ -27,12 +28,21 @@
 
 namespace vboard::device {
 
+// How the chip's time relates to the wall clock. kRealTime keeps the chip at
+// its fused clock, as a terminal on the real board sees it. kUnpaced lets
+// the chip's time run as fast as simavr runs: its own timing (the UART's
+// byte time, the gap between the terminal's bytes, the program's timers) is
+// still counted in its cycles, but a program that waits three seconds of
+// its time may do so in a few milliseconds, and an idle chip takes a whole
+// processor core.
+enum class Pace { kRealTime, kUnpaced };
+
 class AvrRunner {
  public:
   // The runner thread starts here and owns reading the port from now on:
   // while no program runs it drops what the terminal sends, as a chip held
   // in reset drops what reaches its RXD pin.
-  explicit AvrRunner(PtyPort& port);
+  explicit AvrRunner(PtyPort& port, Pace pace = Pace::kRealTime);
   ~AvrRunner();
   AvrRunner(const AvrRunner&) = delete;
   AvrRunner& operator=(const AvrRunner&) = delete;
@@ -69,6 +79,7 @@ class AvrRunner {
   void retire(std::unique_ptr<Core>& core);
 
   PtyPort& port_;
+  const Pace pace_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::uint64_t requested_ = 0;  // command generation asked for

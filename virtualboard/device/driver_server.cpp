@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ftdi/remote/remote_protocol.h"
@@ -56,7 +57,8 @@ std::vector<std::uint8_t> EncodeAnswer(const Reply& reply) {
 
 }  // namespace
 
-DriverServer::DriverServer(ftdi::FtdiDriver& driver) : driver_(driver) {}
+DriverServer::DriverServer(ftdi::FtdiDriver& driver, Now now)
+    : driver_(driver), now_(std::move(now)) {}
 
 DriverServer::~DriverServer() {
   // The device is ending: the session closes the chip, the pins stay as
@@ -103,9 +105,9 @@ bool DriverServer::listen(const std::filesystem::path& socketPath, std::string* 
 }
 
 bool DriverServer::serveUntil(int stopFd, std::string* error) {
-  auto nextHousekeeping = Clock::now();
+  auto nextHousekeeping = now_();
   for (;;) {
-    auto now = Clock::now();
+    auto now = now_();
     if (deadline_ && now >= *deadline_) dropClient();
     int timeoutMs = kHousekeepingMs;
     if (deadline_) {
@@ -128,9 +130,9 @@ bool DriverServer::serveUntil(int stopFd, std::string* error) {
       }
     }
     if (fds[1].revents & POLLIN) acceptClient();
-    if (housekeeping_ && Clock::now() >= nextHousekeeping) {
+    if (housekeeping_ && now_() >= nextHousekeeping) {
       housekeeping_();
-      nextHousekeeping = Clock::now() + std::chrono::milliseconds(kHousekeepingMs);
+      nextHousekeeping = now_() + std::chrono::milliseconds(kHousekeepingMs);
     }
   }
 }
@@ -155,7 +157,7 @@ void DriverServer::acceptClient() {
 }
 
 void DriverServer::expectRequest() {
-  deadline_ = Clock::now() + kRequestTimeMs;
+  deadline_ = now_() + kRequestTimeMs;
 }
 
 void DriverServer::dropClient() {
@@ -183,7 +185,7 @@ void DriverServer::receiveRequest() {
   if (n <= 0) return dropClient();  // hung up, or the socket failed
   // The frame's own time runs from its first byte; a client that still owes
   // its first request keeps the earlier end.
-  const auto frameEnd = Clock::now() + kRequestTimeMs;
+  const auto frameEnd = now_() + kRequestTimeMs;
   if (had == 0 && (!deadline_ || frameEnd < *deadline_)) deadline_ = frameEnd;
 
   if (!header_ && request_.size() == ftdi::remote::kRequestHeaderBytes) {
@@ -204,7 +206,7 @@ void DriverServer::answerRequest() {
   answer_ = EncodeAnswer(reply);
   answerSent_ = 0;
   hangUpAfterAnswer_ = reply.endSession;
-  deadline_ = Clock::now() + kRequestTimeMs;  // for the answer to be taken
+  deadline_ = now_() + kRequestTimeMs;  // for the answer to be taken
   sendAnswer();
 }
 

@@ -34,7 +34,13 @@ class DriverServer {
  public:
   static constexpr std::chrono::milliseconds kRequestTimeMs{2000};
 
-  explicit DriverServer(ftdi::FtdiDriver& driver);
+  // The clock the time limits are judged on: the monotonic clock in the
+  // device; a test steps one of its own, so that a limit is passed by a
+  // step, never by waiting. Read from the serving thread only.
+  using Clock = std::chrono::steady_clock;
+  using Now = std::function<Clock::time_point()>;
+
+  explicit DriverServer(ftdi::FtdiDriver& driver, Now now = Clock::now);
   ~DriverServer();
   DriverServer(const DriverServer&) = delete;
   DriverServer& operator=(const DriverServer&) = delete;
@@ -48,7 +54,9 @@ class DriverServer {
   void setSerialPortPath(std::string path) { serialPortPath_ = std::move(path); }
 
   // A task of the device's own, run between requests a few times a second
-  // (at least every kHousekeepingMs) while serving.
+  // (at least every kHousekeepingMs of the clock) while serving. The serving
+  // loop also looks at the clock at least that often of the wall clock's
+  // time, whatever the clock says.
   static constexpr int kHousekeepingMs = 250;
   void setHousekeeping(std::function<void()> task) { housekeeping_ = std::move(task); }
 
@@ -58,8 +66,6 @@ class DriverServer {
   bool serveUntil(int stopFd, std::string* error);
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   // Called when the listening socket is readable.
   void acceptClient();
   // Called when the client socket is readable: takes what has come of the
@@ -74,6 +80,7 @@ class DriverServer {
   void expectRequest();
 
   ftdi::FtdiDriver& driver_;
+  Now now_;
   std::filesystem::path socketPath_;
   std::string serialPortPath_;
   int listenFd_ = -1;

@@ -5,7 +5,8 @@
 // on simavr whenever the link lets go of RESET, and offers the chip's serial
 // port as a pseudo-terminal, whose path is the first line on stdout. It
 // serves until SIGINT, SIGTERM or SIGHUP, and refuses to start on a board
-// folder another device holds.
+// folder another device holds. With --unpaced the program's time runs as
+// fast as simavr runs it, for tests and for trying firmware quickly.
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -45,11 +46,16 @@ int main(int argc, char** argv) {
   // Before the lock file, the pseudo-terminal and the socket are opened, so
   // that none of them can be stdout or stderr.
   serva::OpenStandardDescriptors();
-  if (argc > 1) {
+  vboard::device::Pace pace = vboard::device::Pace::kRealTime;
+  if (argc == 2 && std::strcmp(argv[1], "--unpaced") == 0) {
+    pace = vboard::device::Pace::kUnpaced;
+  } else if (argc > 1) {
     std::fprintf(stderr,
-                 "usage: %s\n"
+                 "usage: %s [--unpaced]\n"
                  "  Flash and fuses live in $TORVIK_VIRTUAL_BOARD (default: the user's state\n"
-                 "  folder); the board tool finds the device with TORVIK_FTDI=virtual.\n",
+                 "  folder); the board tool finds the device with TORVIK_FTDI=virtual.\n"
+                 "  --unpaced: the program runs as fast as the host allows, not at its\n"
+                 "  clock's real pace (its line and timers still count its cycles).\n",
                  argv[0]);
     return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
   }
@@ -86,7 +92,7 @@ int main(int argc, char** argv) {
   int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   if (signalFd < 0) return Fail(std::string("signalfd: ") + std::strerror(errno));
 
-  vboard::device::AvrRunner runner(port);
+  vboard::device::AvrRunner runner(port, pace);
   // What the program wrote to its EEPROM is the board's once the chip stops:
   // the link reads it, and eeprom.bin keeps it.
   auto stopProgram = [&] {
