@@ -4,7 +4,6 @@
 #include "isp/flash_verify.h"
 #include "isp/fuse_presets.h"
 #include "isp/target_signature.h"
-#include "serialline/serva.h"
 
 namespace isp {
 namespace {
@@ -22,7 +21,7 @@ void CheckFlash(Programmer& programmer, FlashUploadView& view) {
   bool succeeded = false;
   if (EnterProgramming(programmer)) {
     link.exchangeByte(0x00);  // fourth byte of Programming Enable
-    if (!unit.commandFailed()) DELAY(kAfterEnableMs);
+    if (!unit.commandFailed()) programmer.waits().busyWait(kAfterEnableMs);
     succeeded = !unit.commandFailed() && CheckTargetSignature(programmer) &&
                 CheckFlashReadable(programmer) &&
                 VerifyFlash(programmer, view, PageCount(programmer.image()));

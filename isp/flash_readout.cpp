@@ -7,7 +7,6 @@
 #include "isp/fuse_presets.h"
 #include "isp/read_back_rate.h"
 #include "isp/target_signature.h"
-#include "serialline/serva.h"
 
 namespace isp {
 namespace {
@@ -48,7 +47,7 @@ bool ReadOutFlash(Programmer& programmer, FlashUploadView& view, FlashBytes* fla
   bool succeeded = false;
   if (EnterProgramming(programmer)) {
     link.exchangeByte(0x00);  // fourth byte of Programming Enable
-    if (!unit.commandFailed()) DELAY(kAfterEnableMs);
+    if (!unit.commandFailed()) programmer.waits().busyWait(kAfterEnableMs);
     succeeded = !unit.commandFailed() && CheckTargetSignature(programmer) &&
                 CheckFlashReadable(programmer) && ReadPages(programmer, view, read);
   }

@@ -1,24 +1,16 @@
 // ProgramFlash: erase the target, then one page per batch. The waits are
-// SERVA's busy-wait DELAY, except the three sleeps that let the thread go;
-// the window only gets its events at the pumpMessages calls.
+// busy-waits, except the three sleeps that let the thread go; the window
+// only gets its events at the pumpMessages calls.
 #include "isp/flash_upload.h"
-
-#include <chrono>
-#include <thread>
 
 #include "isp/flash_page.h"
 #include "isp/flash_verify.h"
 #include "isp/fuse_presets.h"
 #include "isp/target_signature.h"
-#include "serialline/serva.h"
 
 namespace isp {
 
 namespace {
-
-void Sleep(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // The fourth byte of Programming Enable, the signature check, then Chip
 // Erase; a target that is not an ATmega32 is not erased. The erase needs
@@ -28,18 +20,20 @@ bool FinishProgrammingMode(Programmer& programmer) {
   IspLink& link = programmer.link();
   link.exchangeByte(0x00);
   if (link.unit().commandFailed()) return false;
-  DELAY(10);
+  programmer.waits().busyWait(10);
   if (!CheckTargetSignature(programmer)) return false;
   link.exchangeByte(0xAC);
   link.exchangeByte(0x80);
   link.exchangeByte(0x00);
   link.exchangeByte(0x00);
   if (link.unit().commandFailed()) return false;
-  DELAY(10);
+  programmer.waits().busyWait(10);
   return true;
 }
 
-void ReleaseTarget(IspLink& link, FlashUploadView& view) {
+void ReleaseTarget(Programmer& programmer, FlashUploadView& view) {
+  IspLink& link = programmer.link();
+  Waits& waits = programmer.waits();
   const ReleaseScope release(link.unit());
   if (!release.active()) {
     view.setProgressPosition(0);
@@ -48,11 +42,11 @@ void ReleaseTarget(IspLink& link, FlashUploadView& view) {
   // RESET goes high with SCK (and, after the last byte clocked, MOSI) low,
   // so the target starts its new program as soon as the chip lets go.
   link.driveSck(0);
-  DELAY(50);
+  waits.busyWait(50);
   link.driveReset(1);
-  Sleep(50);
+  waits.sleep(50);
   view.setProgressPosition(0);
-  DELAY(50);
+  waits.busyWait(50);
   link.releaseLink();
 }
 
@@ -77,13 +71,13 @@ void ProgramFlash(Programmer& programmer, FlashUploadView& view) {
     programmer.ui().pumpMessages();
     if (!FinishProgrammingMode(programmer)) {
       view.setStatusText(kUploadFailed);
-      ReleaseTarget(link, view);
+      ReleaseTarget(programmer, view);
       return;
     }
 
     const int pages = PageCount(programmer.image());
     if (!unit.commandFailed()) {
-      Sleep(100);
+      programmer.waits().sleep(100);
       view.setProgressMaximum(pages);
     }
     for (int p = 0; p < pages && !unit.commandFailed(); ++p) {
@@ -95,17 +89,17 @@ void ProgramFlash(Programmer& programmer, FlashUploadView& view) {
       link.sendQueued(kPageRate);  // 38400: one write for the whole page
       if (unit.commandFailed()) break;
       // tWD_FLASH is 4.5 ms; the page is written while we wait here.
-      DELAY(20);
+      programmer.waits().busyWait(20);
       view.setProgressPosition(p + 1);
-      Sleep(20);
+      programmer.waits().sleep(20);
       programmer.ui().pumpMessages();
-      CLEARBUFFER();
+      programmer.ui().discardTerminalInput();
     }
     succeeded =
         !unit.anyCallFailed() && VerifyFlash(programmer, view, pages) && !unit.anyCallFailed();
     view.setStatusText(succeeded ? kUploadOk : kUploadFailed);
   }
-  ReleaseTarget(link, view);
+  ReleaseTarget(programmer, view);
   // A failure while letting the target go still leaves it unreleased.
   if (succeeded && unit.anyCallFailed()) view.setStatusText(kUploadFailed);
 }

@@ -7,7 +7,6 @@
 // show that the fuses took: a chip whose lock bits are set (modes 2 and 3)
 // echoes every instruction and keeps its fuses, so both are read back.
 #include "isp/fuse_presets.h"
-#include "serialline/serva.h"
 
 namespace isp {
 namespace {
@@ -34,7 +33,7 @@ FuseWriteResult WriteFusesAndCheck(Programmer& programmer, FusePreset preset) {
     failed = true;
   } else {
     link.exchangeByte(0x00);  // fourth byte of Programming Enable
-    if (!unit.commandFailed()) DELAY(kAfterEnableMs);
+    if (!unit.commandFailed()) programmer.waits().busyWait(kAfterEnableMs);
 
     // The fuse value goes in both the third and the fourth byte; the echo of
     // the instruction byte comes back while the third is shifted in.
@@ -44,13 +43,13 @@ FuseWriteResult WriteFusesAndCheck(Programmer& programmer, FusePreset preset) {
     if (link.readBackByte() != kWriteFuseHigh) failed = true;
     link.exchangeByte(preset.high);
     if (!unit.commandFailed()) {
-      DELAY(kAfterFuseHighMs);
+      programmer.waits().busyWait(kAfterFuseHighMs);
       link.exchangeByte(kInstructionPrefix);
       link.exchangeByte(kWriteFuseLow);
       link.exchangeByte(preset.low);
       link.exchangeByte(preset.low);
     }
-    if (!unit.commandFailed()) DELAY(kAfterFuseLowMs);
+    if (!unit.commandFailed()) programmer.waits().busyWait(kAfterFuseLowMs);
     if (!failed && !unit.commandFailed()) {
       result.found = ReadFuseBytes(link);
       result.differs = !unit.commandFailed() &&

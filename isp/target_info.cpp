@@ -2,7 +2,6 @@
 #include "isp/target_info.h"
 
 #include "isp/fuse_presets.h"
-#include "serialline/serva.h"
 
 namespace isp {
 namespace {
@@ -19,7 +18,7 @@ bool ReadTargetInfo(Programmer& programmer, TargetInfo* info) {
   bool answered = EnterProgramming(programmer);
   if (answered) {
     link.exchangeByte(0x00);  // fourth byte of Programming Enable
-    if (!unit.commandFailed()) DELAY(kAfterEnableMs);
+    if (!unit.commandFailed()) programmer.waits().busyWait(kAfterEnableMs);
     TargetInfo read;
     read.signature = ReadSignature(link);
     read.fuses = ReadFuseBytes(link);

@@ -1,7 +1,6 @@
 #include "isp/target_reset.h"
 
 #include "isp/fuse_presets.h"
-#include "serialline/serva.h"
 
 namespace isp {
 namespace {
@@ -23,7 +22,7 @@ bool ResetTarget(Programmer& programmer, const std::function<void()>& whileHeld)
     programmer.link().driveSck(0);
     programmer.link().driveReset(0);
     if (!unit.commandFailed()) {
-      DELAY(kResetHoldMs);
+      programmer.waits().busyWait(kResetHoldMs);
       if (whileHeld) whileHeld();
     }
     LeaveProgramming(programmer);

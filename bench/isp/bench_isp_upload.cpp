@@ -25,6 +25,7 @@
 #include "isp/isp_link.h"
 #include "isp/programmer.h"
 #include "serialline/serva.h"
+#include "shell/serva_waits.h"
 #include "tests/support/command_recorder.h"
 #include "virtualboard/virtual_board.h"
 
@@ -67,7 +68,8 @@ void BM_FullFlashUpload(benchmark::State& state) {
     // device process runs it. On, as the tests run it.
     board.setRecording(state.range(0) != 0);
     test_support::CommandRecorder ui;
-    isp::Programmer programmer(board.driver(), ui);
+    shell::ServaWaits waits;
+    isp::Programmer programmer(board.driver(), ui, waits);
     programmer.image() = image;
     NoView view;
     const auto start = std::chrono::steady_clock::now();
@@ -104,7 +106,8 @@ void BM_VerifyOnePage(benchmark::State& state) {
     vboard::VirtualBoard board(pattern);
     board.setRecording(false);
     test_support::CommandRecorder ui;
-    isp::Programmer programmer(board.driver(), ui);
+    shell::ServaWaits waits;
+    isp::Programmer programmer(board.driver(), ui, waits);
     if (!isp::EnterProgramming(programmer)) state.SkipWithError("no programming mode");
     programmer.link().exchangeByte(0x00);
     std::vector<int> page;

@@ -21,6 +21,7 @@
 #include "isp/hex_loader.h"
 #include "isp/isp_link.h"
 #include "serialline/serva.h"
+#include "shell/serva_waits.h"
 #include "tests/device/hex_image.h"
 #include "tests/support/device_process.h"
 #include "tests/support/programmer_session.h"
@@ -66,7 +67,7 @@ class Journey : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     ::setenv("TORVIK_VIRTUAL_BOARD", nvm_.path().c_str(), 1);
     ::setenv("TORVIK_FTDI", "virtual", 1);
-    session_.emplace();
+    session_.emplace(waits_);
     TIMEINIT();
     device_.emplace(VIRTUAL_BOARD_EXE);
     ASSERT_TRUE(device_->started());
@@ -89,6 +90,8 @@ class Journey : public ::testing::Test {
   isp::Programmer& programmer() { return session_->programmer(); }
   std::vector<std::string>& errorBoxes() { return session_->window().errorBoxes; }
 
+  // The device process keeps its own time: the program's clock.
+  shell::ServaWaits waits_;
   std::optional<test_support::ProgrammerSession> session_;
   test_support::UploadRecorder upload;
 };

@@ -14,7 +14,6 @@
 #include "isp/flash_read.h"
 #include "isp/flash_verify.h"
 #include "isp/fuse_presets.h"
-#include "serialline/serva.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/isp_hex/hex_record_text.h"
 
@@ -66,7 +65,7 @@ TEST_P(ReadBackRateOnBoard, IsAsFastAsTheFusedClockAllowsAtTheNominalPace) {
   const isp::CommandScope command(session.unit());
   if (isp::EnterProgramming(session.programmer())) {
     session.link().exchangeByte(0x00);
-    DELAY(10);
+    session.programmer().waits().busyWait(10);
   }
 
   EXPECT_EQ(isp::ChooseReadBackRate(session.link()), c.rate);
