@@ -1,7 +1,7 @@
 // Entering and leaving the ATmega's serial programming mode. Shared by the
 // fuse commands and the flash upload; the waits are busy-waits, so the window
 // is frozen between the two pumpMessages calls.
-#include "isp/fuse_presets.h"
+#include "isp/programming_mode.h"
 
 namespace isp {
 namespace {

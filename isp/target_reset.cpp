@@ -1,6 +1,6 @@
 #include "isp/target_reset.h"
 
-#include "isp/fuse_presets.h"
+#include "isp/programming_mode.h"
 
 namespace isp {
 namespace {

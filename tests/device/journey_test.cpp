@@ -20,6 +20,7 @@
 #include "isp/fuse_presets.h"
 #include "isp/hex_loader.h"
 #include "isp/isp_link.h"
+#include "isp/programming_mode.h"
 #include "serialline/serva.h"
 #include "shell/serva_waits.h"
 #include "tests/device/hex_image.h"

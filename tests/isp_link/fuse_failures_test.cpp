@@ -7,6 +7,7 @@
 
 #include "isp/fuse_presets.h"
 #include "isp/isp_link.h"
+#include "isp/programming_mode.h"
 #include "tests/isp_link/link_test_support.h"
 
 namespace {
