@@ -3,6 +3,7 @@
 // gets its events at the pumpMessages calls.
 #include "isp/flash_upload.h"
 
+#include "isp/atmega32.h"
 #include "isp/flash_page.h"
 #include "isp/flash_verify.h"
 #include "isp/programming_session.h"
@@ -12,9 +13,14 @@ namespace isp {
 
 namespace {
 
+// The pauses that let the thread go: before the first page, and after each
+// page once its write has had its busy wait.
+constexpr int kBeforePagesSleepMs = 100;
+constexpr int kAfterPageSleepMs = 20;
+
 // The signature check, then Chip Erase; a target that is not an ATmega32 is
 // not erased. The erase needs tWD_ERASE (9 ms) before the first page may be
-// loaded; the 10 ms after it covers that.
+// loaded; kAfterEraseMs covers that.
 bool CheckAndErase(Programmer& programmer) {
   IspLink& link = programmer.link();
   if (!CheckTargetSignature(programmer)) return false;
@@ -23,7 +29,7 @@ bool CheckAndErase(Programmer& programmer) {
   link.exchangeByte(0x00);
   link.exchangeByte(0x00);
   if (link.unit().commandFailed()) return false;
-  programmer.waits().busyWait(10);
+  programmer.waits().busyWait(kAfterEraseMs);
   return true;
 }
 
@@ -34,7 +40,7 @@ bool WritePagesAndVerify(Programmer& programmer, FlashUploadView& view) {
   D2xxUnit& unit = programmer.unit();
   const int pages = PageCount(programmer.image());
   if (!unit.commandFailed()) {
-    programmer.waits().sleep(100);
+    programmer.waits().sleep(kBeforePagesSleepMs);
     view.setProgressMaximum(pages);
   }
   for (int p = 0; p < pages && !unit.commandFailed(); ++p) {
@@ -46,9 +52,9 @@ bool WritePagesAndVerify(Programmer& programmer, FlashUploadView& view) {
     link.sendQueued(kPageRate);  // 38400: one write for the whole page
     if (unit.commandFailed()) break;
     // tWD_FLASH is 4.5 ms; the page is written while we wait here.
-    programmer.waits().busyWait(20);
+    programmer.waits().busyWait(kAfterPageMs);
     view.setProgressPosition(p + 1);
-    programmer.waits().sleep(20);
+    programmer.waits().sleep(kAfterPageSleepMs);
     programmer.ui().pumpMessages();
     programmer.ui().discardTerminalInput();
   }

@@ -6,6 +6,7 @@
 // at once (only the release is still tried) and fails it. Echoes alone do not
 // show that the fuses took: a chip whose lock bits are set (modes 2 and 3)
 // echoes every instruction and keeps its fuses, so both are read back.
+#include "isp/atmega32.h"
 #include "isp/fuse_presets.h"
 #include "isp/programming_session.h"
 
@@ -15,10 +16,6 @@ namespace {
 constexpr std::uint8_t kInstructionPrefix = 0xAC;
 constexpr std::uint8_t kWriteFuseHigh = 0xA8;
 constexpr std::uint8_t kWriteFuseLow = 0xA0;
-
-// Longer than the 4.5 ms the ATmega needs to program a fuse byte.
-constexpr double kAfterFuseHighMs = 30;
-constexpr double kAfterFuseLowMs = 10;
 
 // The writes and the read-back; the session lets the target go on return.
 FuseWriteResult WriteInSession(Programmer& programmer, FusePreset preset) {

@@ -3,12 +3,13 @@
 // is frozen between the two pumpMessages calls.
 #include "isp/programming_mode.h"
 
+#include "isp/atmega32.h"
+
 namespace isp {
 namespace {
 
 constexpr std::uint8_t kProgrammingEnable = 0xAC;
 constexpr std::uint8_t kEnableSecondByte = 0x53;
-constexpr double kResetSettleMs = 50;
 
 }  // namespace
 

@@ -1,15 +1,9 @@
 #include "isp/programming_session.h"
 
+#include "isp/atmega32.h"
 #include "isp/programming_mode.h"
 
 namespace isp {
-namespace {
-
-// After the fourth byte of Programming Enable: longer than the settling time
-// the ATmega needs before its first instruction.
-constexpr double kAfterEnableMs = 10;
-
-}  // namespace
 
 ProgrammingSession::ProgrammingSession(Programmer& programmer) : programmer_(programmer) {
   if (!EnterProgramming(programmer_)) return;

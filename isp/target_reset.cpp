@@ -1,16 +1,9 @@
 #include "isp/target_reset.h"
 
+#include "isp/atmega32.h"
 #include "isp/programming_mode.h"
 
 namespace isp {
-namespace {
-
-// The ATmega32 needs a low pulse of a few microseconds; one transfer of the
-// chip already takes far longer, and the hold makes the pulse plain on a
-// scope and for the brown-out circuit alike.
-constexpr double kResetHoldMs = 20;
-
-}  // namespace
 
 bool ResetTarget(Programmer& programmer, const std::function<void()>& whileHeld) {
   D2xxUnit& unit = programmer.unit();
