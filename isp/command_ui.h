@@ -1,6 +1,6 @@
-// The two things the programming commands need from the window: a modal
-// error box and a dispatch of the events already waiting. The program hands
-// its implementation in; tests hand in recorders.
+// What the programming commands need from the window: a modal error box, a
+// dispatch of the events already waiting, and emptying the terminal's port.
+// The program hands its implementation in; tests hand in recorders.
 #pragma once
 
 #include <functional>
@@ -16,6 +16,10 @@ class CommandUi {
   virtual void showErrorBox(const std::string& text) = 0;
   // Dispatches the window events already waiting (paint included) and returns.
   virtual void pumpMessages() = 0;
+  // Drops what the terminal's COM port holds, both ways, after each page of
+  // an upload: what came in while the target was held in reset is no output
+  // of the program being written.
+  virtual void discardTerminalInput() = 0;
 
   // Runs just before each error box while set (see BeforeEachBox); an
   // implementation that shows boxes calls runBeforeBox() first.

@@ -26,37 +26,79 @@ D2xxUnit::D2xxUnit(ftdi::FtdiDriver& driver, CommandUi& ui)
 void D2xxUnit::beginCommand() {
   // Nobody else may take the chip between two of the command's transfers.
   driver_.beginHold();
-  inCommand_ = true;
-  commandFailed_ = false;
-  openedInCommand_ = false;
-  releasing_ = false;
-  transferFailed_ = false;
+  phase_ = Phase::kStarted;
 }
 
 void D2xxUnit::endCommand() {
-  inCommand_ = false;
+  phase_ = Phase::kFree;
   driver_.endHold();
 }
 
+bool D2xxUnit::commandFailed() const {
+  switch (phase_) {
+    case Phase::kFailed:
+    case Phase::kOpenedFailed:
+    case Phase::kReleasingAfterFailure:
+    case Phase::kReleaseTransferFailed:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool D2xxUnit::releasing() const {
+  return phase_ == Phase::kReleasing || phase_ == Phase::kReleasingAfterFailure ||
+         phase_ == Phase::kReleaseTransferFailed;
+}
+
 bool D2xxUnit::beginRelease() {
-  if (!inCommand_) return true;
-  releasing_ = true;
-  transferFailed_ = false;
-  // A chip that never opened in this command holds no state of ours to undo.
-  return openedInCommand_;
+  switch (phase_) {
+    case Phase::kFree:
+      return true;
+    case Phase::kStarted:
+    case Phase::kFailed:
+      // A chip that never opened in this command holds no state of ours to
+      // undo.
+      return false;
+    case Phase::kOpened:
+    case Phase::kReleasing:
+      phase_ = Phase::kReleasing;
+      return true;
+    default:
+      phase_ = Phase::kReleasingAfterFailure;
+      return true;
+  }
+}
+
+void D2xxUnit::endRelease() {
+  if (phase_ == Phase::kReleasing) {
+    phase_ = Phase::kOpened;
+  } else if (releasing()) {
+    phase_ = Phase::kOpenedFailed;
+  }
 }
 
 bool D2xxUnit::skipping() const {
-  if (!inCommand_) return false;
-  return releasing_ ? transferFailed_ : commandFailed_;
+  return phase_ == Phase::kFailed || phase_ == Phase::kOpenedFailed ||
+         phase_ == Phase::kReleaseTransferFailed;
 }
 
 void D2xxUnit::noteFailure(const char* name, ftdi::FtStatus status) {
   callFailed_ = true;
-  const bool first = !(inCommand_ && commandFailed_);
-  if (inCommand_) {
-    commandFailed_ = true;
-    transferFailed_ = true;
+  const bool first = !commandFailed();
+  switch (phase_) {
+    case Phase::kStarted:
+      phase_ = Phase::kFailed;
+      break;
+    case Phase::kOpened:
+      phase_ = Phase::kOpenedFailed;
+      break;
+    case Phase::kReleasing:
+    case Phase::kReleasingAfterFailure:
+      phase_ = Phase::kReleaseTransferFailed;
+      break;
+    default:  // outside a command, or failed already
+      break;
   }
   if (first && status != ftdi::FT_OK) ReportStatus(ui_, name, status);
 }
@@ -67,14 +109,15 @@ ftdi::FtStatus D2xxUnit::checked(const char* name, ftdi::FtStatus status) {
 }
 
 ftdi::FtStatus D2xxUnit::openDevice() {
-  if (releasing_) transferFailed_ = false;  // each release transfer is tried once
+  // Each release transfer is tried once, whatever the one before it did.
+  if (phase_ == Phase::kReleaseTransferFailed) phase_ = Phase::kReleasingAfterFailure;
   if (skipping()) return ftdi::FT_DEVICE_NOT_OPENED;
   ftdi::FtHandle handle = nullptr;
   const ftdi::FtStatus status = driver_.open(0, &handle);
   // A failed open leaves no handle, so the rest of the transfer fails in the
   // driver instead of reaching a device that was closed before.
   handle_ = status == ftdi::FT_OK ? handle : nullptr;
-  if (status == ftdi::FT_OK && inCommand_) openedInCommand_ = true;
+  if (status == ftdi::FT_OK && phase_ == Phase::kStarted) phase_ = Phase::kOpened;
   return checked("FT_Open", status);
 }
 

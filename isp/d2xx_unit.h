@@ -55,18 +55,34 @@ class D2xxUnit {
   // so that the chip is not left claimed.
   void beginCommand();
   void endCommand();
-  bool commandFailed() const { return inCommand_ && commandFailed_; }
+  bool commandFailed() const;
   // The steps that let the target go, inside a command: tried once even
   // after a failure, but only when an open succeeded earlier in the command;
   // each of their transfers stops at its own failure, which adds no box
   // after the command's first. False: there is nothing to release.
   bool beginRelease();
-  void endRelease() { releasing_ = false; }
+  void endRelease();
 
  private:
+  // Where the unit stands in a programming command. Outside one every call
+  // is made; inside, the phase says whether a device was opened (so there is
+  // something to release), whether a call failed (so later calls are
+  // skipped), and, in the release steps, whether the transfer at hand failed.
+  enum class Phase {
+    kFree,                   // no command: every call made, every failure shown
+    kStarted,                // in a command, nothing opened yet, nothing failed
+    kOpened,                 // in a command, a device opened, nothing failed
+    kFailed,                 // failed before any open succeeded: nothing to release
+    kOpenedFailed,           // failed after an open: the release is still tried
+    kReleasing,              // the release steps, nothing failed
+    kReleasingAfterFailure,  // the release steps of a failed command
+    kReleaseTransferFailed,  // a release transfer failed: its further calls skipped
+  };
+
   ftdi::FtStatus checked(const char* name, ftdi::FtStatus status);
   void noteFailure(const char* name, ftdi::FtStatus status);
   bool skipping() const;
+  bool releasing() const;
 
   ftdi::FtdiDriver& driver_;
   CommandUi& ui_;
@@ -74,12 +90,10 @@ class D2xxUnit {
   std::int32_t rate_ = 0;
   std::vector<std::uint8_t> writeBuffer_;
   std::vector<std::uint8_t> readBuffer_;
+  Phase phase_ = Phase::kFree;
+  // A quiet record across commands, kept apart from the phase: cleared only
+  // by clearFailedCalls().
   bool callFailed_ = false;
-  bool inCommand_ = false;
-  bool commandFailed_ = false;
-  bool openedInCommand_ = false;
-  bool releasing_ = false;
-  bool transferFailed_ = false;
 };
 
 // Holds the unit in a programming command for a scope.

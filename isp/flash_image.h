@@ -5,9 +5,9 @@
 #include <bitset>
 #include <cstdint>
 
-namespace isp {
+#include "isp/atmega32.h"
 
-inline constexpr int kFlashSize = 32768;  // ATmega32: 32 KB of flash
+namespace isp {
 
 struct FlashImage {
   FlashImage() { clear(); }

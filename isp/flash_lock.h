@@ -15,8 +15,8 @@
 namespace isp {
 
 // Empty when `lock` lets the flash be read; otherwise the text of the box.
-// LB2 programmed is taken as mode 3 whatever LB1 says (LB2..1 = 01 is no mode
-// of the datasheet, and reading it as locked is the safe side).
+// Mode 3 as LockModeOf counts it: LB2..1 = 00, and 01, which is none of the
+// chip's modes and is taken as locked, the safe side.
 std::string FlashLockProblem(std::uint8_t lock);
 
 // Reads the lock bits and shows the box when the flash cannot be read. The

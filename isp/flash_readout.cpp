@@ -4,16 +4,13 @@
 
 #include "isp/flash_lock.h"
 #include "isp/flash_read.h"
-#include "isp/fuse_presets.h"
+#include "isp/programming_session.h"
 #include "isp/read_back_rate.h"
 #include "isp/target_signature.h"
-#include "serialline/serva.h"
 
 namespace isp {
 namespace {
 
-// After the fourth byte of Programming Enable, as before the upload's erase.
-constexpr double kAfterEnableMs = 10;
 constexpr int kPageBytes = 2 * PageWords;
 
 // Pages into `into`; false at the first failed chip call.
@@ -40,19 +37,16 @@ bool ReadPages(Programmer& programmer, FlashUploadView& view, FlashBytes& into) 
 }  // namespace
 
 bool ReadOutFlash(Programmer& programmer, FlashUploadView& view, FlashBytes* flash) {
-  IspLink& link = programmer.link();
   D2xxUnit& unit = programmer.unit();
   const CommandScope command(unit);
   unit.clearFailedCalls();
   FlashBytes read{};
   bool succeeded = false;
-  if (EnterProgramming(programmer)) {
-    link.exchangeByte(0x00);  // fourth byte of Programming Enable
-    if (!unit.commandFailed()) DELAY(kAfterEnableMs);
-    succeeded = !unit.commandFailed() && CheckTargetSignature(programmer) &&
+  {
+    const ProgrammingSession session(programmer);
+    succeeded = session.entered() && CheckTargetSignature(programmer) &&
                 CheckFlashReadable(programmer) && ReadPages(programmer, view, read);
   }
-  LeaveProgramming(programmer);
   succeeded = succeeded && !unit.anyCallFailed();
   view.setStatusText(succeeded ? kUploadOk : kUploadFailed);
   if (succeeded && flash != nullptr) *flash = read;

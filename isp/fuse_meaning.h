@@ -1,13 +1,11 @@
-// What the ATmega32's fuse and lock bytes select, in the words the board
-// tool shows. A programmed fuse bit reads 0.
-//
-// Low fuse:  BODLEVEL BODEN SUT1 SUT0 CKSEL3..0
-// High fuse: OCDEN JTAGEN SPIEN CKOPT EESAVE BOOTSZ1 BOOTSZ0 BOOTRST
-// Lock bits: - - BLB12 BLB11 BLB02 BLB01 LB2 LB1
+// What the ATmega32's fuse and lock bytes select (atmega32.h), in the words
+// the board tool shows.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "isp/atmega32.h"
 
 namespace isp {
 
@@ -22,10 +20,8 @@ std::string BootSectionMeaning(std::uint8_t high);
 std::string ResetVectorMeaning(std::uint8_t high);
 // JTAG, on-chip debugging, serial programming, EESAVE.
 std::string InterfaceMeaning(std::uint8_t high);
-// The memory lock (LB) and the two boot lock pairs (BLB0, BLB1).
+// The memory lock (LB, its mode as LockModeOf counts it) and the two boot
+// lock pairs (BLB0, BLB1).
 std::string LockMeaning(std::uint8_t lock);
-
-// The word address the boot section starts at, from BOOTSZ.
-int BootSectionStartWord(std::uint8_t high);
 
 }  // namespace isp

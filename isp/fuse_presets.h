@@ -1,4 +1,4 @@
-// Programming mode and the three fuse presets of the "Fuses" tab.
+// The three fuse presets of the "Fuses" tab and the command that writes one.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,7 @@ inline constexpr FusePreset kPresetExternalCrystal{0xDF, 0xBF};  // "Fuses: Exte
 inline constexpr FusePreset kPresetInternal8MHz{0xDF, 0xA4};  // "Fuses: Interner Oszillator 8 MHz"
 inline constexpr FusePreset kPresetBootloader{0xDA, 0xBF};    // "Fuses: Bootloader 0x3C00"
 
-// True when the target echoed Programming Enable. Sends only the first three
-// bytes of it; the caller sends the fourth (0x00) and waits 10 ms.
-bool EnterProgramming(Programmer& programmer);
-// Enter, write high then low fuse, read both back, always LeaveProgramming.
+// In one programming session: write high then low fuse, read both back.
 // True on success: every instruction echoed, no chip call failed, and the
 // chip holds the preset (a locked chip keeps its fuses although it echoes).
 bool WriteFuses(Programmer& programmer, FusePreset preset);
@@ -33,7 +30,5 @@ struct FuseWriteResult {
   FuseBytes found{};
 };
 FuseWriteResult WriteFusesAndCheck(Programmer& programmer, FusePreset preset);
-// RESET, SCK, MOSI high (pin state 0xC8), then the chip back to normal mode.
-void LeaveProgramming(Programmer& programmer);
 
 }  // namespace isp

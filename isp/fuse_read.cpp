@@ -17,8 +17,12 @@ FuseBytes ReadFuseBytes(IspLink& link) {
   FuseBytes bytes{};
   bytes.low = ReadOne(link, {0x50, 0x00, 0x00});
   bytes.high = ReadOne(link, {0x58, 0x08, 0x00});
-  bytes.lock = ReadOne(link, {0x58, 0x00, 0x00});
+  bytes.lock = ReadLockBits(link);
   return bytes;
+}
+
+std::uint8_t ReadLockBits(IspLink& link) {
+  return ReadOne(link, {0x58, 0x00, 0x00});
 }
 
 }  // namespace isp

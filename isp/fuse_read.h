@@ -18,5 +18,7 @@ struct FuseBytes {
 // The target must be in programming mode. A failed chip call gives 0x00
 // for what it missed (and the unit has shown its box).
 FuseBytes ReadFuseBytes(IspLink& link);
+// Read Lock bits alone, the same way.
+std::uint8_t ReadLockBits(IspLink& link);
 
 }  // namespace isp

@@ -6,8 +6,9 @@
 // at once (only the release is still tried) and fails it. Echoes alone do not
 // show that the fuses took: a chip whose lock bits are set (modes 2 and 3)
 // echoes every instruction and keeps its fuses, so both are read back.
+#include "isp/atmega32.h"
 #include "isp/fuse_presets.h"
-#include "serialline/serva.h"
+#include "isp/programming_session.h"
 
 namespace isp {
 namespace {
@@ -16,26 +17,16 @@ constexpr std::uint8_t kInstructionPrefix = 0xAC;
 constexpr std::uint8_t kWriteFuseHigh = 0xA8;
 constexpr std::uint8_t kWriteFuseLow = 0xA0;
 
-// Longer than the 4.5 ms the ATmega needs to program a fuse byte, and than
-// its settling time after Programming Enable.
-constexpr double kAfterEnableMs = 10;
-constexpr double kAfterFuseHighMs = 30;
-constexpr double kAfterFuseLowMs = 10;
-
-}  // namespace
-
-FuseWriteResult WriteFusesAndCheck(Programmer& programmer, FusePreset preset) {
+// The writes and the read-back; the session lets the target go on return.
+FuseWriteResult WriteInSession(Programmer& programmer, FusePreset preset) {
   IspLink& link = programmer.link();
-  D2xxUnit& unit = programmer.unit();
-  const CommandScope command(unit);
+  const D2xxUnit& unit = programmer.unit();
   FuseWriteResult result;
   bool failed = false;
-  if (!EnterProgramming(programmer)) {
+  const ProgrammingSession session(programmer);
+  if (!session.entered()) {
     failed = true;
   } else {
-    link.exchangeByte(0x00);  // fourth byte of Programming Enable
-    if (!unit.commandFailed()) DELAY(kAfterEnableMs);
-
     // The fuse value goes in both the third and the fourth byte; the echo of
     // the instruction byte comes back while the third is shifted in.
     link.exchangeByte(kInstructionPrefix);
@@ -44,13 +35,13 @@ FuseWriteResult WriteFusesAndCheck(Programmer& programmer, FusePreset preset) {
     if (link.readBackByte() != kWriteFuseHigh) failed = true;
     link.exchangeByte(preset.high);
     if (!unit.commandFailed()) {
-      DELAY(kAfterFuseHighMs);
+      programmer.waits().busyWait(kAfterFuseHighMs);
       link.exchangeByte(kInstructionPrefix);
       link.exchangeByte(kWriteFuseLow);
       link.exchangeByte(preset.low);
       link.exchangeByte(preset.low);
     }
-    if (!unit.commandFailed()) DELAY(kAfterFuseLowMs);
+    if (!unit.commandFailed()) programmer.waits().busyWait(kAfterFuseLowMs);
     if (!failed && !unit.commandFailed()) {
       result.found = ReadFuseBytes(link);
       result.differs = !unit.commandFailed() &&
@@ -58,8 +49,17 @@ FuseWriteResult WriteFusesAndCheck(Programmer& programmer, FusePreset preset) {
       if (result.differs) failed = true;
     }
   }
-  LeaveProgramming(programmer);
-  result.ok = !failed && !unit.commandFailed();
+  result.ok = !failed;
+  return result;
+}
+
+}  // namespace
+
+FuseWriteResult WriteFusesAndCheck(Programmer& programmer, FusePreset preset) {
+  const CommandScope command(programmer.unit());
+  FuseWriteResult result = WriteInSession(programmer, preset);
+  // The target let go: a failed call there fails the command too.
+  result.ok = result.ok && !programmer.unit().commandFailed();
   return result;
 }
 

@@ -1,15 +1,15 @@
 // Entering and leaving the ATmega's serial programming mode. Shared by the
-// fuse commands and the flash upload; the waits are busy-waits on SERVA's
-// clock, so the window is frozen between the two pumpMessages calls.
-#include "isp/fuse_presets.h"
-#include "serialline/serva.h"
+// fuse commands and the flash upload; the waits are busy-waits, so the window
+// is frozen between the two pumpMessages calls.
+#include "isp/programming_mode.h"
+
+#include "isp/atmega32.h"
 
 namespace isp {
 namespace {
 
 constexpr std::uint8_t kProgrammingEnable = 0xAC;
 constexpr std::uint8_t kEnableSecondByte = 0x53;
-constexpr double kResetSettleMs = 50;
 
 }  // namespace
 
@@ -24,11 +24,11 @@ bool EnterProgramming(Programmer& programmer) {
   link.driveSck(0);
   for (int level : {0, 1, 0}) {
     if (unit.commandFailed()) return false;
-    DELAY(kResetSettleMs);
+    programmer.waits().busyWait(kResetSettleMs);
     link.driveReset(level);
   }
   if (unit.commandFailed()) return false;
-  DELAY(kResetSettleMs);
+  programmer.waits().busyWait(kResetSettleMs);
 
   // The target echoes the second byte while the third is shifted in; the
   // caller sends the fourth.
@@ -43,7 +43,7 @@ void LeaveProgramming(Programmer& programmer) {
   IspLink& link = programmer.link();
   const ReleaseScope release(programmer.unit());
   if (!release.active()) return;
-  DELAY(kResetSettleMs);
+  programmer.waits().busyWait(kResetSettleMs);
   // RESET high lets the target run; SCK and MOSI high leave the lines in the
   // idle state the board expects (pin state 0xC8).
   link.driveReset(1);

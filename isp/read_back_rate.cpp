@@ -1,7 +1,7 @@
 // The read-back's rate from the target's clock.
 //
 // The ATmega32 needs each SCK phase, high and low, to last more than 2 CPU
-// cycles (3 at 12 MHz and above). The link's shortest phase is SCK high: one
+// cycles (3 at 12 MHz and above, MinimumSckPhaseCycles). The link's shortest phase is SCK high: one
 // pin state, 1 / (pace x rate) s. The rate is chosen so that this lasts at
 // least kMargin times the minimum at the faster pace an FT232R may have; on a
 // chip at the measured pace it lasts four times as long again.
@@ -19,7 +19,6 @@ namespace isp {
 namespace {
 
 constexpr int kMargin = 2;
-constexpr std::int32_t kThreeCycleClockHz = 12'000'000;
 constexpr std::int64_t kBaseClockHz = 3'000'000;
 constexpr std::int64_t kDivisorSteps = 8;
 // Below 2 the chip has only the divisors 0 (3 MBaud) and 1 (2 MBaud), no
@@ -30,31 +29,9 @@ constexpr std::uint8_t kReadFuseLow = 0x50;
 
 }  // namespace
 
-std::int32_t TargetClockHz(std::uint8_t lowFuse) {
-  switch (lowFuse & 0x0F) {  // CKSEL3..0
-    case 0x1:
-      return 1'000'000;
-    case 0x2:
-      return 2'000'000;
-    case 0x3:
-      return 4'000'000;
-    case 0x4:
-      return 8'000'000;
-    case 0x0:  // external clock on XTAL1
-    case 0x5:
-    case 0x6:
-    case 0x7:
-    case 0x8:  // external RC oscillator
-    case 0x9:  // low-frequency oscillator for a 32.768 kHz watch crystal
-      return 0;
-    default:  // 1010..1111: crystal oscillator
-      return kBoardCrystalHz;
-  }
-}
-
 std::int32_t FastestSafeReadRate(std::int32_t clockHz) {
   if (clockHz <= 0) return kPageRate;
-  const std::int64_t minimumCycles = clockHz >= kThreeCycleClockHz ? 3 : 2;
+  const std::int64_t minimumCycles = MinimumSckPhaseCycles(clockHz);
   // One pin state at the nominal pace, 1 / (16 x 3 MHz / divisor) s, must
   // last kMargin x minimumCycles / clockHz: divisor >= 16 x 3 MHz x
   // kMargin x minimumCycles / clockHz, rounded up to the next eighth.

@@ -6,18 +6,13 @@
 
 #include <cstdint>
 
+#include "isp/atmega32.h"
 #include "isp/isp_link.h"
 
 namespace isp {
 
-// The crystal the board carries: the low fuse's crystal modes run the
-// ATmega32 at this frequency.
-inline constexpr std::int32_t kBoardCrystalHz = 8'000'000;
-
-// The CPU clock the low fuse selects on this board, 0 when it selects a
-// source the board does not have (external clock, external RC, the
-// low-frequency oscillator): such a chip has no clock and hears nothing.
-std::int32_t TargetClockHz(std::uint8_t lowFuse);
+// The clock to go by is TargetClockHz (atmega32.h): the board's, by the low
+// fuse.
 
 // The fastest rate at which every SCK phase lasts at least twice what the
 // target needs at `clockHz`, on an FT232R at either pace; kPageRate when

@@ -1,17 +1,9 @@
 #include "isp/target_reset.h"
 
-#include "isp/fuse_presets.h"
-#include "serialline/serva.h"
+#include "isp/atmega32.h"
+#include "isp/programming_mode.h"
 
 namespace isp {
-namespace {
-
-// The ATmega32 needs a low pulse of a few microseconds; one transfer of the
-// chip already takes far longer, and the hold makes the pulse plain on a
-// scope and for the brown-out circuit alike.
-constexpr double kResetHoldMs = 20;
-
-}  // namespace
 
 bool ResetTarget(Programmer& programmer, const std::function<void()>& whileHeld) {
   D2xxUnit& unit = programmer.unit();
@@ -23,7 +15,7 @@ bool ResetTarget(Programmer& programmer, const std::function<void()>& whileHeld)
     programmer.link().driveSck(0);
     programmer.link().driveReset(0);
     if (!unit.commandFailed()) {
-      DELAY(kResetHoldMs);
+      programmer.waits().busyWait(kResetHoldMs);
       if (whileHeld) whileHeld();
     }
     LeaveProgramming(programmer);

@@ -3,16 +3,12 @@
 // target that is not an ATmega32, or one that does not answer, loses nothing.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
+#include "isp/atmega32.h"
 #include "isp/programmer.h"
 
 namespace isp {
-
-using Signature = std::array<std::uint8_t, 3>;
-inline constexpr Signature kAtmega32Signature{0x1E, 0x95, 0x02};
 
 // Reads bytes 0, 1 and 2; the target must be in programming mode.
 Signature ReadSignature(IspLink& link);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "shell/linked_serva_port.h"
 #include "shell/window_stop.h"
 
 namespace shell {
@@ -33,6 +34,11 @@ void QtCommandUi::showErrorBox(const std::string& text) {
 
 void QtCommandUi::pumpMessages() {
   QCoreApplication::processEvents();
+}
+
+void QtCommandUi::discardTerminalInput() {
+  // The Terminal tab's port: SERVA has one per process.
+  LinkedServaPort().clearBuffer();
 }
 
 }  // namespace shell

@@ -1,5 +1,5 @@
-// The window side of the programming commands: the error box and the
-// dispatch of waiting events.
+// The window side of the programming commands: the error box, the dispatch
+// of waiting events, and the terminal's port emptied during an upload.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ class QtCommandUi final : public isp::CommandUi {
  public:
   void showErrorBox(const std::string& text) override;
   void pumpMessages() override;
+  void discardTerminalInput() override;
 };
 
 }  // namespace shell

@@ -15,6 +15,7 @@
 #include "shell/cli/run_command_line.h"
 #include "shell/main_window.h"
 #include "shell/qt_command_ui.h"
+#include "shell/serva_waits.h"
 #include "shell/window_desktop.h"
 #include "shell/window_stop.h"
 
@@ -45,7 +46,8 @@ int RunTorvikWindow(int argc, char** argv, const std::function<int(Form1&)>& use
   // release steps run before the window closes.
   const auto driver = StoppableOnSignals(ftdi::FtdiDriverFromEnvironment());
   QtCommandUi commandUi;
-  isp::Programmer programmer(*driver, commandUi);
+  ServaWaits waits;
+  isp::Programmer programmer(*driver, commandUi, waits);
   Form1 window(programmer);
   return use(window);
 }

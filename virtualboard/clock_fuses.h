@@ -14,6 +14,7 @@
 
 namespace vboard {
 
+// Kept apart from isp/atmega32.h on purpose: the board checks the tool's table independently.
 inline constexpr std::uint32_t kBoardCrystalHz = 8'000'000;
 
 // The CPU clock in Hz, 0 when the fuses select a source that is missing.

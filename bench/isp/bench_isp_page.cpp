@@ -5,6 +5,7 @@
 #include "isp/flash_page.h"
 #include "isp/programmer.h"
 #include "tests/support/command_recorder.h"
+#include "tests/support/stepped_waits.h"
 #include "tests/support/temp_folder.h"
 #include "virtualboard/virtual_board.h"
 
@@ -15,7 +16,8 @@ void BM_QueueOnePage(benchmark::State& state) {
   test_support::TempFolder folder;
   vboard::VirtualBoard board(folder.path());
   test_support::CommandRecorder ui;
-  isp::Programmer programmer(board.driver(), ui);
+  test_support::SteppedWaits waits;
+  isp::Programmer programmer(board.driver(), ui, waits);
   for (int a = 0; a < isp::kFlashSize; ++a)
     programmer.image().bytes[a] = static_cast<std::uint8_t>(a * 13);
   int page = 0;

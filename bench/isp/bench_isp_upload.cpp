@@ -1,10 +1,9 @@
 // Uploads onto the in-process virtual board, against the waits ProgramFlash
 // itself imposes: entering programming mode (4 x 50 ms), 10 ms after the
 // enable, 10 ms after the erase, a 100 ms sleep, 20 ms busy wait and 20 ms
-// sleep per page written (blank pages are skipped), and the end
-// (50 + 50 + 50 ms). "ratio" is the wall time over that pacing; everything
-// above 1 is the cost of the transfers, the verify, the board model and our
-// own work. Two files: all 32 KB, and 2 KB of boot loader at 0x7800.
+// sleep per page written (blank pages are skipped), and the end (50 ms). "ratio" is the wall time
+// over that pacing; everything above 1 is the cost of the transfers, the verify, the board model
+// and our own work. Two files: all 32 KB, and 2 KB of boot loader at 0x7800.
 //
 // BM_VerifyOnePage reads one full page back as the verify does. On the
 // virtual board the pin pace costs no wall time, so its figure is our own
@@ -20,11 +19,12 @@
 
 #include "isp/flash_read.h"
 #include "isp/flash_upload.h"
-#include "isp/fuse_presets.h"
 #include "isp/hex_loader.h"
 #include "isp/isp_link.h"
 #include "isp/programmer.h"
+#include "isp/programming_session.h"
 #include "serialline/serva.h"
+#include "shell/serva_waits.h"
 #include "tests/support/command_recorder.h"
 #include "virtualboard/virtual_board.h"
 
@@ -41,7 +41,7 @@ class NoView : public isp::FlashUploadView {
 };
 
 double PacingMs(int pages) {
-  return 4 * 50 + 10 + 10 + 100 + pages * (20 + 20) + 3 * 50;
+  return 4 * 50 + 10 + 10 + 100 + pages * (20 + 20) + 50;
 }
 
 void BM_FullFlashUpload(benchmark::State& state) {
@@ -67,7 +67,8 @@ void BM_FullFlashUpload(benchmark::State& state) {
     // device process runs it. On, as the tests run it.
     board.setRecording(state.range(0) != 0);
     test_support::CommandRecorder ui;
-    isp::Programmer programmer(board.driver(), ui);
+    shell::ServaWaits waits;
+    isp::Programmer programmer(board.driver(), ui, waits);
     programmer.image() = image;
     NoView view;
     const auto start = std::chrono::steady_clock::now();
@@ -104,9 +105,10 @@ void BM_VerifyOnePage(benchmark::State& state) {
     vboard::VirtualBoard board(pattern);
     board.setRecording(false);
     test_support::CommandRecorder ui;
-    isp::Programmer programmer(board.driver(), ui);
-    if (!isp::EnterProgramming(programmer)) state.SkipWithError("no programming mode");
-    programmer.link().exchangeByte(0x00);
+    shell::ServaWaits waits;
+    isp::Programmer programmer(board.driver(), ui, waits);
+    const isp::ProgrammingSession programming(programmer);
+    if (!programming.entered()) state.SkipWithError("no programming mode");
     std::vector<int> page;
     for (int a = 0; a < 128; ++a) page.push_back(128 * 7 + a);
     for (auto _ : state) {

@@ -11,6 +11,7 @@
 
 #include "isp/programmer.h"
 #include "tests/support/command_recorder.h"
+#include "tests/support/stepped_waits.h"
 #include "virtualboard/virtual_board.h"
 
 namespace {
@@ -25,7 +26,7 @@ class BenchBoard {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
     board_ = std::make_unique<vboard::VirtualBoard>(folder_);
-    programmer_ = std::make_unique<isp::Programmer>(board_->driver(), ui_);
+    programmer_ = std::make_unique<isp::Programmer>(board_->driver(), ui_, waits_);
   }
   ~BenchBoard() {
     programmer_.reset();
@@ -40,6 +41,7 @@ class BenchBoard {
   std::filesystem::path folder_;
   std::unique_ptr<vboard::VirtualBoard> board_;
   test_support::CommandRecorder ui_;
+  test_support::SteppedWaits waits_;  // the link's operations never wait
   std::unique_ptr<isp::Programmer> programmer_;
 };
 

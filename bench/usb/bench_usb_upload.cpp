@@ -26,6 +26,7 @@
 #include "isp/isp_link.h"
 #include "isp/programmer.h"
 #include "serialline/serva.h"
+#include "shell/serva_waits.h"
 #include "tests/support/command_recorder.h"
 #include "virtualboard/usb/emulated_usb_bus.h"
 #include "virtualboard/usb/usb_frame_clock.h"
@@ -189,7 +190,8 @@ void BM_UploadOnTimedChip(benchmark::State& state) {
     TimedBoard board(pace, static_cast<std::uint8_t>(state.range(1)));
     StopwatchDriver driver(ftdi::MakeLibftdiDriver());
     test_support::CommandRecorder ui;
-    isp::Programmer programmer(driver, ui);
+    shell::ServaWaits waits;
+    isp::Programmer programmer(driver, ui, waits);
     isp::FlashImage& image = programmer.image();
     const int first = state.range(2) != 0 ? 0x7800 : 0;
     for (int a = first; a < isp::kFlashSize; ++a) {
@@ -228,7 +230,8 @@ void BM_ReadOutOnTimedChip(benchmark::State& state) {
     TimedBoard board(static_cast<int>(state.range(0)), static_cast<std::uint8_t>(state.range(1)));
     StopwatchDriver driver(ftdi::MakeLibftdiDriver());
     test_support::CommandRecorder ui;
-    isp::Programmer programmer(driver, ui);
+    shell::ServaWaits waits;
+    isp::Programmer programmer(driver, ui, waits);
     PhaseView view(board, driver);
     isp::FlashBytes flash{};
     const TimedBoard::Mark start = board.mark(driver);

@@ -16,6 +16,8 @@ class ConsoleCommandUi final : public isp::CommandUi {
   void showErrorBox(const std::string& text) override;
   // Nothing waits to be dispatched: there is no window.
   void pumpMessages() override {}
+  // A programming command runs with no terminal open beside it.
+  void discardTerminalInput() override {}
 
   // How many boxes a command has shown; a command that failed without one
   // still needs a line that says why.

@@ -1,19 +1,20 @@
 #include <cstdio>
 
+#include "isp/atmega32.h"
 #include "shell/cli/board_commands.h"
 
 namespace cli {
 namespace {
 
 // The chip took every instruction but kept other fuses: most often its lock
-// bits, which only Chip Erase clears.
+// bits (lock modes 2 and 3 lock the fuses too), which only Chip Erase clears.
 std::string FusesKeptText(const isp::FuseBytes& found, const isp::FusePreset& wanted) {
   char text[160];
   std::snprintf(text, sizeof text,
                 "die Fuses lesen sich als low 0x%02X, high 0x%02X statt 0x%02X, 0x%02X", found.low,
                 found.high, wanted.low, wanted.high);
   std::string line = text;
-  if (found.lock != 0xFF) {
+  if (isp::ProgrammingLocked(found.lock)) {
     std::snprintf(text, sizeof text,
                   " (Lock-Bits 0x%02X: der Chip ist gesperrt; torvik flash löscht ihn und hebt die "
                   "Sperre auf)",

@@ -13,6 +13,7 @@
 #include "shell/cli/list_command.h"
 #include "shell/cli/port_commands.h"
 #include "shell/linked_serva_port.h"
+#include "shell/serva_waits.h"
 
 namespace cli {
 
@@ -102,7 +103,8 @@ int RunPortCommand(const Invocation& invocation, Console& console) {
     const auto chosen = ftdi::FtdiDriverFromEnvironment();
     InterruptibleDriver driver(*chosen);
     ConsoleCommandUi ui(console);
-    isp::Programmer programmer(driver, ui);
+    shell::ServaWaits waits;
+    isp::Programmer programmer(driver, ui, waits);
     return isp::ResetTarget(programmer, whileHeld);
   };
   PortCommandContext context{port, console, STDIN_FILENO, STDOUT_FILENO, reset};
@@ -140,7 +142,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   CatchInterruptions();
   InterruptibleDriver driver(*chosen);
   ConsoleCommandUi ui(console);
-  isp::Programmer programmer(driver, ui);
+  shell::ServaWaits waits;
+  isp::Programmer programmer(driver, ui, waits);
   BoardSession session{programmer, ui, console};
   const int status = RunBoardCommand(invocation, session);
   if (!InterruptionRequested()) return Finished(status, console);

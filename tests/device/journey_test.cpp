@@ -22,7 +22,9 @@
 #include "isp/fuse_presets.h"
 #include "isp/hex_loader.h"
 #include "isp/isp_link.h"
+#include "isp/programming_mode.h"
 #include "serialline/serva.h"
+#include "shell/serva_waits.h"
 #include "tests/device/hex_image.h"
 #include "tests/support/device_process.h"
 #include "tests/support/programmer_session.h"
@@ -70,7 +72,7 @@ class Journey : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     ::setenv("TORVIK_VIRTUAL_BOARD", nvm_.path().c_str(), 1);
     ::setenv("TORVIK_FTDI", "virtual", 1);
-    session_.emplace();
+    session_.emplace(waits_);
     TIMEINIT();
     startDevice();
   }
@@ -107,6 +109,8 @@ class Journey : public ::testing::Test {
   isp::Programmer& programmer() { return session_->programmer(); }
   std::vector<std::string>& errorBoxes() { return session_->window().errorBoxes; }
 
+  // The device process keeps its own time: the program's clock.
+  shell::ServaWaits waits_;
   std::optional<test_support::ProgrammerSession> session_;
   test_support::UploadRecorder upload;
 };

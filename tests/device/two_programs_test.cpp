@@ -12,9 +12,9 @@
 #include "isp/hex_line_reader.h"
 #include "isp/hex_load_lines.h"
 #include "isp/programmer.h"
-#include "serialline/serva.h"
 #include "tests/support/command_recorder.h"
 #include "tests/support/served_board.h"
+#include "tests/support/stepped_waits.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/view_fakes.h"
 
@@ -22,7 +22,8 @@ namespace {
 
 // One board tool: its own driver (its own connections), window and state.
 struct Tool {
-  explicit Tool(const std::filesystem::path& socket) : driver(socket), programmer(driver, window) {}
+  Tool(const std::filesystem::path& socket, isp::Waits& waits)
+      : driver(socket), programmer(driver, window, waits) {}
   ftdi::remote::RemoteFtdiDriver driver;
   test_support::CommandRecorder window;
   isp::Programmer programmer;
@@ -36,7 +37,6 @@ const char kThreePages[] =
     ":00000001FF\n";
 
 TEST(TwoPrograms, AFuseCommandBetweenTwoPagesIsTurnedAwayAndTheUploadFinishes) {
-  TIMEINIT();
   test_support::TempFolder runtime;
   test_support::TempFolder nvm;
   const auto socket = runtime.path() / "torvik" / "board.sock";
@@ -44,8 +44,11 @@ TEST(TwoPrograms, AFuseCommandBetweenTwoPagesIsTurnedAwayAndTheUploadFinishes) {
   ASSERT_TRUE(device.listening()) << device.error();
   const std::uint8_t lowBefore = device.board().fuseLow();
 
-  Tool uploader(socket);
-  Tool fuser(socket);
+  // One stepped clock for both tools, which the served board goes by.
+  test_support::SteppedWaits waits;
+  device.board().setWallClock(waits.wallClock());
+  Tool uploader(socket, waits);
+  Tool fuser(socket, waits);
   isp::HexTextReader reader(kThreePages);
   test_support::HexMemoryView listing;
   ASSERT_TRUE(isp::LoadHexLines(reader, uploader.programmer.image(), listing));

@@ -13,8 +13,7 @@
 #include "isp/flash_check.h"
 #include "isp/flash_read.h"
 #include "isp/flash_verify.h"
-#include "isp/fuse_presets.h"
-#include "serialline/serva.h"
+#include "isp/programming_session.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/isp_hex/hex_record_text.h"
 
@@ -64,10 +63,7 @@ TEST_P(ReadBackRateOnBoard, IsAsFastAsTheFusedClockAllowsAtTheNominalPace) {
   vboard::VirtualBoard board(folder.path(), faults);
   UploadSession session(board);
   const isp::CommandScope command(session.unit());
-  if (isp::EnterProgramming(session.programmer())) {
-    session.link().exchangeByte(0x00);
-    DELAY(10);
-  }
+  const isp::ProgrammingSession programming(session.programmer());
 
   EXPECT_EQ(isp::ChooseReadBackRate(session.link()), c.rate);
   if (c.rate == isp::kPageRate) return;  // nothing readable to read faster

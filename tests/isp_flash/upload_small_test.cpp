@@ -70,20 +70,23 @@ std::vector<std::string> CallNames(const vboard::VirtualBoard& board, std::size_
   return names;
 }
 
-// DriveSck(0), DriveReset(1), ReleaseLink: the end of every run.
+// DriveReset(1), DriveSck(1), DriveMosi(1), ReleaseLink: the end of every
+// run, as of every other command that leaves programming mode.
 void ExpectEndSequence(const vboard::VirtualBoard& board) {
-  EXPECT_EQ(CallNames(board, 13),
-            (std::vector<std::string>{"open", "setBitMode", "setBaudRate", "write", "close", "open",
-                                      "setBitMode", "setBaudRate", "write", "close", "open",
-                                      "setBitMode", "close"}));
+  EXPECT_EQ(
+      CallNames(board, 18),
+      (std::vector<std::string>{"open", "setBitMode", "setBaudRate", "write", "close", "open",
+                                "setBitMode", "setBaudRate", "write", "close", "open", "setBitMode",
+                                "setBaudRate", "write", "close", "open", "setBitMode", "close"}));
   const auto& calls = board.calls();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 2].a, isp::kDirectionMask);
   EXPECT_EQ(calls[calls.size() - 2].b, 0u);  // back to the chip's normal mode
   const auto& pins = board.pinWrites();
-  ASSERT_GE(pins.size(), 2u);
-  EXPECT_EQ(pins[pins.size() - 2].value, 0x00);  // SCK low, MOSI low, still in reset
-  EXPECT_EQ(pins[pins.size() - 1].value, 0x08);  // RESET high: the target runs
+  ASSERT_GE(pins.size(), 3u);
+  EXPECT_EQ(pins[pins.size() - 3].value, 0x08);  // RESET high with SCK low: the target runs
+  EXPECT_EQ(pins[pins.size() - 2].value, 0x48);
+  EXPECT_EQ(pins[pins.size() - 1].value, 0xC8);  // the idle lines of a released link
   EXPECT_TRUE(board.targetRunning());
 }
 
@@ -192,9 +195,9 @@ TEST(Upload, BoardUnpluggedBetweenPagesEndsInFehler) {
   EXPECT_EQ(view.positions, (std::vector<int>{1, 0}));
   EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{"FT_Open - Device not found..."});
   // The second page's open failed; the end sequence was still tried, once
-  // per step, quietly: three more opens.
-  EXPECT_EQ(CallNames(board, 5),
-            (std::vector<std::string>{"close", "open", "open", "open", "open"}));
+  // per step, quietly: four more opens.
+  EXPECT_EQ(CallNames(board, 6),
+            (std::vector<std::string>{"close", "open", "open", "open", "open", "open"}));
   const auto flash = BoardFlashBytes(board);
   EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 128, session.image().bytes.begin()));
   EXPECT_TRUE(
@@ -205,7 +208,7 @@ TEST(Upload, BoardUnpluggedWhileTheTargetIsReleasedEndsInFehler) {
   TempFolder folder;
   // Pages 0 and 2 go out (page 1 is blank), the low fuse is read (four
   // exchanges) and the pages are read back, one session each; the board is
-  // gone before DriveSck(0) of the end.
+  // gone before DriveReset(1) of the end.
   vboard::VirtualBoard board(
       folder.path(),
       vboard::BoardFaults{.unplugAfterTransfers = kTransfersBeforePages + 2 + 4 + 2});

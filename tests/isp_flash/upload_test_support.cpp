@@ -6,15 +6,13 @@
 
 #include "isp/hex_line_reader.h"
 #include "isp/hex_load_lines.h"
-#include "serialline/serva.h"
 
 namespace fs = std::filesystem;
 
 namespace isp_test {
 
 UploadSession::UploadSession(vboard::VirtualBoard& board) {
-  TIMEINIT();
-  plug(&board.driver());
+  plugBoard(board);
 }
 
 void UploadSession::loadHexText(const std::string& text) {

@@ -8,7 +8,6 @@
 
 #include "ftdi/remote/remote_socket_path.h"
 #include "isp/fuse_presets.h"
-#include "serialline/serva.h"
 #include "tests/isp_link/link_test_support.h"
 #include "tests/support/served_board.h"
 
@@ -19,10 +18,10 @@ TEST(VirtualDriverChoice, AFuseCommandReachesTheServedBoard) {
   isp_test::TempFolder nvm;
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   setenv("TORVIK_FTDI", "virtual", 1);
-  TIMEINIT();
   isp_test::LinkSession session;
   test_support::ServedBoard served(ftdi::remote::SocketPath(), nvm.path());
   ASSERT_TRUE(served.listening()) << served.error();
+  served.board().setWallClock(session.waits().wallClock());
 
   bool written = isp::WriteFuses(session.programmer(), isp::kPresetInternal8MHz);
   served.shutDown();

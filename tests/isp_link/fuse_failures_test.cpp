@@ -7,7 +7,7 @@
 
 #include "isp/fuse_presets.h"
 #include "isp/isp_link.h"
-#include "serialline/serva.h"
+#include "isp/programming_mode.h"
 #include "tests/isp_link/link_test_support.h"
 
 namespace {
@@ -18,7 +18,6 @@ using isp_test::TempFolder;
 
 class FuseCommand : public ::testing::Test {
  protected:
-  void SetUp() override { TIMEINIT(); }
   TempFolder folder;
   LinkSession session;
 };
@@ -35,7 +34,7 @@ bool AnyFuseWrite(const vboard::VirtualBoard& board) {
 
 TEST_F(FuseCommand, SilentTargetGetsNoFuseInstructionAndIsStillReleased) {
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.silentTarget = true});
-  session.plug(&board.driver());
+  session.plugBoard(board);
   const std::uint8_t lowBefore = board.fuseLow();
   const std::uint8_t highBefore = board.fuseHigh();
 
@@ -82,7 +81,7 @@ TEST_F(FuseCommand, AMissingEnableEchoIsNotTakenFromTheExchangeBefore) {
 
 TEST_F(FuseCommand, ASecondCommandStartsItsResetPulseFromTheReleasedLines) {
   vboard::VirtualBoard board(folder.path());
-  session.plug(&board.driver());
+  session.plugBoard(board);
   ASSERT_TRUE(isp::WriteFuses(session.programmer(), isp::kPresetInternal8MHz));
   board.clearRecords();
 
@@ -99,7 +98,7 @@ TEST_F(FuseCommand, ASecondCommandStartsItsResetPulseFromTheReleasedLines) {
 
 TEST_F(FuseCommand, NoBoardShowsOneBoxAndTouchesNothingMore) {
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.noBoard = true});
-  session.plug(&board.driver());
+  session.plugBoard(board);
 
   EXPECT_FALSE(isp::WriteFuses(session.programmer(), isp::kPresetExternalCrystal));
 
@@ -120,7 +119,6 @@ struct FuseFault {
 
 class FuseCommandFaults : public ::testing::TestWithParam<FuseFault> {
  protected:
-  void SetUp() override { TIMEINIT(); }
   TempFolder folder;
   LinkSession session;
 };
@@ -133,7 +131,7 @@ TEST_P(FuseCommandFaults, OneBoxAtMostAndNeverOk) {
     TempFolder nvm;
     vboard::VirtualBoard board(nvm.path(), fault.faults);
     session.window().errorBoxes.clear();
-    session.plug(&board.driver());
+    session.plugBoard(board);
 
     EXPECT_FALSE(isp::WriteFuses(session.programmer(), preset));
 
@@ -164,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FuseCommand, BoardGoneMidwayFailsAndStillEnds) {
   // Gone after the reset pulse and the first exchange of Programming Enable.
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.unplugAfterTransfers = 5});
-  session.plug(&board.driver());
+  session.plugBoard(board);
   const std::uint8_t highBefore = board.fuseHigh();
 
   EXPECT_FALSE(isp::WriteFuses(session.programmer(), isp::kPresetBootloader));

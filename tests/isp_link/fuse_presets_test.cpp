@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "isp/isp_link.h"
-#include "serialline/serva.h"
 #include "tests/isp_link/link_test_support.h"
 
 namespace {
@@ -20,11 +19,10 @@ struct PresetCase {
 class FusePresetOnVirtualBoard : public ::testing::TestWithParam<PresetCase> {};
 
 TEST_P(FusePresetOnVirtualBoard, EndsWithTheTargetsFusesEqualToThePreset) {
-  TIMEINIT();
   isp_test::TempFolder folder;
   isp_test::LinkSession session;
   vboard::VirtualBoard board(folder.path());
-  session.plug(&board.driver());
+  session.plugBoard(board);
   const isp::FusePreset preset = GetParam().preset;
 
   EXPECT_TRUE(isp::WriteFuses(session.programmer(), preset));

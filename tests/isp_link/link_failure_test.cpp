@@ -19,7 +19,7 @@ TEST(LinkWithoutBoard, EveryCallOfTheTransferIsMadeAndShown) {
   TempFolder folder;
   LinkSession session;
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.noBoard = true});
-  session.plug(&board.driver());
+  session.plugBoard(board);
 
   session.link().exchangeByte(0xAC);
 
@@ -45,7 +45,7 @@ TEST(LinkWithoutBoard, DrivesAndReleaseAreEachShownInFull) {
   TempFolder folder;
   LinkSession session;
   vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.noBoard = true});
-  session.plug(&board.driver());
+  session.plugBoard(board);
 
   session.link().driveReset(1);
   session.link().releaseLink();

@@ -16,7 +16,7 @@ using isp_test::TempFolder;
 
 class LinkOnVirtualBoard : public ::testing::Test {
  protected:
-  LinkOnVirtualBoard() : board(folder.path()) { session.plug(&board.driver()); }
+  LinkOnVirtualBoard() : board(folder.path()) { session.plugBoard(board); }
 
   std::vector<std::uint8_t> pinValues() const {
     std::vector<std::uint8_t> values;

@@ -10,17 +10,15 @@
 
 #include "isp/fuse_meaning.h"
 #include "isp/fuse_presets.h"
-#include "serialline/serva.h"
 #include "tests/isp_link/link_test_support.h"
 
 namespace {
 
 TEST(ReadTargetInfo, ReadsWhatTheLastPresetWroteAndWritesNothing) {
-  TIMEINIT();
   isp_test::TempFolder folder;
   isp_test::LinkSession session;
   vboard::VirtualBoard board(folder.path());
-  session.plug(&board.driver());
+  session.plugBoard(board);
   ASSERT_TRUE(isp::WriteFuses(session.programmer(), isp::kPresetBootloader));
   board.clearRecords();
 
@@ -43,12 +41,11 @@ TEST(ReadTargetInfo, ReadsWhatTheLastPresetWroteAndWritesNothing) {
 }
 
 TEST(ReadTargetInfo, FailsOnATargetThatDoesNotAnswer) {
-  TIMEINIT();
   isp_test::TempFolder folder;
   isp_test::LinkSession session;
   {
     vboard::VirtualBoard board(folder.path(), {.silentTarget = true});
-    session.plug(&board.driver());
+    session.plugBoard(board);
     isp::TargetInfo info;
     info.fuses.low = 0x12;
     EXPECT_FALSE(isp::ReadTargetInfo(session.programmer(), &info));
@@ -57,7 +54,7 @@ TEST(ReadTargetInfo, FailsOnATargetThatDoesNotAnswer) {
     session.plug(nullptr);
   }
   vboard::VirtualBoard gone(folder.path(), {.noBoard = true});
-  session.plug(&gone.driver());
+  session.plugBoard(gone);
   EXPECT_FALSE(isp::ReadTargetInfo(session.programmer(), nullptr));
   EXPECT_EQ(session.window().errorBoxes, std::vector<std::string>{"FT_Open - Device not found..."});
 }

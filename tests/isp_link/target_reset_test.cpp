@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "serialline/serva.h"
 #include "tests/isp_link/link_test_support.h"
 
 namespace {
 
 TEST(ResetTarget, HoldsTheTargetOnceAndLetsItRunAgain) {
-  TIMEINIT();
   isp_test::TempFolder folder;
   isp_test::LinkSession session;
   vboard::VirtualBoard board(folder.path());
-  session.plug(&board.driver());
+  session.plugBoard(board);
   ASSERT_TRUE(board.targetRunning()) << "a board at power-up runs its program";
   std::vector<bool> runs;
   board.setRunListener([&runs](bool running) { runs.push_back(running); });
@@ -40,11 +38,10 @@ TEST(ResetTarget, HoldsTheTargetOnceAndLetsItRunAgain) {
 }
 
 TEST(ResetTarget, WithoutABoardSaysWhyOnce) {
-  TIMEINIT();
   isp_test::TempFolder folder;
   isp_test::LinkSession session;
   vboard::VirtualBoard gone(folder.path(), {.noBoard = true});
-  session.plug(&gone.driver());
+  session.plugBoard(gone);
   EXPECT_FALSE(isp::ResetTarget(session.programmer()));
   EXPECT_EQ(session.window().errorBoxes, std::vector<std::string>{"FT_Open - Device not found..."});
 }

@@ -1,8 +1,8 @@
 // The board tool's window as its main builds it, for window tests: the
 // desktop set up by the program's own function (Qt's German texts, the form's
 // font), the FTDI driver chosen by TORVIK_FTDI (behind a socket a test can
-// plug a board into), the Qt error box, and one programmer for the window's
-// life. Tests of the start itself go through shell::RunTorvik.
+// plug a board into), the Qt error box, SERVA's clock, and one programmer for
+// the window's life. Tests of the start itself go through shell::RunTorvik.
 #pragma once
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include "isp/programmer.h"
 #include "shell/main_window.h"
 #include "shell/qt_command_ui.h"
+#include "shell/serva_waits.h"
 #include "shell/window_desktop.h"
 #include "shell/window_stop.h"
 #include "tests/support/pluggable_driver.h"
@@ -26,13 +27,14 @@ struct WindowPrograms {
       : chosen(ftdi::FtdiDriverFromEnvironment()),
         socket(new PluggableDriver(*chosen)),
         driver(shell::StoppableOnSignals(std::unique_ptr<ftdi::FtdiDriver>(socket))),
-        programmer(*driver, commandUi) {
+        programmer(*driver, commandUi, waits) {
     shell::SetUpTorvikDesktop(*qApp);
   }
   std::unique_ptr<ftdi::FtdiDriver> chosen;
   PluggableDriver* socket;  // owned by `driver`
   std::unique_ptr<ftdi::FtdiDriver> driver;
   shell::QtCommandUi commandUi;
+  shell::ServaWaits waits;
   isp::Programmer programmer;
 };
 

@@ -1,9 +1,9 @@
 // The toolchain's 32 KB HEX file uploaded with TORVIK_FTDI=libftdi onto the
 // emulated FT232R: the flash equals srec_cat's image of the file, the target
 // saw no timing violation, and all its transfers shared one claim of the chip.
-// The upload paces about 11 s by design: it runs in an executable of its own.
-// The boot loader alone then goes to a chip that keeps a real FT232R's time
-// (TORVIK_USB_TIMING=chip), a few seconds.
+// The upload's waits are stepped over, the board told that they passed. The
+// boot loader alone then goes to a chip that keeps a real FT232R's time
+// (TORVIK_USB_TIMING=chip) with the program's own clock, a few seconds.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,7 +15,7 @@
 #include "isp/flash_page.h"
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
-#include "serialline/serva.h"
+#include "shell/serva_waits.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/support/programmer_session.h"
 #include "tests/support/view_fakes.h"
@@ -32,8 +32,8 @@ TEST(FullUploadThroughLibftdi, FlashEqualsSrecCatsImageWithOneClaimOfTheChip) {
   ASSERT_EQ(reference.size(), static_cast<std::size_t>(isp::kFlashSize));
 
   usb_test::EmulatedChips bus;
-  TIMEINIT();
   test_support::ProgrammerSession session;
+  bus.board().setWallClock(session.waits().wallClock());
   test_support::HexMemoryView loader;
   loader.dialogAnswer = dir + "/blink_with_boot.hex";
   ASSERT_TRUE(isp::LoadHexFile(session.image(), loader));
@@ -69,8 +69,9 @@ TEST(UploadOnTimedChip, TheBootLoaderReachesTheFlashWithoutAViolation) {
   usb_test::EmulatedChips bus;
   ::unsetenv("TORVIK_USB_TIMING");
   ASSERT_TRUE(bus.chip().chipTimeKept());
-  TIMEINIT();
-  test_support::ProgrammerSession session;
+  // The chip's time is the wall time here: the waits must really pass.
+  shell::ServaWaits programWaits;
+  test_support::ProgrammerSession session(programWaits);
   isp::FlashImage& image = session.image();
   constexpr int kBootLoader = 0x7800;
   for (int a = kBootLoader; a < isp::kFlashSize; ++a) {

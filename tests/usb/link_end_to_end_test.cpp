@@ -14,7 +14,6 @@
 #include "isp/flash_upload.h"
 #include "isp/fuse_presets.h"
 #include "isp/isp_link.h"
-#include "serialline/serva.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/isp_hex/hex_record_text.h"
 #include "tests/isp_link/link_test_support.h"
@@ -72,18 +71,18 @@ class FusePresetThroughLibftdi : public ::testing::TestWithParam<PresetCase> {};
 
 TEST_P(FusePresetThroughLibftdi, ReachesTheTargetExactlyAsThroughTheBoardModel) {
   ASSERT_TRUE(kDriverChosen);
-  TIMEINIT();
   const isp::FusePreset preset = GetParam().preset;
   TempFolder referenceFolder;
   vboard::VirtualBoard reference(referenceFolder.path());
   {
     ProgrammerSession session;
-    session.plug(&reference.driver());
+    session.plugBoard(reference);
     ASSERT_TRUE(isp::WriteFuses(session.programmer(), preset));
   }
 
   EmulatedChips bus({"VB000001", "VB000002"});
   ProgrammerSession session;
+  bus.board(1).setWallClock(session.waits().wallClock());
   EXPECT_TRUE(isp::WriteFuses(session.programmer(), preset));
 
   vboard::VirtualBoard& board = bus.board(1);
@@ -135,6 +134,7 @@ TEST(UploadThroughLibftdi, TwoPagesReachTheFlashExactlyAsThroughTheBoardModel) {
   // reaches the emulated chips.
   isp_test::UploadSession session(reference);
   session.plug(nullptr);
+  bus.board(1).setWallClock(session.waits().wallClock());
   session.loadHexText(TwoPages());
   isp_test::UploadRecorder view;
   isp::ProgramFlash(session.programmer(), view);
@@ -165,10 +165,10 @@ class FuseCommandFault : public ::testing::TestWithParam<FaultCase> {};
 // gone the same program's next command works.
 TEST_P(FuseCommandFault, FailsWithItsBoxAndTheNextCommandWorks) {
   ASSERT_TRUE(kDriverChosen);
-  TIMEINIT();
   EmulatedChips bus({"VB000001", "VB000002"});
   GetParam().arrange(bus);
   ProgrammerSession session;
+  bus.board(1).setWallClock(session.waits().wallClock());
   {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(isp::WriteFuses(session.programmer(), isp::kPresetInternal8MHz));

@@ -1,0 +1,20 @@
+#include "isp/programming_session.h"
+
+#include "isp/atmega32.h"
+#include "isp/programming_mode.h"
+
+namespace isp {
+
+ProgrammingSession::ProgrammingSession(Programmer& programmer) : programmer_(programmer) {
+  if (!EnterProgramming(programmer_)) return;
+  programmer_.link().exchangeByte(0x00);  // fourth byte of Programming Enable
+  if (programmer_.unit().commandFailed()) return;
+  programmer_.waits().busyWait(kAfterEnableMs);
+  entered_ = true;
+}
+
+ProgrammingSession::~ProgrammingSession() {
+  LeaveProgramming(programmer_);
+}
+
+}  // namespace isp
