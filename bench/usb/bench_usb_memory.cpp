@@ -22,6 +22,7 @@
 #include "isp/flash_upload.h"
 #include "isp/programmer.h"
 #include "serialline/serva.h"
+#include "shell/serva_waits.h"
 #include "tests/support/command_recorder.h"
 #include "virtualboard/usb/emulated_usb_bus.h"
 
@@ -65,7 +66,8 @@ void BM_UploadMemoryOnStandin(benchmark::State& state) {
 
   auto driver = ftdi::MakeLibftdiDriver();
   test_support::CommandRecorder ui;
-  auto programmer = std::make_unique<isp::Programmer>(*driver, ui);
+  shell::ServaWaits waits;  // the board tool's own waits, as it runs on the stand-in
+  auto programmer = std::make_unique<isp::Programmer>(*driver, ui, waits);
   isp::FlashImage& image = programmer->image();
   for (int a = 0; a < isp::kFlashSize; ++a) {
     image.bytes[a] = static_cast<std::uint8_t>(a * 29 + 3);
