@@ -1,0 +1,62 @@
+// What the commands' lines look like to the user who runs the `torvik`
+// program: the bar and the error of a failed phase, and a file name that
+// carries control characters.
+#include "tests/cli/board_fixture.h"
+
+namespace {
+
+using namespace cli_test;
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(BoardCommands, AFailedVerifyOnATerminalEndsItsBarOnceAndThenSaysWhy) {
+  ASSERT_EQ(torvik({"flash", firmware_}).status, 0);
+  const std::string other = write(
+      "other.hex",
+      Lines({DataRecord(0x0000, FirstPage()), DataRecord(0x0080, Bytes(16, 0x91)), kEndRecord}));
+  const ToolRun run = torvik({"verify", other}, true);
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string error = "Fehler: Prüfen: Adresse 0x0080 enthält 0x90 statt 0x91\r\n";
+  ASSERT_EQ(Count(run.err, error), 1u) << run.err;
+  const std::size_t errorAt = run.err.find(error);
+  EXPECT_NE(run.err.rfind("\rprüfen    [", errorAt), std::string::npos) << "the bar first";
+  EXPECT_EQ(run.err.find("prüfen    [", errorAt), std::string::npos)
+      << "and not again after it: " << run.err;
+  EXPECT_EQ(run.err.compare(errorAt + error.size(), std::string::npos, "Prüfen: Fehler\r\n"), 0)
+      << run.err;
+}
+
+TEST_F(BoardCommands, AFileNameWithControlCharactersIsShownAsTheirPictures) {
+  const std::string broken =
+      write("kaputt\x1B]0;x\x07.hex",
+            Lines({DataRecord(0x0000, Bytes(16, 0x55)), DataRecord(0x0010, Bytes(16, 0x55)),
+                   ":0100200000EE", kEndRecord}));
+  const std::string shown = (files_.path() / "kaputt␛]0;x␇.hex").string();
+  const ToolRun refused = torvik({"flash", broken});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(HasLine(refused.err, "Fehler: " + shown + ": Zeile 3: Prüfsumme falsch"))
+      << refused.err;
+  EXPECT_EQ(refused.err.find('\x1B'), std::string::npos) << "nothing for the terminal to obey";
+
+  const ToolRun missing = torvik({"verify", file("fehlt\n.hex").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(HasLine(missing.err, "Fehler: " + (files_.path() / "fehlt␊.hex").string() +
+                                       ": die Datei gibt es nicht"))
+      << missing.err;
+
+  ASSERT_EQ(torvik({"flash", firmware_}).status, 0);
+  const std::string saved = file("gelesen\x1B[2J.hex").string();
+  const ToolRun read = torvik({"read", saved});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_TRUE(HasLineStarting(read.err, (files_.path() / "gelesen␛[2J.hex: 0x0000 bis ").string()))
+      << read.err;
+  EXPECT_EQ(read.err.find('\x1B'), std::string::npos) << read.err;
+}
+
+}  // namespace
