@@ -2,6 +2,7 @@
 // dispatch of waiting events.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "isp/command_ui.h"
@@ -12,11 +13,19 @@ namespace shell {
 // the screen; returns when the user has closed it.
 void ShowQtErrorBox(const std::string& text);
 
-// ShowQtErrorBox and Qt's event dispatch, for the programming commands.
+// ShowQtErrorBox and Qt's event dispatch, for the programming commands. A
+// failed FT_Open's box keeps its text; what to check goes to stderr, the
+// same line the command line prints.
 class QtCommandUi final : public isp::CommandUi {
  public:
+  // `openHint`: the line for stderr after a failed FT_Open; none when empty.
+  explicit QtCommandUi(std::function<std::string()> openHint = {})
+      : openHint_(std::move(openHint)) {}
   void showErrorBox(const std::string& text) override;
   void pumpMessages() override;
+
+ private:
+  std::function<std::string()> openHint_;
 };
 
 }  // namespace shell

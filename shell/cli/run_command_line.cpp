@@ -5,6 +5,7 @@
 
 #include "ftdi/chip_list.h"
 #include "ftdi/driver_choice.h"
+#include "ftdi/open_hint.h"
 #include "isp/programmer.h"
 #include "isp/target_reset.h"
 #include "shell/cli/board_commands.h"
@@ -64,6 +65,11 @@ std::string UsageText() {
 
 namespace {
 
+// What to check when the driver's open failed, in its own reason's words.
+std::function<std::string()> OpenHintOf(const ftdi::FtdiDriver& driver) {
+  return [&driver] { return ftdi::OpenHintLine(driver.lastOpenFailure()); };
+}
+
 int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
   switch (invocation.command) {
     case Command::kFlash:
@@ -103,7 +109,7 @@ int RunPortCommand(const Invocation& invocation, Console& console) {
   auto reset = [&console](const std::function<void()>& whileHeld) {
     const auto chosen = ftdi::FtdiDriverFromEnvironment();
     InterruptibleDriver driver(*chosen);
-    ConsoleCommandUi ui(console);
+    ConsoleCommandUi ui(console, OpenHintOf(driver));
     isp::Programmer programmer(driver, ui);
     return isp::ResetTarget(programmer, whileHeld);
   };
@@ -141,7 +147,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   const auto chosen = ftdi::FtdiDriverFromEnvironment();
   CatchInterruptions();
   InterruptibleDriver driver(*chosen);
-  ConsoleCommandUi ui(console);
+  ConsoleCommandUi ui(console, OpenHintOf(driver));
   isp::Programmer programmer(driver, ui);
   BoardSession session{programmer, ui, console};
   const int status = RunBoardCommand(invocation, session);

@@ -44,6 +44,7 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
   UseEnvironmentLocale();
   const PreparedPort prepared = PreparePort(options.comNumber);
   if (!prepared.note.empty()) console.line(prepared.note);
+  if (!prepared.hint.empty()) console.line(prepared.hint);
   PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);
   if (!session.open()) return kExitFailed;
   // A stop signal ends the loop at its next turn; the keyboard's settings

@@ -1,6 +1,7 @@
 // What the commands' lines look like to the user who runs the `torvik`
 // program: the bar and the error of a failed phase, and a file name that
 // carries control characters.
+#include "ftdi/remote/remote_ftdi_driver.h"
 #include "tests/cli/board_fixture.h"
 
 namespace {
@@ -57,6 +58,71 @@ TEST_F(BoardCommands, AFileNameWithControlCharactersIsShownAsTheirPictures) {
   EXPECT_TRUE(HasLineStarting(read.err, (files_.path() / "gelesen␛[2J.hex: 0x0000 bis ").string()))
       << read.err;
   EXPECT_EQ(read.err.find('\x1B'), std::string::npos) << read.err;
+}
+
+// One row per reason the virtual driver's open fails: the box's line, then
+// the one line that says what to check, then the command's result.
+TEST_F(BoardCommands, AFailedOpenSaysWhatToCheckInOneLine) {
+  ftdi::remote::RemoteFtdiDriver holder;  // another program on the board
+  ftdi::FtHandle held = nullptr;
+  holder.beginHold();
+  ASSERT_EQ(holder.open(0, &held), ftdi::FT_OK);
+  ASSERT_EQ(holder.close(held), ftdi::FT_OK);  // still holding it
+  const ToolRun busy = torvik({"info"});
+  holder.endHold();
+
+  stopDevice();
+  const ToolRun none = torvik({"fuses", "boot"});
+  ::setenv("TORVIK_FTDI", "serial-cable", 1);
+  const ToolRun unknown = torvik({"flash", firmware_});
+  ::setenv("TORVIK_FTDI", "virtual", 1);
+
+  struct Row {
+    const char* what;
+    const ToolRun& run;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Row> rows = {
+      {"busy",
+       busy,
+       {"Fehler: FT_Open - Device not opened...",
+        "Hinweis: das virtuelle Board bedient gerade ein anderes Programm: dieses beenden oder "
+        "warten und noch einmal versuchen",
+        "Info: Fehler"}},
+      {"no virtual board",
+       none,
+       {"Fehler: FT_Open - Device not found...",
+        "Hinweis: mit TORVIK_FTDI=virtual muss virtual-board laufen (build/bin/virtual-board &); "
+        "für ein echtes Board TORVIK_FTDI nicht setzen",
+        "Fuses: Bootloader 0x3C00: Fehler"}},
+      {"unknown driver",
+       unknown,
+       {firmware_ + ": 40 Bytes bis Adresse 0x7807, 241 Seiten",
+        "Fehler: FT_Open - Other error ...",
+        "Hinweis: TORVIK_FTDI=serial-cable ist kein Treiber (libftdi oder virtual; nicht "
+        "gesetzt: libftdi)",
+        "Flash: Fehler"}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.run.status, 1) << row.what;
+    EXPECT_EQ(LinesOf(row.run.err), row.lines) << row.what << ": " << row.run.err;
+  }
+}
+
+// terminal and monitor, asked for the virtual board's port with none running,
+// say which port they take instead and what to check.
+TEST_F(BoardCommands, WithoutAVirtualBoardThePortCommandsSayWhatToCheck) {
+  stopDevice();
+  const fs::path here = fs::current_path();
+  fs::current_path(files_.path());  // no TORVIK.ini
+  const ToolRun run = torvik({"monitor", "--for", "0,1"});
+  fs::current_path(here);
+  const std::vector<std::string> lines = LinesOf(run.err);
+  ASSERT_GE(lines.size(), 2u) << run.err;
+  EXPECT_EQ(lines[0], "kein virtuelles Board gefunden, daher COM1");
+  EXPECT_EQ(lines[1],
+            "Hinweis: mit TORVIK_FTDI=virtual muss virtual-board laufen (build/bin/virtual-board "
+            "&); für ein echtes Board TORVIK_FTDI nicht setzen");
 }
 
 }  // namespace

@@ -149,4 +149,31 @@ TEST(FileNames, EveryMessageThatNamesTheFileShowsItSafely) {
   EXPECT_EQ(cli::FileReplacement("\x1B/").problem(), "␛/: kein Dateiname");
 }
 
+TEST(ConsoleCommandUi, AFailedOpenIsFollowedByWhatToCheckAndNothingElseIs) {
+  struct Case {
+    const char* box;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"FT_Open - Device not found...", "Fehler: FT_Open - Device not found...\nHinweis: prüfen\n"},
+      {"FT_Open - Device not opened...",
+       "Fehler: FT_Open - Device not opened...\nHinweis: prüfen\n"},
+      {"FT_Write - General IO error...", "Fehler: FT_Write - General IO error...\n"},
+      {"Prüfen: Adresse 0x0080 enthält 0x90 statt 0x91",
+       "Fehler: Prüfen: Adresse 0x0080 enthält 0x90 statt 0x91\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    cli::Console console(out, false);
+    int asked = 0;
+    cli::ConsoleCommandUi ui(console, [&] {
+      ++asked;
+      return std::string("Hinweis: prüfen");
+    });
+    ui.showErrorBox(c.box);
+    EXPECT_EQ(out.str(), c.shown);
+    EXPECT_EQ(asked, c.shown.find("Hinweis") != std::string::npos ? 1 : 0) << c.box;
+  }
+}
+
 }  // namespace
