@@ -125,4 +125,24 @@ TEST_F(BoardCommands, WithoutAVirtualBoardThePortCommandsSayWhatToCheck) {
             "&); für ein echtes Board TORVIK_FTDI nicht setzen");
 }
 
+// The device process's own words, as a user who starts it by hand reads
+// them; its first line on stdout stays the one scripts read.
+TEST_F(BoardCommands, TheVirtualBoardSpeaksGermanAndKeepsItsPortLine) {
+  const ToolRun usage = RunTool(VIRTUAL_BOARD_EXE, {"--falsch"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err.rfind("Aufruf: " + std::string(VIRTUAL_BOARD_EXE) + "\n", 0), 0u)
+      << usage.err;
+  EXPECT_NE(usage.err.find("TORVIK_FTDI=virtual"), std::string::npos) << usage.err;
+
+  // Another device on the same board folder is refused, and says why.
+  const ToolRun second = RunTool(VIRTUAL_BOARD_EXE, {});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.out, "");
+  EXPECT_NE(second.err.find("virtual-board: ein anderes virtual-board oder ein Programm am "
+                            "libusb-Ersatz benutzt das Board in " +
+                            board_.path().string() + " schon"),
+            std::string::npos)
+      << second.err;
+}
+
 }  // namespace

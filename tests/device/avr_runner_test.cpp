@@ -116,8 +116,8 @@ TEST_F(DemoFirmwareRun, AFloodFromTheTerminalLeavesTheDevicesMemoryBounded) {
   testing::internal::CaptureStderr();
   runner.reset();
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find(std::to_string(dropped) + " bytes"), std::string::npos) << said;
-  EXPECT_NE(said.find("bytes from the terminal were dropped"), std::string::npos) << said;
+  EXPECT_NE(said.find(std::to_string(dropped) + " Bytes"), std::string::npos) << said;
+  EXPECT_NE(said.find("Bytes vom Terminal verworfen"), std::string::npos) << said;
 }
 
 // A rate pair the table of standard rates offers next to 9600 in either
