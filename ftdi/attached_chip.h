@@ -16,6 +16,7 @@ struct ChipListing {
   bool reached = false;  // false: the bus could not be searched, `problem` says why
   std::string problem;
   std::vector<AttachedChip> chips;
+  std::string note;  // a line to show before the chips, or empty
 };
 
 }  // namespace ftdi

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ftdi/libftdi/libftdi_list.h"
+#include "ftdi/open_hint.h"
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "ftdi/remote/remote_socket_path.h"
 
@@ -16,7 +17,14 @@ ChipListing ListVirtualBoard() {
   listing.reached = true;
   remote::RemoteFtdiDriver driver;
   FtHandle handle = nullptr;
-  if (driver.open(0, &handle) != FT_OK) return listing;
+  if (driver.open(0, &handle) != FT_OK) {
+    // A socket folder others may enter is no board, but the user should
+    // know why the one that runs is not listed.
+    if (driver.lastOpenFailure().problem == OpenProblem::kUnsafeSocketFolder) {
+      listing.note = OpenHintLine(driver.lastOpenFailure());
+    }
+    return listing;
+  }
   driver.close(handle);
   listing.chips.push_back(
       {"KELDRA", "virtuelles Board (" + remote::SocketPath().string() + ")", ""});
@@ -30,7 +38,7 @@ ChipListing ListFtdiChips(const char* value) {
   if (choice.empty() || choice == "libftdi") return ListLibftdiChips();
   if (choice == "virtual") return ListVirtualBoard();
   ChipListing listing;
-  listing.problem = "TORVIK_FTDI=" + choice + " is not a known driver (use libftdi or virtual)";
+  listing.problem = "TORVIK_FTDI=" + choice + " ist kein Treiber (libftdi oder virtual)";
   return listing;
 }
 

@@ -1,6 +1,5 @@
 #include "ftdi/driver_choice.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -17,13 +16,9 @@ class UnknownDriver : public FtdiDriver {
 
   FtStatus open(int, FtHandle* handle) override {
     if (handle != nullptr) *handle = nullptr;
-    if (!told_) {
-      std::fprintf(stderr, "TORVIK_FTDI=%s is not a known driver (use libftdi or virtual)\n",
-                   value_.c_str());
-      told_ = true;
-    }
     return FT_OTHER_ERROR;
   }
+  OpenFailure lastOpenFailure() const override { return {OpenProblem::kUnknownDriver, value_}; }
   FtStatus close(FtHandle) override { return FT_INVALID_HANDLE; }
   FtStatus setBitMode(FtHandle, std::uint8_t, std::uint8_t) override { return FT_INVALID_HANDLE; }
   FtStatus setBaudRate(FtHandle, std::uint32_t) override { return FT_INVALID_HANDLE; }
@@ -38,7 +33,6 @@ class UnknownDriver : public FtdiDriver {
 
  private:
   std::string value_;
-  bool told_ = false;
 };
 
 }  // namespace

@@ -12,8 +12,8 @@
 namespace ftdi {
 
 // `value` is TORVIK_FTDI's value, nullptr when it is unset. A value we do not
-// know gives a driver whose opens fail and say why on stderr, once, rather
-// than a real chip the user did not ask for.
+// know gives a driver whose opens fail (lastOpenFailure names the value),
+// rather than a real chip the user did not ask for.
 // `device`, TORVIK_FTDI_DEVICE's value, names the real chip by its USB serial
 // number when several are attached; nullptr or empty takes the first.
 std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const char* value, const char* device = nullptr);

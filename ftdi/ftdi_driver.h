@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ftdi/open_failure.h"
+
 namespace ftdi {
 
 // Statuses numbered as FTDI's own library numbers them; the link's error
@@ -80,6 +82,10 @@ class FtdiDriver {
   // read: the chip's read-back FIFO for a driver that reads only when asked,
   // more for one that reads while it writes.
   virtual std::uint32_t synchronousWriteLimit() const { return kReadFifoSamples; }
+
+  // Why the last open that failed did, for the line that tells the user
+  // what to check; a driver that cannot tell says kNone.
+  virtual OpenFailure lastOpenFailure() const { return {}; }
 };
 
 }  // namespace ftdi

@@ -16,7 +16,8 @@ class StoppableDriver : public FtdiDriver {
       : driver_(driver), stopRequested_(stopRequested) {}
 
   FtStatus open(int index, FtHandle* handle) override {
-    if (!failThisCall()) return driver_.open(index, handle);
+    openStopped_ = failThisCall();
+    if (!openStopped_) return driver_.open(index, handle);
     if (handle != nullptr) *handle = nullptr;
     return FT_OTHER_ERROR;
   }
@@ -42,6 +43,10 @@ class StoppableDriver : public FtdiDriver {
   void beginHold() override { driver_.beginHold(); }
   void endHold() override { driver_.endHold(); }
   std::uint32_t synchronousWriteLimit() const override { return driver_.synchronousWriteLimit(); }
+  // An open the stop failed has nothing for the user to check.
+  OpenFailure lastOpenFailure() const override {
+    return openStopped_ ? OpenFailure{} : driver_.lastOpenFailure();
+  }
 
  private:
   // True once, for the first call after the stop was asked for.
@@ -54,6 +59,7 @@ class StoppableDriver : public FtdiDriver {
   FtdiDriver& driver_;
   bool (*stopRequested_)();
   bool failed_ = false;
+  bool openStopped_ = false;
 };
 
 }  // namespace ftdi

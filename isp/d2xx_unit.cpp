@@ -118,7 +118,7 @@ ftdi::FtStatus D2xxUnit::openDevice() {
   // driver instead of reaching a device that was closed before.
   handle_ = status == ftdi::FT_OK ? handle : nullptr;
   if (status == ftdi::FT_OK && phase_ == Phase::kStarted) phase_ = Phase::kOpened;
-  return checked("FT_Open", status);
+  return checked(kOpenCallName, status);
 }
 
 ftdi::FtStatus D2xxUnit::closeDevice() {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ftdi/ftdi_driver.h"
@@ -19,6 +20,13 @@ inline constexpr int kD2xxBufferSize = 65536;
 // Shows the box for a failed call: status 0 shows nothing; 1..17 show the
 // call's name and the status's text; any other status an empty text.
 void ReportStatus(CommandUi& ui, const char* name, int status);
+
+// The call's name in the box of a failed open ("FT_Open - Device not
+// found..."): a program that can say what to check does so after it.
+inline constexpr char kOpenCallName[] = "FT_Open";
+inline bool IsOpenFailureBox(const std::string& text) {
+  return text.rfind(kOpenCallName, 0) == 0;
+}
 
 class D2xxUnit {
  public:

@@ -13,18 +13,18 @@ scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Only what this needs; scripts/run-tests.sh builds the rest in the same tree.
 if ! cmake --build build -j"$(nproc)" --target torvik virtual-board demo_firmware; then
-  echo "start-board-tool: the build failed (see above)" >&2
+  echo "start-board-tool: das Bauen ist fehlgeschlagen (siehe oben)" >&2
   exit 1
 fi
 
 for program in virtual-board torvik; do
   if [ ! -x "build/bin/$program" ]; then
-    echo "start-board-tool: build/bin/$program was not built" >&2
+    echo "start-board-tool: build/bin/$program wurde nicht gebaut" >&2
     exit 1
   fi
 done
 if [ ! -f build/firmware/demo.hex ]; then
-  echo "start-board-tool: the demo firmware was not built (needs gcc-avr, avr-libc, binutils-avr)" >&2
+  echo "start-board-tool: die Demo-Firmware wurde nicht gebaut (braucht gcc-avr, avr-libc, binutils-avr)" >&2
   exit 1
 fi
 
@@ -63,18 +63,18 @@ for _ in $(seq 100); do
   if ! kill -0 "$device_pid" 2>/dev/null; then
     wait "$device_pid" || true
     device_pid=""
-    echo "start-board-tool: the virtual board did not start (see its message above)" >&2
+    echo "start-board-tool: das virtuelle Board ist nicht gestartet (siehe seine Meldung oben)" >&2
     exit 1
   fi
   sleep 0.1
 done
 if [ -z "$pty" ]; then
-  echo "start-board-tool: the virtual board did not report its serial port" >&2
+  echo "start-board-tool: das virtuelle Board hat seinen seriellen Port nicht genannt" >&2
   exit 1
 fi
 
-echo "virtual board: COM1 is $pty"
-echo "Try: \"Fuses: Interner Oszillator 8 MHz\", then \"HEX  >  Flash\" with demo.hex, then \"Terminal\"."
+echo "virtuelles Board: COM1 ist $pty"
+echo "Zum Ausprobieren: \"Fuses: Interner Oszillator 8 MHz\", dann \"HEX  >  Flash\" mit demo.hex, dann \"Terminal\"."
 
 export SERVA_COM1="$pty"
 export TORVIK_FTDI=virtual

@@ -91,11 +91,11 @@ std::optional<ResolvedPort> ResolveComPort(int comNumber, const PortSources& sou
 std::string_view SourceName(PortSource source) {
   switch (source) {
     case PortSource::kEnvironment:
-      return "env";
+      return "Umgebung";
     case PortSource::kPortsConf:
       return "ports.conf";
     case PortSource::kAutomatic:
-      return "auto";
+      return "automatisch";
   }
   return "?";
 }

@@ -43,6 +43,8 @@ std::vector<std::string> OrderSerialDevices(
     const std::vector<std::string>& names,
     const std::function<bool(const std::string&)>& isPlaceholder);
 
+// Where a mapping comes from, as serva-ports' table names it: "Umgebung"
+// (SERVA_COMn), "ports.conf", "automatisch".
 std::string_view SourceName(PortSource source);
 
 }  // namespace serva

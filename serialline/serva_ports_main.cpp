@@ -23,9 +23,9 @@ int main() {
     const std::filesystem::file_status status = std::filesystem::status(conf, error);
     const char* note = "";
     if (!std::filesystem::exists(status)) {
-      note = " (not present)";
+      note = " (nicht vorhanden)";
     } else if (!std::filesystem::is_regular_file(status)) {
-      note = " (not a file: not read)";
+      note = " (keine Datei: nicht gelesen)";
     }
     std::printf("ports.conf: %s%s\n", conf.c_str(), note);
   }
@@ -42,7 +42,8 @@ int main() {
   // A table that never reached its reader (a full disk, a closed pipe) is a
   // failure a script must be able to see.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "serva-ports: stdout: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "serva-ports: die Tabelle lässt sich nicht schreiben: %s\n",
+                 std::strerror(errno));
     return 1;
   }
   return 0;

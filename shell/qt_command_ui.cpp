@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <cstdio>
 
+#include "isp/d2xx_unit.h"
 #include "shell/linked_serva_port.h"
 #include "shell/window_stop.h"
 
@@ -28,6 +30,11 @@ void QtCommandUi::showErrorBox(const std::string& text) {
   // Stopped by a signal, the window closes once the command has let the
   // target go; a box would wait for a click that may never come.
   if (WindowStopRequested()) return;
+  // Said before the box, which waits for a click.
+  if (openHint_ && isp::IsOpenFailureBox(text)) {
+    std::fprintf(stderr, "%s\n", openHint_().c_str());
+    std::fflush(stderr);
+  }
   runBeforeBox();
   ShowQtErrorBox(text);
 }

@@ -9,6 +9,7 @@
 #include "desktop/display_check.h"
 #include "desktop/platform_start.h"
 #include "ftdi/driver_choice.h"
+#include "ftdi/open_hint.h"
 #include "isp/programmer.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console.h"
@@ -45,7 +46,7 @@ int RunTorvikWindow(int argc, char** argv, const std::function<int(Form1&)>& use
   // A stop signal (logging out mid-upload) makes its next call fail, so the
   // release steps run before the window closes.
   const auto driver = StoppableOnSignals(ftdi::FtdiDriverFromEnvironment());
-  QtCommandUi commandUi;
+  QtCommandUi commandUi([&driver] { return ftdi::OpenHintLine(driver->lastOpenFailure()); });
   ServaWaits waits;
   isp::Programmer programmer(*driver, commandUi, waits);
   Form1 window(programmer);

@@ -30,7 +30,7 @@ void NvmStore::complain(const std::string& text) {
     say_(text);
     return;
   }
-  std::fprintf(stderr, "virtual board: %s\n", text.c_str());
+  std::fprintf(stderr, "virtuelles Board: %s\n", text.c_str());
 }
 
 bool NvmStore::ensureFolder() {
@@ -101,10 +101,11 @@ void NvmStore::loadImage(const char* name, std::uint8_t* into, std::size_t size,
   if (image.outcome == Outcome::kMissing) {
     replaceFile(name, into, size);
   } else if (image.outcome == Outcome::kNotAFile || image.outcome == Outcome::kUnreadable) {
-    complain(path.string() + " " + image.problem + "; " + what + " reads as erased");
+    complain(path.string() + " " + image.problem + "; " + what + " liest sich als gelöscht");
   } else if (image.size != size) {
-    complain(path.string() + " holds " + std::to_string(image.size) + " bytes, not " +
-             std::to_string(size) + "; " + what + " reads as erased until it is written");
+    complain(path.string() + " hat " + std::to_string(image.size) + " Bytes statt " +
+             std::to_string(size) + "; " + what +
+             " liest sich bis zum nächsten Schreiben als gelöscht");
   } else {
     std::memcpy(into, image.bytes.data(), size);
   }
@@ -117,22 +118,23 @@ void NvmStore::load(TargetMemory& memory) {
   // A device killed between writing a temp file and renaming it left it here.
   RemoveInterruptedWrites(folder_, {kFlashFile, kEepromFile, kFuseFile});
 
-  loadImage(kFlashFile, memory.flash.data(), memory.flash.size(), "the flash");
-  loadImage(kEepromFile, memory.eeprom.data(), memory.eeprom.size(), "the EEPROM");
+  loadImage(kFlashFile, memory.flash.data(), memory.flash.size(), "der Flash");
+  loadImage(kEepromFile, memory.eeprom.data(), memory.eeprom.size(), "das EEPROM");
 
   const StateFileRead fuses = ReadStateFile(fusePath, kFuseFileLimit);
   std::uint8_t low = kFactoryFuseLow;
   std::uint8_t high = kFactoryFuseHigh;
   std::uint8_t lock = kFactoryLock;
   const char* factory =
-      "; the fuses read as factory (low 0xE1, high 0x99, lock 0xFF) until they are written";
+      "; die Fuses lesen sich bis zum nächsten Schreiben wie ab Werk (low 0xE1, high 0x99, lock "
+      "0xFF)";
   if (fuses.outcome == Outcome::kMissing) {
     saveFuses(memory);
   } else if (fuses.outcome == Outcome::kNotAFile || fuses.outcome == Outcome::kUnreadable) {
     complain(fusePath.string() + " " + fuses.problem + factory);
   } else if (fuses.outcome == Outcome::kTooLarge ||
              !ParseFuseText(fuses.bytes, &low, &high, &lock)) {
-    complain(fusePath.string() + " is not a fuse file" + factory);
+    complain(fusePath.string() + " ist keine Fuse-Datei" + factory);
   } else {
     memory.fuseLow = low;
     memory.fuseHigh = high;

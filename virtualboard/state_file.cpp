@@ -18,11 +18,11 @@ namespace {
 constexpr std::size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
 
 std::string WhatItIs(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a folder, not a file";
-  if (S_ISFIFO(mode)) return "is a FIFO, not a file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
-  if (S_ISSOCK(mode)) return "is a socket, not a file";
-  return "is not a regular file";
+  if (S_ISDIR(mode)) return "ist ein Ordner, keine Datei";
+  if (S_ISFIFO(mode)) return "ist eine FIFO, keine Datei";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "ist ein Gerät, keine Datei";
+  if (S_ISSOCK(mode)) return "ist ein Socket, keine Datei";
+  return "ist keine gewöhnliche Datei";
 }
 
 StateFileRead NotAFile(mode_t mode) {
@@ -35,7 +35,7 @@ StateFileRead NotAFile(mode_t mode) {
 StateFileRead Unreadable(int error) {
   StateFileRead result;
   result.outcome = StateFileRead::Outcome::kUnreadable;
-  result.problem = std::string("cannot be read: ") + std::strerror(error);
+  result.problem = std::string("lässt sich nicht lesen: ") + std::strerror(error);
   return result;
 }
 
@@ -114,7 +114,7 @@ bool ReplaceStateFile(const std::filesystem::path& folder, const std::string& na
   templ.push_back('\0');
   const int fd = ::mkstemp(templ.data());
   if (fd < 0) {
-    *error = "cannot write in " + folder.string() + ": " + std::strerror(errno);
+    *error = "in " + folder.string() + " lässt sich nicht schreiben: " + std::strerror(errno);
     return false;
   }
   // Synced before the rename, so that after a power cut the name holds
@@ -126,7 +126,7 @@ bool ReplaceStateFile(const std::filesystem::path& folder, const std::string& na
   // rename() replaces a symlink itself, never the file it points to.
   if (!wrote || !closed || ::rename(templ.data(), target.c_str()) != 0) {
     if (wrote && closed) failure = errno;
-    *error = "cannot write " + target.string() + ": " + std::strerror(failure);
+    *error = target.string() + " lässt sich nicht schreiben: " + std::strerror(failure);
     ::unlink(templ.data());
     return false;
   }
@@ -163,13 +163,13 @@ bool MakePrivateFolder(const std::filesystem::path& folder, std::string* error) 
   for (const auto& part : folder) {
     partial /= part;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = "cannot create " + partial.string() + ": " + std::strerror(errno);
+      *error = partial.string() + " lässt sich nicht anlegen: " + std::strerror(errno);
       return false;
     }
   }
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    *error = folder.string() + " is not a folder";
+    *error = folder.string() + " ist kein Ordner";
     return false;
   }
   return true;

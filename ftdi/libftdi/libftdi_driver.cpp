@@ -38,7 +38,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -123,14 +122,6 @@ struct Device {
   Settings told;
 };
 
-constexpr const char* kNoPermission =
-    "no permission to open the FTDI chip's USB device: install the udev rule "
-    "60-torvik-ftdi.rules, join the group plugdev and log in again (README, \"Using real "
-    "hardware\")";
-constexpr const char* kHeldElsewhere =
-    "the FTDI chip is held by another program (its USB interface cannot be claimed); "
-    "end that program and try again";
-
 class LibftdiDriver : public FtdiDriver {
  public:
   explicit LibftdiDriver(std::string serial) : serial_(std::move(serial)) {}
@@ -139,6 +130,7 @@ class LibftdiDriver : public FtdiDriver {
     if (handle == nullptr) return FT_INVALID_PARAMETER;
     *handle = nullptr;
     if (index < 0) return FT_DEVICE_NOT_FOUND;
+    failure_ = {};
     if (held_ != nullptr && heldIndex_ == index) {
       // The command's next transfer: the chip is still claimed. A fresh
       // handle, so that one kept past its close does not reach this session.
@@ -151,7 +143,7 @@ class LibftdiDriver : public FtdiDriver {
 
     ftdi_context* context = ftdi_new();
     // ftdi_new fails when libusb cannot start, i.e. USB is out of reach.
-    if (context == nullptr) return FT_DEVICE_NOT_OPENED;
+    if (context == nullptr) return fail(OpenProblem::kNoUsb, {}, FT_DEVICE_NOT_OPENED);
     context->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
 
     ftdi_device_list* list = nullptr;
@@ -159,8 +151,9 @@ class LibftdiDriver : public FtdiDriver {
     // first (an FT2232 on the same desk) must not be taken for it.
     int found = ftdi_usb_find_all(context, &list, kFt232rVendor, kFt232rProduct);
     if (found < 0) {
+      const std::string why = ftdi_get_error_string(context);
       ftdi_free(context);
-      return FT_DEVICE_NOT_OPENED;
+      return fail(OpenProblem::kNoUsb, why, FT_DEVICE_NOT_OPENED);
     }
     bool unreadable = false;
     ftdi_device_list* entry = list;
@@ -177,12 +170,10 @@ class LibftdiDriver : public FtdiDriver {
     if (entry == nullptr) {
       ftdi_list_free(&list);
       ftdi_free(context);
-      if (unreadable) {
-        tell(kNoPermission);
-        return FT_DEVICE_NOT_OPENED;
-      }
-      if (!serial_.empty()) tell("no FTDI chip with the serial number " + serial_);
-      return FT_DEVICE_NOT_FOUND;
+      if (unreadable) return fail(OpenProblem::kNoPermission, {}, FT_DEVICE_NOT_OPENED);
+      if (!serial_.empty())
+        return fail(OpenProblem::kNoChipWithSerial, serial_, FT_DEVICE_NOT_FOUND);
+      return fail(OpenProblem::kNoChip, {}, FT_DEVICE_NOT_FOUND);
     }
     int opened = ftdi_usb_open_dev(context, entry->dev);
     ftdi_list_free(&list);
@@ -190,11 +181,11 @@ class LibftdiDriver : public FtdiDriver {
       // -4: libusb_open refused, which on Linux means no udev rule; -5: the
       // claim was refused, so another program holds the interface.
       if (opened == -4 || opened == -8) {
-        tell(kNoPermission);
+        failure_ = {OpenProblem::kNoPermission, {}};
       } else if (opened == -5) {
-        tell(kHeldElsewhere);
+        failure_ = {OpenProblem::kHeldElsewhere, {}};
       } else {
-        tell(std::string("cannot open the FTDI chip: ") + ftdi_get_error_string(context));
+        failure_ = {OpenProblem::kChipFailed, ftdi_get_error_string(context)};
       }
       ftdi_free(context);
       return FT_DEVICE_NOT_OPENED;
@@ -202,12 +193,12 @@ class LibftdiDriver : public FtdiDriver {
     context->usb_read_timeout = kUsbTimeoutMs;
     context->usb_write_timeout = kUsbTimeoutMs;
     if (ftdi_set_latency_timer(context, kLatencyMs) < 0) {
+      const std::string why = ftdi_get_error_string(context);
       ftdi_usb_close(context);
       ftdi_free(context);
-      return FT_IO_ERROR;
+      return fail(OpenProblem::kChipFailed, why, FT_IO_ERROR);
     }
 
-    told_.clear();
     open_.push_back(std::make_unique<Device>(context));
     heldIndex_ = index;
     *handle = open_.back().get();
@@ -239,6 +230,10 @@ class LibftdiDriver : public FtdiDriver {
   // Any number of states streams; a caller that reads back in pieces of a
   // page batch keeps every call as short as a page write.
   std::uint32_t synchronousWriteLimit() const override { return kPageBatchStates; }
+
+  // libftdi's own texts say what failed, not what to do; the command or
+  // the window turns this into the line that does (ftdi/open_hint.h).
+  OpenFailure lastOpenFailure() const override { return failure_; }
 
   void beginHold() override { holding_ = true; }
   void endHold() override {
@@ -337,12 +332,9 @@ class LibftdiDriver : public FtdiDriver {
   // Closes the chip a command left parked (the next command opens afresh).
   void release() { held_.reset(); }
 
-  // libftdi's own texts say what failed, not what to do; say that once per
-  // kind of failure rather than at each of a command's hundreds of opens.
-  void tell(const std::string& text) {
-    if (text == told_) return;
-    told_ = text;
-    std::fprintf(stderr, "libftdi: %s\n", text.c_str());
+  FtStatus fail(OpenProblem problem, std::string detail, FtStatus status) {
+    failure_ = {problem, std::move(detail)};
+    return status;
   }
 
   // Only handles this driver gave out and has not closed are ever dereferenced.
@@ -369,7 +361,7 @@ class LibftdiDriver : public FtdiDriver {
   bool holding_ = false;
   std::unique_ptr<Device> held_;  // claimed between two transfers of a command
   int heldIndex_ = 0;
-  std::string told_;
+  OpenFailure failure_;  // why the last open failed
 };
 
 }  // namespace

@@ -8,7 +8,7 @@ ChipListing ListLibftdiChips() {
   ChipListing listing;
   ftdi_context* context = ftdi_new();
   if (context == nullptr) {
-    listing.problem = "libusb cannot start";
+    listing.problem = "USB lässt sich nicht durchsuchen (libusb startet nicht)";
     return listing;
   }
   ftdi_device_list* list = nullptr;
@@ -16,7 +16,8 @@ ChipListing ListLibftdiChips() {
   // --device can open.
   const int found = ftdi_usb_find_all(context, &list, kFt232rVendor, kFt232rProduct);
   if (found < 0) {
-    listing.problem = std::string("cannot search USB: ") + ftdi_get_error_string(context);
+    listing.problem =
+        std::string("USB lässt sich nicht durchsuchen: ") + ftdi_get_error_string(context);
     ftdi_free(context);
     return listing;
   }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -95,14 +94,15 @@ FtStatus RemoteFtdiDriver::open(int index, FtHandle* handle) {
   if (handle == nullptr) return FT_INVALID_PARAMETER;
   *handle = nullptr;
   const std::filesystem::path path = socketPath_.empty() ? SocketPath() : socketPath_;
+  failure_ = {OpenProblem::kNoVirtualBoard, {}};
 
   // A folder that others could write to might hold someone else's socket:
-  // treat it as no board at all, and say why, since nothing else will.
+  // treat it as no board at all, and say why, since nothing else will. A
+  // folder that is not there is just no board running.
   std::string why;
   if (!SocketFolderIsSafe(path.parent_path(), &why)) {
-    if (!warned_ && std::filesystem::exists(path.parent_path())) {
-      std::fprintf(stderr, "virtual board: not using %s: %s\n", path.c_str(), why.c_str());
-      warned_ = true;  // the link opens the chip for every transfer: say it once
+    if (std::filesystem::exists(path.parent_path())) {
+      failure_ = {OpenProblem::kUnsafeSocketFolder, why};
     }
     return FT_DEVICE_NOT_FOUND;
   }
@@ -114,6 +114,8 @@ FtStatus RemoteFtdiDriver::open(int index, FtHandle* handle) {
     held_.reset();
     session = std::make_unique<Session>();
     FtStatus status = Connect(path, &session->fd);
+    // A full backlog: the device is busy with another program.
+    if (status == FT_DEVICE_NOT_OPENED) failure_ = {OpenProblem::kVirtualBoardBusy, {}};
     if (status != FT_OK) return status;
     if (!SetSocketTimeouts(session->fd, timeoutMs_) || !PeerIsOurUser(session->fd)) {
       return FT_DEVICE_NOT_FOUND;
@@ -125,7 +127,14 @@ FtStatus RemoteFtdiDriver::open(int index, FtHandle* handle) {
   if (!session->exchange(request, nullptr, &response, nullptr, 0)) {
     return FT_DEVICE_NOT_FOUND;
   }
-  if (response.status != FT_OK) return static_cast<FtStatus>(response.status);
+  if (response.status != FT_OK) {
+    // The device serves one program at a time and turns the others away.
+    failure_ = {response.status == FT_DEVICE_NOT_OPENED ? OpenProblem::kVirtualBoardBusy
+                                                        : OpenProblem::kNone,
+                {}};
+    return static_cast<FtStatus>(response.status);
+  }
+  failure_ = {};
   *handle = session.get();
   sessions_.push_back(std::move(session));
   return FT_OK;

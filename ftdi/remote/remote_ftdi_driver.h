@@ -34,6 +34,7 @@ class RemoteFtdiDriver : public FtdiDriver {
                 std::uint32_t* got) override;
   void beginHold() override { holding_ = true; }
   void endHold() override;
+  OpenFailure lastOpenFailure() const override { return failure_; }
 
   // The device of the board's serial port, as the device process offers it;
   // nullopt when no device answers (none runs, or another program is
@@ -47,7 +48,7 @@ class RemoteFtdiDriver : public FtdiDriver {
 
   std::filesystem::path socketPath_;
   int timeoutMs_;
-  bool warned_ = false;
+  OpenFailure failure_;  // why the last open failed
   std::vector<std::unique_ptr<Session>> sessions_;
   // While a command holds the board: its connection between two transfers.
   bool holding_ = false;

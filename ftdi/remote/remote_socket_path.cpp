@@ -33,15 +33,17 @@ bool SocketFolderIsSafe(const std::filesystem::path& folder, std::string* error)
     return false;
   }
   if (!S_ISDIR(info.st_mode)) {
-    if (error) *error = folder.string() + " is not a folder";
+    if (error) *error = folder.string() + " ist kein Ordner";
     return false;
   }
   if (info.st_uid != ::getuid()) {
-    if (error) *error = folder.string() + " belongs to another user";
+    if (error) *error = folder.string() + " gehört einem anderen Benutzer";
     return false;
   }
   if ((info.st_mode & 077) != 0) {
-    if (error) *error = folder.string() + " is open to the group or others (needs mode 0700)";
+    if (error) {
+      *error = folder.string() + " ist für die Gruppe oder andere offen (nötig ist Modus 0700)";
+    }
     return false;
   }
   return true;

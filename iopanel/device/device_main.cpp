@@ -54,7 +54,7 @@ struct PendingReply {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: telma-device [--no-pace]\n");
+  std::fprintf(stderr, "Aufruf: telma-device [--no-pace]\n");
   return 2;
 }
 

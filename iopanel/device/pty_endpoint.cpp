@@ -20,12 +20,12 @@ PtyEndpoint::~PtyEndpoint() {
 bool PtyEndpoint::open(std::string& error) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+    error = std::string("kein Pseudo-Terminal zu bekommen: ") + std::strerror(errno);
     return false;
   }
   char name[128];
   if (ptsname_r(master_, name, sizeof name) != 0) {
-    error = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
+    error = std::string("das Pseudo-Terminal hat keinen Namen: ") + std::strerror(errno);
     return false;
   }
   slavePath_ = name;

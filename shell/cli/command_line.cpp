@@ -24,12 +24,14 @@ constexpr CommandName kCommands[] = {
 struct PortOption {
   const char* name;
   bool takesValue;
-  bool terminal;  // also for terminal; every one is for monitor
+  bool terminal;  // for terminal
+  bool monitor;   // for monitor
 };
 
 constexpr PortOption kPortOptions[] = {
-    {"--baud", true, true},  {"--for", true, false},    {"--expect", true, false},
-    {"--send", true, false}, {"--reset", false, false}, {"--bytes", false, false},
+    {"--baud", true, true, true},  {"--for", true, false, true},    {"--expect", true, false, true},
+    {"--send", true, false, true}, {"--reset", false, false, true}, {"--bytes", false, false, true},
+    {"--raw", false, true, false},
 };
 
 // "COM" and 1 to 3 digits, 1 to 999, as SERVA names its ports.
@@ -113,6 +115,9 @@ ParsedCommandLine PortCommand(Invocation invocation, const std::vector<std::stri
     if (!monitor && !option.option->terminal) {
       return Usage("terminal: " + optionName + " gibt es nur für monitor");
     }
+    if (monitor && !option.option->monitor) {
+      return Usage("monitor: " + optionName + " gibt es nur für terminal");
+    }
     if (optionName == "--baud") {
       const auto baud = BaudOf(option.value);
       if (!baud) return Usage("--baud: keine Baudrate: " + option.value);
@@ -130,6 +135,8 @@ ParsedCommandLine PortCommand(Invocation invocation, const std::vector<std::stri
       port.reset = true;
     } else if (optionName == "--bytes") {
       port.bytes = true;
+    } else if (optionName == "--raw") {
+      port.raw = true;
     }
   }
   return {invocation, {}};

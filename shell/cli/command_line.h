@@ -36,6 +36,7 @@ struct PortOptions {
   std::vector<std::string> sends;           // --send, in order, as typed
   bool reset = false;                       // --reset
   bool bytes = false;                       // --bytes
+  bool raw = false;                         // terminal --raw: CR and LF as they came
 };
 
 struct FusePresetChoice {

@@ -14,6 +14,11 @@ bool Console::wrote() {
 }
 
 void Console::line(const std::string& text) {
+  if (beforeLine_ && !inBeforeLine_) {
+    inBeforeLine_ = true;
+    beforeLine_();
+    inBeforeLine_ = false;
+  }
   endProgress();
   out_ << text << '\n';
   out_.flush();

@@ -8,6 +8,7 @@
 // A progress line that cannot be drawn is only skipped; the command goes on.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -29,6 +30,10 @@ class Console {
   void endProgress();
   // A finished line could not be written.
   bool linesLost() const { return linesLost_; }
+  // While set, runs before each finished line: a progress view ends its
+  // phase there, so that a message stands after the bar it interrupted and
+  // the bar is not drawn a second time below it.
+  void setBeforeLine(std::function<void()> beforeLine) { beforeLine_ = std::move(beforeLine); }
 
  private:
   // Clears the stream's error after a failed write, so that the next line
@@ -39,6 +44,8 @@ class Console {
   bool terminal_;
   bool progressOpen_ = false;
   bool linesLost_ = false;
+  std::function<void()> beforeLine_;
+  bool inBeforeLine_ = false;  // the phase's own last line comes through line() too
 };
 
 // True for stderr on a terminal that is not "dumb".

@@ -1,5 +1,6 @@
 #include "shell/cli/console_command_ui.h"
 
+#include "isp/d2xx_unit.h"
 #include "shell/cli/interruption.h"
 
 namespace cli {
@@ -16,6 +17,7 @@ void ConsoleCommandUi::showErrorBox(const std::string& text) {
     return;
   }
   console_.line(ErrorLine(text));
+  if (openHint_ && isp::IsOpenFailureBox(text)) console_.line(openHint_());
 }
 
 }  // namespace cli

@@ -1,8 +1,11 @@
 // The programming commands' error box on the console: one line
 // "Fehler: <text>", as the box's title and text read. After Ctrl+C the box
-// of the call that was made to fail says "Fehler: abgebrochen" instead.
+// of the call that was made to fail says "Fehler: abgebrochen" instead. A
+// failed FT_Open is followed by one line that says what to check
+// ("Hinweis: ...", from the driver's reason).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "isp/command_ui.h"
@@ -12,7 +15,9 @@ namespace cli {
 
 class ConsoleCommandUi final : public isp::CommandUi {
  public:
-  explicit ConsoleCommandUi(Console& console) : console_(console) {}
+  // `openHint`: the line after a failed FT_Open; none when empty.
+  explicit ConsoleCommandUi(Console& console, std::function<std::string()> openHint = {})
+      : console_(console), openHint_(std::move(openHint)) {}
   void showErrorBox(const std::string& text) override;
   // Nothing waits to be dispatched: there is no window.
   void pumpMessages() override {}
@@ -26,6 +31,7 @@ class ConsoleCommandUi final : public isp::CommandUi {
 
  private:
   Console& console_;
+  std::function<std::string()> openHint_;
   int boxes_ = 0;
   bool toldInterruption_ = false;
 };

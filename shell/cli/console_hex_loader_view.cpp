@@ -1,6 +1,7 @@
 #include "shell/cli/console_hex_loader_view.h"
 
 #include "shell/cli/console_command_ui.h"
+#include "shell/cli/shown_name.h"
 
 namespace cli {
 
@@ -15,7 +16,12 @@ void ConsoleHexLoaderView::replaceListingLine(int k, const std::string& line) {
 }
 
 void ConsoleHexLoaderView::showMessage(const std::string& text) {
-  console_.line(ErrorLine(text));
+  // The loader names the file itself when it refuses what the name is ("x
+  // ist ein Ordner, keine HEX-Datei"); its other messages are about a line
+  // of the file, which the console names first, as a compiler would.
+  const std::string namedAs = path_ + " ist ";
+  const bool named = text.compare(0, namedAs.size(), namedAs) == 0;
+  console_.line(ErrorLine(ShownName(path_) + (named ? text.substr(path_.size()) : ": " + text)));
 }
 
 }  // namespace cli

@@ -1,7 +1,8 @@
 // The loader's view on the console: the file named on the command line
 // stands in for the dialog's answer, the listing is kept (the loader reads
 // its own lines back) but not printed, and a refused file's message is one
-// error line.
+// error line that names the file ("Fehler: kaputt.hex: Zeile 3: Prüfsumme
+// falsch").
 #pragma once
 
 #include <string>

@@ -31,10 +31,15 @@ std::vector<int> ConsoleProgressView::LoadedBytesPerPage(const isp::FlashImage& 
 }
 
 ConsoleProgressView::ConsoleProgressView(Console& console, std::vector<int> pageBytes, Clock clock)
-    : console_(console), pageBytes_(std::move(pageBytes)), clock_(std::move(clock)) {}
+    : console_(console), pageBytes_(std::move(pageBytes)), clock_(std::move(clock)) {
+  // An error box in the middle of a phase finishes the phase's bar (or its
+  // line in a log) first; the outcome that follows then draws nothing more.
+  console_.setBeforeLine([this] { endPhase(); });
+}
 
 ConsoleProgressView::~ConsoleProgressView() {
   endPhase();
+  console_.setBeforeLine({});
 }
 
 void ConsoleProgressView::setStatusText(const std::string& text) {

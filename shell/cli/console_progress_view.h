@@ -3,7 +3,9 @@
 // starts one (" ........" is "schreiben", any other is named by its text,
 // " prüfen " for instance), the progress bar counts its pages and bytes, and
 // the outcome ("  ok  " or " Fehler") ends it. On a terminal the bar is
-// redrawn in place; otherwise each phase gives one line when it ends.
+// redrawn in place; otherwise each phase gives one line when it ends. A
+// message in the middle of a phase (an error box) ends the phase first, so
+// each phase is finished once and its message stands after it.
 #pragma once
 
 #include <functional>

@@ -12,6 +12,7 @@
 #include "isp/hex_load_messages.h"
 #include "shell/cli/hex_file_problem.h"
 #include "shell/cli/interruption.h"
+#include "shell/cli/shown_name.h"
 
 namespace cli {
 namespace {
@@ -55,28 +56,29 @@ FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {
 
 std::string FileReplacement::prepare() {
   if (path_.empty()) return "\"\": kein Dateiname";
+  const std::string name = ShownName(path_);
   struct stat existing {};
   const bool exists = ::lstat(path_.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) {
     // ENOTDIR ("x/" after a file), ENAMETOOLONG, ELOOP, EACCES.
-    return errno == ENOTDIR && path_.back() == '/' ? path_ + ": kein Dateiname"
+    return errno == ENOTDIR && path_.back() == '/' ? name + ": kein Dateiname"
                                                    : FileProblem(path_, errno);
   }
   if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
-    return isp::NotAFileMessage(path_, isp::FileKindText(existing.st_mode));
+    return isp::NotAFileMessage(name, isp::FileKindText(existing.st_mode));
   }
   // "x/" names a folder's contents, never a file, even when nothing is there.
-  if (path_.back() == '/') return path_ + ": kein Dateiname";
+  if (path_.back() == '/') return name + ": kein Dateiname";
 
   const std::filesystem::path target(path_);
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   struct stat folderInfo {};
   if (::stat(folder.c_str(), &folderInfo) != 0) {
-    return errno == ENOENT ? path_ + ": den Ordner gibt es nicht" : FileProblem(path_, errno);
+    return errno == ENOENT ? name + ": den Ordner gibt es nicht" : FileProblem(path_, errno);
   }
   if (exists && StickyFolderRefuses(folderInfo, existing)) {
-    return path_ + ": gehört einem anderen Benutzer, und der Ordner erlaubt das Ersetzen nicht";
+    return name + ": gehört einem anderen Benutzer, und der Ordner erlaubt das Ersetzen nicht";
   }
 
   const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -90,7 +92,7 @@ std::string FileReplacement::prepare() {
     if (fd_ >= 0) RemoveOnSecondSignal(temporary_);
   }
   if (fd_ < 0) {
-    return errno == ENOENT ? path_ + ": den Ordner gibt es nicht" : FileProblem(path_, errno);
+    return errno == ENOENT ? name + ": den Ordner gibt es nicht" : FileProblem(path_, errno);
   }
 
   mode_t mode = 0;

@@ -13,6 +13,7 @@
 #include "shell/cli/console_hex_loader_view.h"
 #include "shell/cli/console_progress_view.h"
 #include "shell/cli/hex_file_problem.h"
+#include "shell/cli/shown_name.h"
 
 namespace cli {
 namespace {
@@ -33,7 +34,7 @@ bool LoadForCommand(BoardSession& session, const std::string& file) {
   char range[64];
   std::snprintf(range, sizeof range, ": %zu Bytes bis Adresse 0x%04X, %d Seiten",
                 image.loaded.count(), image.highestAddress, isp::PageCount(image));
-  session.console.line(file + range);
+  session.console.line(ShownName(file) + range);
   return true;
 }
 

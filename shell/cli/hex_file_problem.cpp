@@ -3,21 +3,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/cli/shown_name.h"
+
 namespace cli {
 
 std::string FileProblem(const std::string& file, int error) {
   // An empty argument ("$FILE" unset in a script) names no file at all.
   if (file.empty()) return "\"\": kein Dateiname";
+  const std::string name = ShownName(file);
   switch (error) {
     case ENOENT:
-      return file + ": die Datei gibt es nicht";
+      return name + ": die Datei gibt es nicht";
     case EACCES:
     case EPERM:
-      return file + ": keine Berechtigung";
+      return name + ": keine Berechtigung";
     case EISDIR:
-      return file + " ist ein Ordner";
+      return name + " ist ein Ordner";
     default:
-      return file + ": " + std::strerror(error);
+      return name + ": " + std::strerror(error);
   }
 }
 

@@ -5,7 +5,8 @@
 
 namespace cli {
 
-// "firmware.hex: die Datei gibt es nicht" and the like, from errno's value.
+// "firmware.hex: die Datei gibt es nicht" and the like, from errno's value;
+// the name as ShownName shows it.
 std::string FileProblem(const std::string& file, int error);
 
 }  // namespace cli

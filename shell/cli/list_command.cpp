@@ -9,6 +9,7 @@ int ListCommand(const ftdi::ChipListing& listing, Console& console) {
     console.line(ErrorLine(listing.problem));
     return 1;
   }
+  if (!listing.note.empty()) console.line(listing.note);
   if (listing.chips.empty()) {
     console.line("kein FT232R gefunden");
     return 0;

@@ -81,6 +81,7 @@ int MonitorCommand(const PortOptions& options, PortCommandContext& context) {
   CatchInterruptions();
   const PreparedPort prepared = PreparePort(options.comNumber);
   if (!prepared.note.empty()) console.line(prepared.note);
+  if (!prepared.hint.empty()) console.line(prepared.hint);
   PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);
   if (!session.open()) return kExitFailed;
   // A log says which line it heard; the text itself goes to stdout.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "ftdi/board_serial_port.h"
+#include "ftdi/open_hint.h"
 #include "serialline/com_port_table.h"
 #include "serialline/port_diagnosis.h"
 #include "shell/port_menu.h"
@@ -73,7 +74,7 @@ PreparedPort PreparePort(int named) {
   const PortLookup lookup = SystemPortLookup();
   const PortChoice choice = ChoosePort(named, lookup);
   ApplyPortChoice(choice);
-  PreparedPort prepared{choice.comNumber, {}, {}};
+  PreparedPort prepared{choice.comNumber, {}, {}, {}};
   // Asked for the virtual board and none answered: the port taken instead
   // is most likely not the one the user meant, so say which it is.
   if (VirtualBoardChosen() &&
@@ -81,6 +82,7 @@ PreparedPort PreparePort(int named) {
     prepared.note = std::string("kein virtuelles Board gefunden, daher COM") +
                     std::to_string(choice.comNumber) +
                     (choice.from == PortChoice::From::kSettings ? " aus TORVIK.ini" : "");
+    prepared.hint = ftdi::OpenHintLine({ftdi::OpenProblem::kNoVirtualBoard, {}});
   }
   if (choice.mapTo) {
     prepared.remap = [lookup, number = choice.comNumber] {

@@ -50,6 +50,9 @@ struct PreparedPort {
   std::function<void()> remap;
   // A line for the user when the port is not the one asked for; or empty.
   std::string note;
+  // With the note, when no virtual board answered: what to check, as a
+  // failed FT_Open says it.
+  std::string hint;
 };
 
 // ChoosePort over the system's lookup, applied.

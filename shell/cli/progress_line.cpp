@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shell/cli/shown_name.h"
+
 namespace cli {
 namespace {
 
-// Short enough that the whole line, at 256 pages and 32 KB, fits an
-// 80-column terminal: a line that wraps cannot be redrawn with \r.
-constexpr int kBarWidth = 20;
+// Short enough that the whole line, at 256 pages, 32 KB and minutes, fits
+// an 80-column terminal: a line that wraps cannot be redrawn with \r.
+constexpr int kBarWidth = 16;
+// The longest phase's name, "schreiben": the bars of a command's phases
+// start in the same column, one under the other.
+constexpr std::size_t kLabelWidth = 9;
 
 }  // namespace
 
@@ -19,13 +24,15 @@ std::string SecondsText(double seconds) {
 }
 
 std::string ProgressBarLine(const Progress& progress) {
-  const int filled = progress.maximum > 0
-                         ? std::clamp(progress.pages * kBarWidth / progress.maximum, 0, kBarWidth)
-                         : 0;
+  const int done = progress.maximum > 0 ? std::clamp(progress.pages, 0, progress.maximum) : 0;
+  const int filled = progress.maximum > 0 ? done * kBarWidth / progress.maximum : 0;
+  const int percent = progress.maximum > 0 ? done * 100 / progress.maximum : 0;
   char counts[96];
-  std::snprintf(counts, sizeof counts, "%4d/%d Seiten  %6d/%d Bytes", progress.pages,
-                progress.maximum, progress.bytes, progress.totalBytes);
-  return progress.label + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+  std::snprintf(counts, sizeof counts, "%3d %%  %3d/%d Seiten  %5d/%d Bytes", percent,
+                progress.pages, progress.maximum, progress.bytes, progress.totalBytes);
+  const std::size_t width = ShownWidth(progress.label);
+  const std::string padding(width < kLabelWidth ? kLabelWidth - width : 0, ' ');
+  return progress.label + padding + " [" + std::string(static_cast<std::size_t>(filled), '#') +
          std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " + counts + "  " +
          SecondsText(progress.seconds);
 }

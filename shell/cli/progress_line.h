@@ -15,7 +15,8 @@ struct Progress {
   double seconds = 0;
 };
 
-// "schreiben [#########...........]  12/40 Seiten   1536/5000 Bytes  3,1 s"
+// "schreiben [####............]  30 %   12/40 Seiten   1536/5000 Bytes  3,1 s",
+// the bar of every phase ("prüfen", "lesen") in the same column.
 std::string ProgressBarLine(const Progress& progress);
 // "schreiben: 40/40 Seiten, 5000 Bytes, 3,1 s"
 std::string ProgressDoneLine(const Progress& progress);

@@ -10,6 +10,7 @@
 #include "shell/cli/console_progress_view.h"
 #include "shell/cli/file_replace.h"
 #include "shell/cli/interruption.h"
+#include "shell/cli/shown_name.h"
 
 namespace cli {
 
@@ -44,7 +45,7 @@ int ReadCommand(BoardSession& session, const std::string& file) {
     std::snprintf(range, sizeof range, ": 0x0000 bis 0x%04zX geschrieben, dahinter nur 0xFF",
                   used - 1);
   }
-  session.console.line(file + range);
+  session.console.line(ShownName(file) + range);
   session.console.line("Lesen: ok");
   return 0;
 }

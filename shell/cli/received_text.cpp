@@ -12,6 +12,14 @@ std::string ConsoleText(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
+std::string ReceivedText::add(const std::vector<std::uint8_t>& bytes) {
+  std::u32string characters;
+  for (std::uint8_t b : bytes) lineEnds_.feed(b, characters);
+  std::string text;
+  for (char32_t c : characters) text += LocaleText(c);
+  return text;
+}
+
 std::string ByteNumbers::add(const std::vector<std::uint8_t>& bytes) {
   std::string text;
   for (std::uint8_t b : bytes) {

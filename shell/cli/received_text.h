@@ -9,9 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "shell/terminal/console_line_ends.h"
+
 namespace cli {
 
+// monitor's text: CR and LF as they came.
 std::string ConsoleText(const std::vector<std::uint8_t>& bytes);
+
+// terminal's text: every line end a new line (see ConsoleLineEnds), or with
+// `raw` CR and LF as they came. A pair split between two calls still counts
+// once.
+class ReceivedText {
+ public:
+  explicit ReceivedText(bool raw) : lineEnds_(!raw) {}
+  std::string add(const std::vector<std::uint8_t>& bytes);
+
+ private:
+  shell::ConsoleLineEnds lineEnds_;
+};
 
 // The numbers as "Bytes empfangen" shows them: each followed by a space, a
 // line ended once it passes 40 characters.

@@ -5,6 +5,7 @@
 
 #include "ftdi/chip_list.h"
 #include "ftdi/driver_choice.h"
+#include "ftdi/open_hint.h"
 #include "isp/programmer.h"
 #include "isp/target_reset.h"
 #include "shell/cli/board_commands.h"
@@ -35,13 +36,15 @@ std::string UsageText() {
          "  info              Signatur, Fuses und Lock-Bits des ATmega32 zeigen\n"
          "  list              die angeschlossenen FT232R mit Seriennummer zeigen\n"
          "  terminal [COMn]   ein Terminal am COM-Port, wie der Tab \"Terminal\";\n"
-         "                    Beenden mit Strg+]\n"
+         "                    Beenden mit Strg+] oder Strg+A, dann Strg+Q\n"
          "  monitor [COMn]    zeigen, was am COM-Port ankommt, für Skripte\n"
          "\n"
          "Ohne COMn nehmen terminal und monitor den Port des Boards (mit\n"
          "TORVIK_FTDI=virtual den des virtuellen Boards), sonst den aus TORVIK.ini,\n"
          "sonst COM1.\n"
          "  --baud N           die Baudrate (sonst 9600)\n"
+         "  --raw              terminal: CR und LF so zeigen, wie sie kommen,\n"
+         "                     nicht jedes Zeilenende als neue Zeile\n"
          "  --for SEKUNDEN     monitor: so lange zuhören (sonst 10)\n"
          "  --expect TEXT      monitor: auf diesen Text warten (mehrmals: in dieser Folge)\n"
          "  --send TEXT        monitor: den Text und 13 senden, wie Enter im Tab\n"
@@ -62,6 +65,11 @@ std::string UsageText() {
 }
 
 namespace {
+
+// What to check when the driver's open failed, in its own reason's words.
+std::function<std::string()> OpenHintOf(const ftdi::FtdiDriver& driver) {
+  return [&driver] { return ftdi::OpenHintLine(driver.lastOpenFailure()); };
+}
 
 int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
   switch (invocation.command) {
@@ -102,7 +110,7 @@ int RunPortCommand(const Invocation& invocation, Console& console) {
   auto reset = [&console](const std::function<void()>& whileHeld) {
     const auto chosen = ftdi::FtdiDriverFromEnvironment();
     InterruptibleDriver driver(*chosen);
-    ConsoleCommandUi ui(console);
+    ConsoleCommandUi ui(console, OpenHintOf(driver));
     shell::ServaWaits waits;
     isp::Programmer programmer(driver, ui, waits);
     return isp::ResetTarget(programmer, whileHeld);
@@ -141,7 +149,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   const auto chosen = ftdi::FtdiDriverFromEnvironment();
   CatchInterruptions();
   InterruptibleDriver driver(*chosen);
-  ConsoleCommandUi ui(console);
+  ConsoleCommandUi ui(console, OpenHintOf(driver));
   shell::ServaWaits waits;
   isp::Programmer programmer(driver, ui, waits);
   BoardSession session{programmer, ui, console};

@@ -1,5 +1,6 @@
 // torvik terminal: keys out as the tab's "Text senden" sends them, received
-// bytes shown as text, until Ctrl+] (or the end of input, or a signal).
+// bytes shown as text, until Ctrl+] or Ctrl+A Ctrl+Q (or the end of input,
+// or a signal).
 #include <poll.h>
 #include <unistd.h>
 
@@ -27,6 +28,9 @@ constexpr int kPollMs = 20;
 // terminal sends the bytes of one key's sequence together.
 constexpr int kEscapeWaitMs = 50;
 
+// Both ways out, in the first line's words.
+constexpr char kLeaveKeysText[] = "Beenden mit Strg+] oder Strg+A, dann Strg+Q";
+
 }  // namespace
 
 int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
@@ -40,6 +44,7 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
   UseEnvironmentLocale();
   const PreparedPort prepared = PreparePort(options.comNumber);
   if (!prepared.note.empty()) console.line(prepared.note);
+  if (!prepared.hint.empty()) console.line(prepared.hint);
   PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);
   if (!session.open()) return kExitFailed;
   // A stop signal ends the loop at its next turn; the keyboard's settings
@@ -52,11 +57,13 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
   }
   // Said once every key already goes to the board, so that nothing typed
   // after it is edited or echoed by the terminal instead.
-  console.line(PortLine(session, options.baud) + ". Beenden mit Strg+]");
+  console.line(PortLine(session, options.baud) + ". " + kLeaveKeysText);
   OutputSink output(context.outputFd);
+  ReceivedText text(options.raw);
   LocaleDecoder decoder;
   KeyDecoder keys;
   int status = kExitOk;
+  bool left = false;
   for (;;) {
     if (InterruptionRequested()) {
       status = InterruptedExitStatus();
@@ -82,11 +89,14 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
       keys.quiet(typed);
     }
     for (std::uint8_t code : typed.codes) session.send(code);
-    if (typed.leave) break;
+    if (typed.leave) {
+      left = true;
+      break;
+    }
 
     std::vector<std::uint8_t> received;
     session.receive(received);
-    if (!received.empty() && !output.write(ConsoleText(received))) {
+    if (!received.empty() && !output.write(text.add(received))) {
       status = kExitFailed;
       break;
     }
@@ -101,6 +111,9 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
   }
   // The board's text may have ended mid-line; the shell's prompt should not.
   output.write("\n");
+  // Said after the keyboard is the shell's again, so that it is the last
+  // line before the prompt.
+  if (left && status == kExitOk) console.line("Terminal beendet");
   return status;
 }
 

@@ -14,7 +14,20 @@ constexpr char32_t kDelete = 0x7F;
 
 void KeyDecoder::plain(char32_t character, TypedKeys& out) {
   if (out.leave) return;
-  if (character == kLeaveKey) {
+  if (afterCommandKey_) {
+    afterCommandKey_ = false;
+    if (character == kLeaveAfterCommand) {
+      out.leave = true;
+      return;
+    }
+    // Ctrl+A twice is one Ctrl+A for the board; before any other key it
+    // goes out too, and the key after it as it would alone.
+    out.codes.push_back(static_cast<std::uint8_t>(kCommandKey));
+    if (character == kCommandKey) return;
+  }
+  if (character == kCommandKey) {
+    afterCommandKey_ = true;
+  } else if (character == kLeaveKey) {
     out.leave = true;
   } else if (character == kEscape) {
     state_ = State::kEscape;

@@ -9,12 +9,18 @@
 
 namespace cli {
 
-// Ctrl+], the key that leaves, as telnet's escape character.
+// Ctrl+], the key that leaves, as telnet's escape character. Not every
+// keyboard layout gives it a key a terminal turns into 0x1D (on a German one
+// "]" itself needs AltGr), so Ctrl+A then Ctrl+Q leaves too, as serial
+// terminals commonly do: Ctrl+A is held until the next key, and Ctrl+A twice
+// sends one 1.
 inline constexpr char32_t kLeaveKey = 0x1D;
+inline constexpr char32_t kCommandKey = 0x01;         // Ctrl+A
+inline constexpr char32_t kLeaveAfterCommand = 0x11;  // Ctrl+Q
 
 struct TypedKeys {
   std::vector<std::uint8_t> codes;  // to send, in order
-  bool leave = false;               // Ctrl+] was typed; what follows it is not sent
+  bool leave = false;               // a way out was typed; what follows it is not sent
 };
 
 class KeyDecoder {
@@ -25,12 +31,15 @@ class KeyDecoder {
   // followed was the Escape key itself.
   void quiet(TypedKeys& out);
   bool waitingAfterEscape() const { return state_ == State::kEscape; }
+  // Ctrl+A came, and the key after it decides what it means.
+  bool waitingAfterCommandKey() const { return afterCommandKey_; }
 
  private:
   enum class State { kPlain, kEscape, kControlSequence, kSingleShift };
   void plain(char32_t character, TypedKeys& out);
 
   State state_ = State::kPlain;
+  bool afterCommandKey_ = false;
 };
 
 }  // namespace cli

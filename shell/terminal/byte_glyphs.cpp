@@ -51,6 +51,14 @@ char32_t ConsoleCharacterForByte(std::uint8_t code) {
   return glyph;
 }
 
+char32_t ConsoleCharacterInLine(char32_t character) {
+  if (character < 0x20 || character == 0x7F) {
+    return GlyphForByte(static_cast<std::uint8_t>(character));
+  }
+  if (character >= 0x80 && character < 0xA0) return 0xFFFD;
+  return character;
+}
+
 std::optional<std::uint8_t> ByteForGlyph(char16_t glyph) {
   if (glyph >= kControlPictures && glyph < kControlPictures + 0x20) {
     return static_cast<std::uint8_t>(glyph - kControlPictures);

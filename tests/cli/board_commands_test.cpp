@@ -23,10 +23,10 @@ TEST_F(BoardCommands, FlashProgramsTheBoardWithoutADisplay) {
 TEST_F(BoardCommands, OnATerminalTheBarCountsPagesAndBytes) {
   const ToolRun run = torvik({"flash", firmware_}, true);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("\rschreiben [####################]  241/241 Seiten      40/40 Bytes"),
+  EXPECT_NE(run.err.find("\rschreiben [################] 100 %  241/241 Seiten     40/40 Bytes"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("\rprüfen ["), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\rprüfen    ["), std::string::npos) << "under the first: " << run.err;
   EXPECT_TRUE(HasLine(run.err, "Flash: ok")) << run.err;
 }
 
@@ -159,7 +159,7 @@ TEST_F(BoardCommands, FailuresSayWhyAndLeaveTheBoardAlone) {
     std::string line;
   };
   const std::vector<Row> rows = {
-      {"RefusedFile", {"flash", refused}, 1, "Fehler: Zeile 2: Prüfsumme falsch"},
+      {"RefusedFile", {"flash", refused}, 1, "Fehler: " + refused + ": Zeile 2: Prüfsumme falsch"},
       {"MissingFile",
        {"flash", file("none.hex").string()},
        1,
@@ -314,7 +314,7 @@ TEST_F(BoardCommands, CtrlCStopsTheCommandAndLetsTheBoardGo) {
   ASSERT_EQ(torvik({"flash", firmware_}).status, 0);
   const std::string earlier = write("saved.hex", ":00000001FF\n");
 
-  const ToolRun run = torvik({"read", earlier}, true, "lesen [");
+  const ToolRun run = torvik({"read", earlier}, true, "lesen     [");
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_TRUE(HasLine(run.err, "Fehler: abgebrochen")) << run.err;
   EXPECT_TRUE(HasLine(run.err, "Lesen: Fehler")) << run.err;

@@ -75,6 +75,8 @@ TEST(ParseCommandLine, ReadsThePortCommands) {
   EXPECT_EQ(cli::ParseCommandLine({"terminal", "COM3"}).invocation->command, Command::kTerminal);
   EXPECT_EQ(port({"terminal", "COM3", "--baud", "19200"}).comNumber, 3);
   EXPECT_EQ(port({"terminal", "--baud=1200", "COM999"}).baud, 1200u);
+  EXPECT_FALSE(plain.raw) << "line ends become new lines";
+  EXPECT_TRUE(port({"terminal", "--raw"}).raw);
 
   const cli::PortOptions full =
       port({"monitor", "COM12", "--for", "2,5", "--expect", "Hallo", "--send", "-v",
@@ -123,6 +125,8 @@ TEST(ParseCommandLine, TellsWhatIsWrong) {
       {{"monitor", "--for", "1.2.3"}, "--for: keine Sekundenzahl: 1.2.3"},
       {{"monitor", "--expect", ""}, "--expect: der Text fehlt"},
       {{"monitor", "--reset=1"}, "--reset: ohne Wert"},
+      {{"monitor", "--raw"}, "monitor: --raw gibt es nur für terminal"},
+      {{"terminal", "--raw=1"}, "--raw: ohne Wert"},
   };
   for (const auto& [args, error] : rows) {
     const cli::ParsedCommandLine parsed = cli::ParseCommandLine(args);

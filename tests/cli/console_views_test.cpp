@@ -46,11 +46,11 @@ TEST(ConsoleProgressView, ALogGetsOneLinePerPhase) {
 
 TEST(ConsoleProgressView, ATerminalGetsTheBarRedrawnInPlace) {
   const std::string shown = UploadOf(true);
-  EXPECT_NE(shown.find("\rschreiben [#############.......]    2/3 Seiten     256/300 "
+  EXPECT_NE(shown.find("\rschreiben [##########......]  66 %    2/3 Seiten    256/300 "
                        "Bytes  1,0 s\033[K"),
             std::string::npos)
       << shown;
-  EXPECT_NE(shown.find("\rprüfen [####################]    3/3 Seiten     300/300 Bytes  "
+  EXPECT_NE(shown.find("\rprüfen    [################] 100 %    3/3 Seiten    300/300 Bytes  "
                        "0,3 s\033[K\n"),
             std::string::npos)
       << shown;

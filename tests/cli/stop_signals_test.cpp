@@ -64,7 +64,7 @@ TEST_F(StopSignals, EachStopSignalLetsTheTargetGoAndEndsWith128PlusItsNumber) {
                          Row{"SIGHUP", SIGHUP, 129}, Row{"SIGQUIT", SIGQUIT, 131}}) {
     ToolOptions options;
     options.onTerminal = true;
-    options.signals = {{"lesen [", row.signal}};
+    options.signals = {{"lesen     [", row.signal}};
     const ToolRun run = torvik({"read", earlier_}, options);
     EXPECT_EQ(run.status, row.status) << row.name << ": " << run.err;
     EXPECT_TRUE(HasLine(run.err, "Fehler: abgebrochen")) << row.name << ": " << run.err;
@@ -79,7 +79,7 @@ TEST_F(StopSignals, EachStopSignalLetsTheTargetGoAndEndsWith128PlusItsNumber) {
 TEST_F(StopSignals, ARepeatedHangupStillLetsTheTargetGo) {
   ToolOptions options;
   options.onTerminal = true;
-  options.signals = {{"lesen [", SIGHUP}, {"Fehler: abgebrochen", SIGHUP}};
+  options.signals = {{"lesen     [", SIGHUP}, {"Fehler: abgebrochen", SIGHUP}};
   const ToolRun run = torvik({"read", earlier_}, options);
   EXPECT_EQ(run.status, 129) << run.err;
   expectEarlierFileAlone("SIGHUP twice");
@@ -90,7 +90,7 @@ TEST_F(StopSignals, ASecondCtrlCEndsAtOnceAndLeavesNoTemporaryFile) {
   ToolOptions options;
   options.onTerminal = true;
   // The second comes while the first one's release steps run.
-  options.signals = {{"lesen [", SIGINT}, {"Fehler: abgebrochen", SIGINT}};
+  options.signals = {{"lesen     [", SIGINT}, {"Fehler: abgebrochen", SIGINT}};
   const ToolRun run = torvik({"read", earlier_}, options);
   EXPECT_EQ(run.killedBy, SIGINT) << run.status << ": " << run.err;
   expectEarlierFileAlone("SIGINT twice");

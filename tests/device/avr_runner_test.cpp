@@ -148,8 +148,8 @@ TEST_F(DemoFirmwareRun, AFloodFromTheTerminalIsDroppedBeyondOneSecondOfTheLineAn
   testing::internal::CaptureStderr();
   runner.reset();
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find(std::to_string(dropped) + " bytes"), std::string::npos) << said;
-  EXPECT_NE(said.find("bytes from the terminal were dropped"), std::string::npos) << said;
+  EXPECT_NE(said.find(std::to_string(dropped) + " Bytes"), std::string::npos) << said;
+  EXPECT_NE(said.find("Bytes vom Terminal verworfen"), std::string::npos) << said;
 }
 
 // A rate pair the table of standard rates offers next to 9600 in either
@@ -281,7 +281,7 @@ TEST_F(DemoFirmwareRun, StrayPointersOfAProgramLeaveTheDeviceRunning) {
               flash.begin() + static_cast<std::ptrdiff_t>(stray.code.size()));
     runner.start(flash, 8000000);
     if (stray.crashes) {
-      EXPECT_TRUE(stderrWatch.waitFor("the program crashed"));
+      EXPECT_TRUE(stderrWatch.waitFor("abgestürzt"));
     } else {
       EXPECT_EQ(terminal.readByte(kDeadline), 'K');
     }

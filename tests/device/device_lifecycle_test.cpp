@@ -97,9 +97,9 @@ TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameBoardFolderRefusesToStart) {
   EXPECT_FALSE(second.started());
   EXPECT_NE(WEXITSTATUS(second.stop()), 0);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("another virtual-board or a program on the libusb stand-in already uses the "
-                      "board in " +
-                      nvm_.path().string()),
+  EXPECT_NE(said.find("ein anderes virtual-board oder ein Programm am libusb-Ersatz benutzt das "
+                      "Board in " +
+                      nvm_.path().string() + " schon"),
             std::string::npos)
       << said;
   EXPECT_FALSE(std::filesystem::exists(otherRuntime.path() / "torvik" / "virtual-board.sock"));

@@ -197,12 +197,10 @@ TEST_F(RemoteDriverTest, ASocketFolderOthersCanEnterIsNotTrusted) {
   ::chmod(socketPath().parent_path().c_str(), 0777);
   ftdi::remote::RemoteFtdiDriver driver(socketPath());
   FtHandle handle = nullptr;
-  testing::internal::CaptureStderr();
   EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
-  EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("0700"), std::string::npos);
-  EXPECT_EQ(said.find("0700"), said.rfind("0700")) << "said once, not at every open";
+  // The driver says why to whoever shows the failure (ftdi/open_hint.h).
+  EXPECT_EQ(driver.lastOpenFailure().problem, ftdi::OpenProblem::kUnsafeSocketFolder);
+  EXPECT_NE(driver.lastOpenFailure().detail.find("0700"), std::string::npos);
   EXPECT_TRUE(device.board().calls().empty());
 }
 

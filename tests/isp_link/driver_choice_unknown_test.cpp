@@ -1,11 +1,13 @@
-// TORVIK_FTDI names a driver that does not exist: the first open says so
-// once on stderr and fails; nothing falls back to a real chip.
+// TORVIK_FTDI names a driver that does not exist: every open fails, and the
+// driver names the value for the line that tells the user; nothing falls
+// back to a real chip.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ftdi/driver_choice.h"
 #include "ftdi/ftdi_driver.h"
 #include "isp/d2xx_unit.h"
 #include "isp/isp_link.h"
@@ -22,7 +24,7 @@ TEST(UnknownDriverChoice, FailsEveryTransferAndNamesTheValueOnce) {
   session.link().exchangeByte(0xAC);
   std::string said = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(said, "TORVIK_FTDI=serial-cable is not a known driver (use libftdi or virtual)\n");
+  EXPECT_EQ(said, "") << "the command or the window says it, after the box";
   const auto& boxes = session.window().errorBoxes;
   ASSERT_EQ(boxes.size(), 11u);
   EXPECT_EQ(boxes[0], "FT_Open - Other error ...");
@@ -31,6 +33,12 @@ TEST(UnknownDriverChoice, FailsEveryTransferAndNamesTheValueOnce) {
   EXPECT_EQ(boxes[9], "FT_Read - Invalid handle...");
   EXPECT_EQ(session.unit().deviceHandle(), nullptr);
   EXPECT_EQ(session.link().readBackByte(), 0);
+
+  const auto driver = ftdi::ChooseFtdiDriver("serial-cable");
+  ftdi::FtHandle handle = nullptr;
+  EXPECT_EQ(driver->open(0, &handle), ftdi::FT_OTHER_ERROR);
+  EXPECT_EQ(driver->lastOpenFailure().problem, ftdi::OpenProblem::kUnknownDriver);
+  EXPECT_EQ(driver->lastOpenFailure().detail, "serial-cable");
 }
 
 }  // namespace

@@ -34,13 +34,14 @@ struct Said {
 };
 
 constexpr Said kSaid[] = {
-    {OddFile::kFolder, "TORVIK.ini ist ein Ordner", " is a folder", "fuses.txt is a folder"},
-    {OddFile::kFifo, "TORVIK.ini ist eine FIFO", " is a FIFO", "fuses.txt is a FIFO"},
-    {OddFile::kSymlinkToFile, "", " holds 20 bytes", "fuses.txt is not a fuse file"},
-    {OddFile::kSymlinkToZero, "TORVIK.ini ist ein Gerät", " is a device", "fuses.txt is a device"},
-    {OddFile::kEmpty, "", " holds 0 bytes", "fuses.txt is not a fuse file"},
-    {OddFile::kSparse2G, "", " holds 2147483648 bytes", "fuses.txt is not a fuse file"},
-    {OddFile::kDevice, "TORVIK.ini ist ein Gerät", " is a device", "fuses.txt is a device"},
+    {OddFile::kFolder, "TORVIK.ini ist ein Ordner", " ist ein Ordner", "fuses.txt ist ein Ordner"},
+    {OddFile::kFifo, "TORVIK.ini ist eine FIFO", " ist eine FIFO", "fuses.txt ist eine FIFO"},
+    {OddFile::kSymlinkToFile, "", " hat 20 Bytes", "fuses.txt ist keine Fuse-Datei"},
+    {OddFile::kSymlinkToZero, "TORVIK.ini ist ein Gerät", " ist ein Gerät",
+     "fuses.txt ist ein Gerät"},
+    {OddFile::kEmpty, "", " hat 0 Bytes", "fuses.txt ist keine Fuse-Datei"},
+    {OddFile::kSparse2G, "", " hat 2147483648 Bytes", "fuses.txt ist keine Fuse-Datei"},
+    {OddFile::kDevice, "TORVIK.ini ist ein Gerät", " ist ein Gerät", "fuses.txt ist ein Gerät"},
 };
 
 bool IsRegularFile(const fs::path& path) {
@@ -124,7 +125,7 @@ TEST(OddFiles, BoardStateFilesReadAsFactoryWithAWordAndAreReplacedAtTheNextSave)
       ExpectTargetUntouched(file, row.kind);
       if (row.kind == OddFile::kFolder) {
         EXPECT_TRUE(fs::is_directory(file));
-        EXPECT_NE(saidAtSave.find("cannot write " + file.string()), std::string::npos)
+        EXPECT_NE(saidAtSave.find(file.string() + " lässt sich nicht schreiben"), std::string::npos)
             << saidAtSave;
         continue;
       }

@@ -36,6 +36,9 @@ class PluggableDriver final : public ftdi::FtdiDriver {
   std::uint32_t synchronousWriteLimit() const override {
     return board_ != nullptr ? board_->synchronousWriteLimit() : unplugged_.synchronousWriteLimit();
   }
+  ftdi::OpenFailure lastOpenFailure() const override {
+    return board_ != nullptr ? board_->lastOpenFailure() : unplugged_.lastOpenFailure();
+  }
 
  private:
   ftdi::FtdiDriver& active() { return board_ != nullptr ? *board_ : unplugged_; }

@@ -60,8 +60,8 @@ TEST_F(BoardLockOnClaim, AClaimedChipKeepsADeviceProcessFromTheFolderUntilReleas
   EXPECT_FALSE(refused.started());
   refused.stop();
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("a program on the libusb stand-in already uses the board in " +
-                      board_.path().string()),
+  EXPECT_NE(said.find("ein Programm am libusb-Ersatz benutzt das Board in " +
+                      board_.path().string() + " schon"),
             std::string::npos)
       << said;
 

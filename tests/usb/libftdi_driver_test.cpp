@@ -192,7 +192,7 @@ struct OpenFaultCase {
   bool accessDenied;
   bool busy;
   ftdi::FtStatus status;
-  const char* told;  // on stderr, so the user knows what to do
+  ftdi::OpenProblem why;  // for the line that tells the user what to check
 };
 
 class LibftdiOpenFault : public ::testing::TestWithParam<OpenFaultCase> {};
@@ -208,9 +208,9 @@ TEST_P(LibftdiOpenFault, OpenFailsSaysWhyAndLeavesTheChipToFtdiSio) {
   ftdi::FtHandle handle = reinterpret_cast<ftdi::FtHandle>(0x1);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(driver->open(0, &handle), c.status);
-  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the driver itself says nothing";
   EXPECT_EQ(handle, nullptr);
-  EXPECT_NE(told.find(c.told), std::string::npos) << told;
+  EXPECT_EQ(driver->lastOpenFailure().problem, c.why);
   if (c.noChip) return;
   EXPECT_TRUE(bus.chip().kernelDriverBound());
 
@@ -223,13 +223,12 @@ TEST_P(LibftdiOpenFault, OpenFailsSaysWhyAndLeavesTheChipToFtdiSio) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LibftdiOpenFault,
-    ::testing::Values(OpenFaultCase{"NoChip", true, false, false, ftdi::FT_DEVICE_NOT_FOUND, ""},
+    ::testing::Values(OpenFaultCase{"NoChip", true, false, false, ftdi::FT_DEVICE_NOT_FOUND,
+                                    ftdi::OpenProblem::kNoChip},
                       OpenFaultCase{"NoPermission", false, true, false, ftdi::FT_DEVICE_NOT_OPENED,
-                                    "60-torvik-ftdi.rules"},
-                      OpenFaultCase{"NoPermissionGroup", false, true, false,
-                                    ftdi::FT_DEVICE_NOT_OPENED, "plugdev"},
+                                    ftdi::OpenProblem::kNoPermission},
                       OpenFaultCase{"Busy", false, false, true, ftdi::FT_DEVICE_NOT_OPENED,
-                                    "another program"}),
+                                    ftdi::OpenProblem::kHeldElsewhere}),
     [](const ::testing::TestParamInfo<OpenFaultCase>& info) {
       return std::string(info.param.caption);
     });
@@ -304,9 +303,9 @@ TEST(LibftdiDriverOnEmulatedChip, ASerialNumberPicksItsChip) {
   EXPECT_EQ(driver->close(handle), ftdi::FT_OK);
 
   auto missing = ftdi::MakeLibftdiDriver("VB000009");
-  ::testing::internal::CaptureStderr();
   EXPECT_EQ(missing->open(0, &handle), ftdi::FT_DEVICE_NOT_FOUND);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("VB000009"), std::string::npos);
+  EXPECT_EQ(missing->lastOpenFailure().problem, ftdi::OpenProblem::kNoChipWithSerial);
+  EXPECT_EQ(missing->lastOpenFailure().detail, "VB000009");
   EXPECT_EQ(bus.chip(0).kernelDetaches() + bus.chip(1).kernelDetaches(), 1);
 }
 

@@ -139,7 +139,7 @@ TEST(Nvm, AFolderThatCannotBeMadeLeavesAWorkingBoard) {
   testing::internal::CaptureStderr();
   VirtualBoard board(root.path() / "file" / "board");
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("cannot"), std::string::npos);
+  EXPECT_NE(said.find("lässt sich nicht anlegen"), std::string::npos) << said;
   BoardHost host(board);
   ASSERT_TRUE(host.enterProgramming());
   testing::internal::CaptureStderr();

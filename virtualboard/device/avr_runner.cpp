@@ -243,8 +243,8 @@ struct AvrRunner::Core {
       int state = avr_run(avr);
       if (state == cpu_Crashed) {
         std::fprintf(stderr,
-                     "virtual board: the program crashed at byte address 0x%04X; the chip "
-                     "sits still until the next reset\n",
+                     "virtuelles Board: das Programm ist bei Byte-Adresse 0x%04X abgestürzt; "
+                     "der Chip steht bis zum nächsten Reset still\n",
                      static_cast<unsigned>(avr->pc));
         return false;
       }
@@ -285,8 +285,8 @@ AvrRunner::~AvrRunner() {
   thread_.join();
   if (const std::uint64_t dropped = droppedInput_) {
     std::fprintf(stderr,
-                 "virtual board: %llu bytes from the terminal were dropped: they came faster "
-                 "than the line carries them, more than one second ahead\n",
+                 "virtuelles Board: %llu Bytes vom Terminal verworfen: sie kamen schneller, "
+                 "als die Leitung sie trägt, mehr als eine Sekunde voraus\n",
                  static_cast<unsigned long long>(dropped));
   }
 }
@@ -361,7 +361,7 @@ void AvrRunner::loop() {
           if (fresh->create(job->flash, job->eeprom, job->clockHz)) {
             core = std::move(fresh);
           } else {
-            std::fputs("virtual board: simavr has no ATmega32 core\n", stderr);
+            std::fputs("virtuelles Board: simavr hat keinen ATmega32-Kern\n", stderr);
           }
         }
         running_ = job != nullptr;

@@ -75,11 +75,11 @@ bool DriverServer::listen(const std::filesystem::path& socketPath, std::string* 
   if (!ftdi::remote::PrepareSocketFolder(socketPath.parent_path(), error)) return false;
   sockaddr_un address;
   if (!MakeAddress(socketPath, &address)) {
-    *error = socketPath.string() + ": path too long for a socket";
+    *error = socketPath.string() + ": der Pfad ist für einen Socket zu lang";
     return false;
   }
   if (SomeoneAnswers(address)) {
-    *error = "another virtual board is already running on " + socketPath.string();
+    *error = "auf " + socketPath.string() + " läuft schon ein virtuelles Board";
     return false;
   }
   ::unlink(socketPath.c_str());  // a socket left by a device that was killed

@@ -23,19 +23,19 @@ bool FolderLock::take(const std::filesystem::path& folder, std::string* error) {
   struct stat info {};
   // Looked at first: opening a device node someone put there could act on it.
   if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    *error = path.string() + " is not a regular file; remove it";
+    *error = path.string() + " ist keine gewöhnliche Datei; bitte entfernen";
     return false;
   }
   // Not through a symlink, and not blocking on a FIFO someone put there.
   const int fd =
       ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) {
-    *error = "cannot open " + path.string() + ": " + std::strerror(errno);
+    *error = path.string() + " lässt sich nicht öffnen: " + std::strerror(errno);
     return false;
   }
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    *error = path.string() + " is not a regular file; remove it";
+    *error = path.string() + " ist keine gewöhnliche Datei; bitte entfernen";
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -43,10 +43,11 @@ bool FolderLock::take(const std::filesystem::path& folder, std::string* error) {
     ::close(fd);
     heldElsewhere_ = failure == EWOULDBLOCK;
     *error = heldElsewhere_
-                 ? "another virtual-board or a program on the libusb stand-in already uses the "
-                   "board in " +
-                       folder.string() + " (it holds " + path.string() + "); stop that one first"
-                 : "cannot lock " + path.string() + ": " + std::strerror(failure);
+                 ? "ein anderes virtual-board oder ein Programm am libusb-Ersatz benutzt das "
+                   "Board in " +
+                       folder.string() + " schon (es hält " + path.string() +
+                       "); erst dieses beenden"
+                 : path.string() + " lässt sich nicht sperren: " + std::strerror(failure);
     return false;
   }
   fd_ = fd;

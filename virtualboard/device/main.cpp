@@ -35,7 +35,7 @@ int Fail(const std::string& what) {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void StopWhileStarting(int) {
-  static constexpr char kSaid[] = "virtual-board: stopped while starting\n";
+  static constexpr char kSaid[] = "virtual-board: beim Start angehalten\n";
   (void)!::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
   ::_exit(0);
 }
@@ -51,11 +51,13 @@ int main(int argc, char** argv) {
     pace = vboard::device::Pace::kUnpaced;
   } else if (argc > 1) {
     std::fprintf(stderr,
-                 "usage: %s [--unpaced]\n"
-                 "  Flash and fuses live in $TORVIK_VIRTUAL_BOARD (default: the user's state\n"
-                 "  folder); the board tool finds the device with TORVIK_FTDI=virtual.\n"
-                 "  --unpaced: the program runs as fast as the host allows, not at its\n"
-                 "  clock's real pace (its line and timers still count its cycles).\n",
+                 "Aufruf: %s [--unpaced]\n"
+                 "  Flash, EEPROM und Fuses liegen in $TORVIK_VIRTUAL_BOARD (sonst in\n"
+                 "  ${XDG_STATE_HOME:-~/.local/state}/torvik/virtual-board); torvik findet\n"
+                 "  das Board mit TORVIK_FTDI=virtual. Die erste Zeile auf stdout nennt\n"
+                 "  seinen seriellen Port (COM port: /dev/pts/N).\n"
+                 "  --unpaced: das Programm läuft so schnell, wie der Rechner kann, nicht im\n"
+                 "  Takt seines Quarzes (Leitung und Timer zählen weiter seine Takte).\n",
                  argv[0]);
     return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
   }
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
 
   std::printf("COM port: %s\n", port.slavePath().c_str());
   std::fflush(stdout);
-  std::fprintf(stderr, "virtual-board: board in %s, serving on %s\n", nvmFolder.c_str(),
+  std::fprintf(stderr, "virtual-board: Board in %s, Socket %s\n", nvmFolder.c_str(),
                socketPath.c_str());
 
   const bool served = server.serveUntil(signalFd, &error);

@@ -22,7 +22,7 @@ PtyPort::~PtyPort() {
 bool PtyPort::open(std::string* error) {
   masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) {
-    *error = std::string("pseudo-terminal: ") + std::strerror(errno);
+    *error = std::string("Pseudo-Terminal: ") + std::strerror(errno);
     return false;
   }
   char name[128];
