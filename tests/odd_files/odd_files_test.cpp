@@ -36,8 +36,10 @@ struct Said {
 constexpr Said kSaid[] = {
     {OddFile::kFolder, "TORVIK.ini ist ein Ordner", " is a folder", "fuses.txt is a folder"},
     {OddFile::kFifo, "TORVIK.ini ist eine FIFO", " is a FIFO", "fuses.txt is a FIFO"},
-    {OddFile::kSymlinkToFile, "", " holds 20 bytes", "fuses.txt is not a fuse file"},
-    {OddFile::kSymlinkToZero, "TORVIK.ini ist ein Gerät", " is a device", "fuses.txt is a device"},
+    {OddFile::kSymlinkToFile, "", " ist ein symbolischer Link",
+     "fuses.txt ist ein symbolischer Link"},
+    {OddFile::kSymlinkToZero, "TORVIK.ini ist ein Gerät", " ist ein symbolischer Link",
+     "fuses.txt ist ein symbolischer Link"},
     {OddFile::kEmpty, "", " holds 0 bytes", "fuses.txt is not a fuse file"},
     {OddFile::kSparse2G, "", " holds 2147483648 bytes", "fuses.txt is not a fuse file"},
     {OddFile::kDevice, "TORVIK.ini ist ein Gerät", " is a device", "fuses.txt is a device"},
@@ -99,7 +101,12 @@ TEST(OddFiles, BoardStateFilesReadAsFactoryWithAWordAndAreReplacedAtTheNextSave)
       testing::internal::CaptureStderr();
       store.load(memory);
       const std::string said = testing::internal::GetCapturedStderr();
-      const std::string word = name == "fuses.txt" ? row.fuses : name + row.image;
+      std::string word = name == "fuses.txt" ? row.fuses : name + row.image;
+      // Without CAP_MKNOD the device node is a link to /dev/null, and the
+      // board follows no link.
+      if (row.kind == OddFile::kDevice && fs::is_symlink(file)) {
+        word = name + " ist ein symbolischer Link";
+      }
       EXPECT_NE(said.find(word), std::string::npos) << said;
       EXPECT_EQ(memory.flash[0], 0xFF);  // erased, as a fresh chip
       EXPECT_EQ(memory.eeprom[0], 0xFF);
@@ -124,7 +131,9 @@ TEST(OddFiles, BoardStateFilesReadAsFactoryWithAWordAndAreReplacedAtTheNextSave)
       ExpectTargetUntouched(file, row.kind);
       if (row.kind == OddFile::kFolder) {
         EXPECT_TRUE(fs::is_directory(file));
-        EXPECT_NE(saidAtSave.find("cannot write " + file.string()), std::string::npos)
+        EXPECT_NE(
+            saidAtSave.find(name + " in " + folder.path().string() + " lässt sich nicht schreiben"),
+            std::string::npos)
             << saidAtSave;
         continue;
       }

@@ -22,8 +22,7 @@ class ServedBoard {
   // that asks that its serial port is `serialPortPath` (none when empty).
   ServedBoard(const std::filesystem::path& socketPath, const std::filesystem::path& nvmFolder,
               const std::string& serialPortPath = {})
-      : board_(nvmFolder),
-        server_(std::make_unique<vboard::device::DriverServer>(board_.driver())) {
+      : board_(nvmFolder), server_(std::make_unique<vboard::device::DriverServer>(board_)) {
     server_->setSerialPortPath(serialPortPath);
     listening_ = server_->listen(socketPath, &error_);
     if (!listening_ || ::pipe2(stop_, O_CLOEXEC) != 0) {
