@@ -188,12 +188,11 @@ void NvmStore::loadFuses(TargetMemory& memory) {
                                  " mehr als einmal; es gilt jeweils die letzte Zeile");
   }
   if ((high & kFuseHighSpien) != 0) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  " lässt SPIEN unprogrammiert (high=0x%02X, Bit 5 gesetzt): der Chip hört "
-                  "nicht auf serielle Programmierung, bis das Bit in der Datei 0 ist",
-                  high);
-    noteOnce(&notedSpien_, fusePath.string() + text);
+    char value[8];
+    std::snprintf(value, sizeof value, "0x%02X", high);
+    noteOnce(&notedSpien_, fusePath.string() + " lässt SPIEN unprogrammiert (high=" + value +
+                               ", Bit 5 gesetzt): der Chip hört nicht auf serielle "
+                               "Programmierung, bis das Bit in der Datei 0 ist");
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "ftdi/remote/remote_protocol.h"
@@ -51,12 +52,11 @@ ssize_t SendSome(int fd, const std::uint8_t* data, std::size_t count) {
 std::vector<std::uint8_t> EncodeAnswer(const Reply& reply,
                                        const std::optional<std::string>& notStored) {
   std::int32_t status = reply.status;
-  std::vector<std::uint8_t> payload = reply.payload;
+  std::span<const std::uint8_t> payload(reply.payload);
   if (notStored) {
     status = ftdi::remote::kStatusNotStored;
-    payload.assign(notStored->begin(),
-                   notStored->begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                            notStored->size(), ftdi::remote::kMaxPayload)));
+    payload = {reinterpret_cast<const std::uint8_t*>(notStored->data()),
+               std::min<std::size_t>(notStored->size(), ftdi::remote::kMaxPayload)};
   }
   const auto header = ftdi::remote::EncodeResponseHeader(
       {status, reply.value, static_cast<std::uint32_t>(payload.size())});
