@@ -58,9 +58,9 @@ constexpr std::uint8_t kEesave = 0x08;
 // The lock byte's two top bits do not exist and read 1.
 constexpr std::uint8_t kLockUnused = 0xC0;
 
-// High fuse bit 5: SPIEN. It cannot be changed through the serial interface
+// SPIEN (kFuseHighSpien) cannot be changed through the serial interface
 // (which it enables), so a fuse write keeps the chip's own value of it.
-constexpr std::uint8_t kSpien = 0x20;
+constexpr std::uint8_t kSpien = kFuseHighSpien;
 
 }  // namespace
 
@@ -126,7 +126,9 @@ void Atmega32Target::resetFell(Nanos at) {
   clockHz_ = TargetClockHz(memory_.fuseLow);
   // Only a RESET that falls while SCK is low starts the interface in step;
   // otherwise the host has to give a positive pulse on RESET with SCK low.
-  armed_ = !sck_;
+  // With SPIEN unprogrammed there is no serial interface at all: the chip
+  // ignores Programming Enable and never drives MISO.
+  armed_ = !sck_ && (memory_.fuseHigh & kSpien) == 0;
   listening_ = programming_ = false;
   resetFellAt_ = at;
   lastSckChange_ = at;

@@ -43,7 +43,9 @@
 // cell with a stuck bit that every page write leaves at 0.
 //
 // The clock is the one the fuses selected when RESET last fell (fuses take
-// effect at reset); without a clock the chip hears nothing.
+// effect at reset); without a clock the chip hears nothing, and neither does
+// it while the high fuse leaves SPIEN unprogrammed (only a fuse file edited
+// by hand can, since the serial interface cannot change that bit).
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 // The board's non-volatile memory on disk; see nvm_store.h.
 #include "virtualboard/nvm_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "virtualboard/board_folder.h"
 #include "virtualboard/state_file.h"
 
 namespace vboard {
@@ -22,6 +24,10 @@ constexpr std::size_t kFuseFileLimit = 4096;
 
 }  // namespace
 
+void SayOnStderr(const std::string& text) {
+  std::fprintf(stderr, "virtuelles Board: %s\n", text.c_str());
+}
+
 NvmStore::NvmStore(std::filesystem::path folder, Say say)
     : folder_(std::move(folder)), say_(std::move(say)) {}
 
@@ -30,26 +36,54 @@ void NvmStore::complain(const std::string& text) {
     say_(text);
     return;
   }
-  std::fprintf(stderr, "virtuelles Board: %s\n", text.c_str());
+  SayOnStderr(text);
 }
 
-bool NvmStore::ensureFolder() {
-  if (folderReady_) return true;
-  std::string error;
-  if (!MakePrivateFolder(folder_, &error)) {
-    complain(error);
+void NvmStore::noteOnce(bool* noted, const std::string& text) {
+  if (*noted) return;
+  *noted = true;
+  complain(text);
+}
+
+bool NvmStore::ensureFolder(std::string* error) {
+  if (refused_) {
+    *error = *refused_;
     return false;
   }
-  folderReady_ = true;
-  return true;
+  if (folderReady_) return true;
+  folderReady_ = PrepareBoardFolder(folder_, error);
+  return folderReady_;
 }
 
-bool NvmStore::replaceFile(const std::string& name, const void* data, std::size_t size) {
-  if (!ensureFolder()) return false;
+std::optional<std::string> NvmStore::takeSaveFailure() {
+  return std::exchange(saveFailure_, std::nullopt);
+}
+
+bool NvmStore::replaceFile(const std::string& name, const void* data, std::size_t size,
+                           const char* change) {
   std::string error;
-  if (ReplaceStateFile(folder_, name, data, size, &error)) return true;
-  if (!complainedAboutWrite_) complain(error);
-  complainedAboutWrite_ = true;
+  int systemError = 0;
+  if (ensureFolder(&error) && ReplaceStateFile(folder_, name, data, size, &error, &systemError)) {
+    return true;
+  }
+  if (change == nullptr) {
+    // A factory file at load: the board goes on from memory.
+    if (!complainedAboutWrite_) complain(error);
+    complainedAboutWrite_ = true;
+    return false;
+  }
+  // What the target changed lasts only as long as this board: the one who
+  // changed it must hear that, with the folder and the system's reason.
+  if (saveFailure_) return false;
+  std::string line = std::string(change) + " nicht gespeichert: ";
+  if (systemError != 0) {
+    line += name + " in " + folder_.string() + " lässt sich nicht schreiben (" +
+            std::strerror(systemError) + ")";
+  } else {
+    line += error;
+  }
+  complain(line);
+  saveFailure_ = line;
   return false;
 }
 
@@ -60,10 +94,18 @@ std::string NvmStore::FuseText(std::uint8_t low, std::uint8_t high, std::uint8_t
 }
 
 bool NvmStore::ParseFuseText(const std::string& text, std::uint8_t* low, std::uint8_t* high,
-                             std::uint8_t* lock) {
+                             std::uint8_t* lock, std::vector<std::string>* repeated) {
   std::uint8_t lockRead = kFactoryLock;
   bool haveLow = false;
   bool haveHigh = false;
+  bool haveLock = false;
+  std::vector<std::string> twice;
+  // A key given again overrides the line before, as the last word of a
+  // hand-edited file is what its editor meant.
+  const auto seen = [&twice](bool* had, const char* key) {
+    if (*had && std::find(twice.begin(), twice.end(), key) == twice.end()) twice.push_back(key);
+    *had = true;
+  };
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
@@ -80,16 +122,18 @@ bool NvmStore::ParseFuseText(const std::string& text, std::uint8_t* low, std::ui
     if (errno != 0 || *end != '\0' || v > 0xFF || value[0] == '-' || value[0] == '+') return false;
     if (key == "low") {
       *low = static_cast<std::uint8_t>(v);
-      haveLow = true;
+      seen(&haveLow, "low");
     } else if (key == "high") {
       *high = static_cast<std::uint8_t>(v);
-      haveHigh = true;
+      seen(&haveHigh, "high");
     } else if (key == "lock") {
       lockRead = static_cast<std::uint8_t>(v);
+      seen(&haveLock, "lock");
     }  // other keys: left for later boards, ignored here
   }
   if (!haveLow || !haveHigh) return false;
   *lock = lockRead;
+  if (repeated != nullptr) *repeated = std::move(twice);
   return true;
 }
 
@@ -99,7 +143,7 @@ void NvmStore::loadImage(const char* name, std::uint8_t* into, std::size_t size,
   const std::filesystem::path path = folder_ / name;
   const StateFileRead image = ReadStateFile(path, size);
   if (image.outcome == Outcome::kMissing) {
-    replaceFile(name, into, size);
+    replaceFile(name, into, size, nullptr);
   } else if (image.outcome == Outcome::kNotAFile || image.outcome == Outcome::kUnreadable) {
     complain(path.string() + " " + image.problem + "; " + what + " liest sich als gelöscht");
   } else if (image.size != size) {
@@ -111,48 +155,74 @@ void NvmStore::loadImage(const char* name, std::uint8_t* into, std::size_t size,
   }
 }
 
-void NvmStore::load(TargetMemory& memory) {
+void NvmStore::loadFuses(TargetMemory& memory) {
   using Outcome = StateFileRead::Outcome;
-  memory = TargetMemory{};
   const std::filesystem::path fusePath = folder_ / kFuseFile;
+  const StateFileRead fuses = ReadStateFile(fusePath, kFuseFileLimit);
+  std::uint8_t low = kFactoryFuseLow;
+  std::uint8_t high = kFactoryFuseHigh;
+  std::uint8_t lock = kFactoryLock;
+  std::vector<std::string> repeated;
+  const char* factory =
+      "; die Fuses lesen sich bis zum nächsten Schreiben wie ab Werk (low 0xE1, high 0x99, lock "
+      "0xFF)";
+  if (fuses.outcome == Outcome::kMissing) {
+    const std::string text = FuseText(memory.fuseLow, memory.fuseHigh, memory.lock);
+    replaceFile(kFuseFile, text.data(), text.size(), nullptr);
+    return;
+  }
+  if (fuses.outcome == Outcome::kNotAFile || fuses.outcome == Outcome::kUnreadable) {
+    complain(fusePath.string() + " " + fuses.problem + factory);
+    return;
+  }
+  if (fuses.outcome == Outcome::kTooLarge ||
+      !ParseFuseText(fuses.bytes, &low, &high, &lock, &repeated)) {
+    complain(fusePath.string() + " ist keine Fuse-Datei" + factory);
+    return;
+  }
+  memory.fuseLow = low;
+  memory.fuseHigh = high;
+  memory.lock = lock;
+  if (!repeated.empty()) {
+    std::string keys;
+    for (const std::string& key : repeated) keys += (keys.empty() ? "" : ", ") + key;
+    noteOnce(&notedRepeats_, fusePath.string() + " nennt " + keys +
+                                 " mehr als einmal; es gilt jeweils die letzte Zeile");
+  }
+  if ((high & kFuseHighSpien) != 0) {
+    char value[8];
+    std::snprintf(value, sizeof value, "0x%02X", high);
+    noteOnce(&notedSpien_, fusePath.string() + " lässt SPIEN unprogrammiert (high=" + value +
+                               ", Bit 5 gesetzt): der Chip hört nicht auf serielle "
+                               "Programmierung, bis das Bit in der Datei 0 ist");
+  }
+}
+
+void NvmStore::load(TargetMemory& memory) {
+  memory = TargetMemory{};
+  // A folder another user could have filled is not read at all; a change
+  // the target makes then fails with the reason.
+  refused_ = BoardFolderRefusal(folder_);
+  if (refused_) return;
   // A device killed between writing a temp file and renaming it left it here.
   RemoveInterruptedWrites(folder_, {kFlashFile, kEepromFile, kFuseFile});
 
   loadImage(kFlashFile, memory.flash.data(), memory.flash.size(), "der Flash");
   loadImage(kEepromFile, memory.eeprom.data(), memory.eeprom.size(), "das EEPROM");
-
-  const StateFileRead fuses = ReadStateFile(fusePath, kFuseFileLimit);
-  std::uint8_t low = kFactoryFuseLow;
-  std::uint8_t high = kFactoryFuseHigh;
-  std::uint8_t lock = kFactoryLock;
-  const char* factory =
-      "; die Fuses lesen sich bis zum nächsten Schreiben wie ab Werk (low 0xE1, high 0x99, lock "
-      "0xFF)";
-  if (fuses.outcome == Outcome::kMissing) {
-    saveFuses(memory);
-  } else if (fuses.outcome == Outcome::kNotAFile || fuses.outcome == Outcome::kUnreadable) {
-    complain(fusePath.string() + " " + fuses.problem + factory);
-  } else if (fuses.outcome == Outcome::kTooLarge ||
-             !ParseFuseText(fuses.bytes, &low, &high, &lock)) {
-    complain(fusePath.string() + " ist keine Fuse-Datei" + factory);
-  } else {
-    memory.fuseLow = low;
-    memory.fuseHigh = high;
-    memory.lock = lock;
-  }
+  loadFuses(memory);
 }
 
 void NvmStore::saveFlash(const TargetMemory& memory) {
-  replaceFile(kFlashFile, memory.flash.data(), memory.flash.size());
+  replaceFile(kFlashFile, memory.flash.data(), memory.flash.size(), "Flash");
 }
 
 void NvmStore::saveEeprom(const TargetMemory& memory) {
-  replaceFile(kEepromFile, memory.eeprom.data(), memory.eeprom.size());
+  replaceFile(kEepromFile, memory.eeprom.data(), memory.eeprom.size(), "EEPROM");
 }
 
 void NvmStore::saveFuses(const TargetMemory& memory) {
   const std::string text = FuseText(memory.fuseLow, memory.fuseHigh, memory.lock);
-  replaceFile(kFuseFile, text.data(), text.size());
+  replaceFile(kFuseFile, text.data(), text.size(), "Fuses und Lock-Bits");
 }
 
 }  // namespace vboard

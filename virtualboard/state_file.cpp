@@ -17,7 +17,12 @@ namespace {
 
 constexpr std::size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
 
+// The board's files are its own: a link at a name could hand it any file of
+// the user's (or another user's) to read as its flash.
+constexpr const char* kSymlinkProblem = "ist ein symbolischer Link; das Board folgt keinem Link";
+
 std::string WhatItIs(mode_t mode) {
+  if (S_ISLNK(mode)) return kSymlinkProblem;
   if (S_ISDIR(mode)) return "ist ein Ordner, keine Datei";
   if (S_ISFIFO(mode)) return "ist eine FIFO, keine Datei";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "ist ein Gerät, keine Datei";
@@ -57,15 +62,17 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 StateFileRead ReadStateFile(const std::filesystem::path& path, std::size_t limit) {
   // Looked at before it is opened: opening a FIFO waits for a writer, and
-  // opening a device may act on it.
+  // opening a device may act on it. A symlink is not followed.
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return StateFileRead{};
     return Unreadable(errno);
   }
   if (!S_ISREG(info.st_mode)) return NotAFile(info.st_mode);
 
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // ELOOP: the name became a symlink since the look.
+  if (fd < 0 && errno == ELOOP) return NotAFile(S_IFLNK);
   if (fd < 0) return Unreadable(errno);
   StateFileRead result;
   // The name may have been swapped since the look; the size counts as the
@@ -107,13 +114,14 @@ StateFileRead ReadStateFile(const std::filesystem::path& path, std::size_t limit
 }
 
 bool ReplaceStateFile(const std::filesystem::path& folder, const std::string& name,
-                      const void* data, std::size_t size, std::string* error) {
+                      const void* data, std::size_t size, std::string* error, int* systemError) {
   const std::filesystem::path target = folder / name;
   std::string temp = (folder / ("." + name + ".XXXXXX")).string();
   std::vector<char> templ(temp.begin(), temp.end());
   templ.push_back('\0');
   const int fd = ::mkstemp(templ.data());
   if (fd < 0) {
+    if (systemError != nullptr) *systemError = errno;
     *error = "in " + folder.string() + " lässt sich nicht schreiben: " + std::strerror(errno);
     return false;
   }
@@ -126,6 +134,7 @@ bool ReplaceStateFile(const std::filesystem::path& folder, const std::string& na
   // rename() replaces a symlink itself, never the file it points to.
   if (!wrote || !closed || ::rename(templ.data(), target.c_str()) != 0) {
     if (wrote && closed) failure = errno;
+    if (systemError != nullptr) *systemError = failure;
     *error = target.string() + " lässt sich nicht schreiben: " + std::strerror(failure);
     ::unlink(templ.data());
     return false;

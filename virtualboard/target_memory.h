@@ -20,6 +20,11 @@ inline constexpr std::uint8_t kFactoryFuseLow = 0xE1;
 inline constexpr std::uint8_t kFactoryFuseHigh = 0x99;
 inline constexpr std::uint8_t kFactoryLock = 0xFF;
 
+// High fuse bit 5: SPIEN, programmed (0) in every chip that leaves the
+// factory. Unprogrammed, the chip ignores serial programming; only a
+// parallel programmer changes it back.
+inline constexpr std::uint8_t kFuseHighSpien = 0x20;
+
 struct TargetMemory {
   std::array<std::uint8_t, kFlashBytes> flash;
   std::array<std::uint8_t, kEepromBytes> eeprom;

@@ -105,6 +105,9 @@ void VirtualBoard::keepEeprom(const std::vector<std::uint8_t>& bytes) {
   impl_->memory.eeprom = kept;
   impl_->store.saveEeprom(impl_->memory);
 }
+std::optional<std::string> VirtualBoard::takeSaveFailure() {
+  return impl_->store.takeSaveFailure();
+}
 void VirtualBoard::reloadMemory() {
   impl_->store.load(impl_->memory);
 }

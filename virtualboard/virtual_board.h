@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ class VirtualBoard {
   // so the board does, on disk as well (when it differs).
   // Bytes beyond the EEPROM's 1,024 are not the chip's and are left out.
   void keepEeprom(const std::vector<std::uint8_t>& bytes);
+  // Why a change of the flash, EEPROM, fuses or lock bits since the last
+  // call could not be stored in the folder (the line already said on
+  // stderr), or nothing. The front end that caused the change fails it with
+  // this, so that a program that was not stored never reads as done.
+  std::optional<std::string> takeSaveFailure();
   // Reads flash, EEPROM, fuses and lock bits from the folder again: another
   // program may have programmed the chip since this board was made, and the
   // one who holds board.lock is the only one who touches those files.

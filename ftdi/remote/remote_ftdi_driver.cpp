@@ -15,6 +15,26 @@
 
 namespace ftdi::remote {
 
+namespace {
+
+// The device could not store what the call changed: its line says why, and
+// only it knows, so it is said here, where the user sees the command fail.
+// Control characters (a folder name may hold any) are not passed to the
+// terminal.
+bool TellNotStored(int fd, std::uint32_t bytes) {
+  std::string line(bytes, '\0');
+  if (bytes > 0 && !ReceiveAll(fd, reinterpret_cast<std::uint8_t*>(line.data()), bytes)) {
+    return false;
+  }
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  std::fprintf(stderr, "virtuelles Board: %s\n", line.c_str());
+  return true;
+}
+
+}  // namespace
+
 struct RemoteFtdiDriver::Session {
   int fd = -1;
   bool broken = false;  // the device stopped answering; only close remains
@@ -39,8 +59,14 @@ struct RemoteFtdiDriver::Session {
     if (!sent) broken = true;
     if (ok) {
       auto decoded = DecodeResponseHeader(reply);
-      ok = decoded && decoded->payloadBytes <= answerCapacity &&
-           (decoded->payloadBytes == 0 || ReceiveAll(fd, answer, decoded->payloadBytes));
+      if (decoded && decoded->status == kStatusNotStored) {
+        ok = TellNotStored(fd, decoded->payloadBytes);
+        decoded->status = FT_IO_ERROR;
+        decoded->payloadBytes = 0;
+      } else {
+        ok = decoded && decoded->payloadBytes <= answerCapacity &&
+             (decoded->payloadBytes == 0 || ReceiveAll(fd, answer, decoded->payloadBytes));
+      }
       if (ok) *response = *decoded;
     }
     if (!ok) broken = true;

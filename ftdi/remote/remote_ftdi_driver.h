@@ -2,7 +2,9 @@
 // to the virtual-board device process, which holds the simulated chip. No
 // device process means "device not found" at open, like an unplugged board;
 // a device that goes away mid-session makes every later call of that session
-// fail with FT_IO_ERROR, never hang (each exchange has a time-out).
+// fail with FT_IO_ERROR, never hang (each exchange has a time-out). A call
+// whose change the device could not store (kStatusNotStored) fails with
+// FT_IO_ERROR too, after the device's line saying why is put on stderr.
 #pragma once
 
 #include <filesystem>

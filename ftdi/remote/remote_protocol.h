@@ -6,6 +6,7 @@
 // Little-endian fixed headers, then an optional payload:
 //   request  = op (1 byte), arg1 (4), arg2 (4), payload length (4), payload
 //   response = status (4), value (4), payload length (4), payload
+// The status is an FtStatus, or kStatusNotStored.
 #pragma once
 
 #include <array>
@@ -33,6 +34,16 @@ enum class Op : std::uint8_t {
 // A Close that keeps the client connected, and so the board claimed, for the
 // command's next transfer.
 inline constexpr std::uint32_t kKeepConnection = 1;
+
+// The status of a response whose call changed the board's flash, EEPROM,
+// fuses or lock bits (or let the program's EEPROM be taken back) without the
+// device being able to store the change in its folder, a full disk say. The
+// payload is the device's line saying why (UTF-8, naming the folder and the
+// system's reason); `value` is what the call's own response would carry. The
+// client says the line and fails the call with FT_IO_ERROR, so the command
+// that made the change ends as failed, not as done. No FtStatus has this
+// number.
+inline constexpr std::int32_t kStatusNotStored = 0x100;
 
 // The link's largest transfer is one flash page, 12,384 pin states; its
 // buffers hold 65,536. Anything beyond this limit is a broken peer.

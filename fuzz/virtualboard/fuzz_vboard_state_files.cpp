@@ -1,9 +1,10 @@
 // The board's flash.bin and fuses.txt under libFuzzer, through real files:
 // any bytes in either, or a folder, FIFO or symlink at either name. Loading
-// never blocks and takes a flash only of exactly 32,768 bytes and fuses only
-// from a fuse file; a save then makes both names regular files that load
-// back to the same memory, leaves a symlink's target alone, and leaves no
-// temp file behind.
+// never blocks, follows no symlink, and takes a flash only of exactly 32,768
+// bytes and fuses only from a fuse file; a save then makes both names regular
+// files that load back to the same memory (noting nothing but a SPIEN left
+// unprogrammed), leaves a symlink's target alone, and leaves no temp file
+// behind.
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.load(memory);
   Check(!fs::exists(Folder() / ".flash.bin.Zz9Yy8"));
 
-  const bool flashRead = (flashKind == 0 || flashKind == 3) && flashBytes.size() == 32768;
+  const bool flashRead = flashKind == 0 && flashBytes.size() == 32768;
   if (flashRead) {
     Check(std::memcmp(memory.flash.data(), flashBytes.data(), memory.flash.size()) == 0);
   } else {
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t low = vboard::kFactoryFuseLow;
   std::uint8_t high = vboard::kFactoryFuseHigh;
   std::uint8_t lock = vboard::kFactoryLock;
-  if ((fuseKind == 0 || fuseKind == 3) && fuseBytes.size() <= 4096 &&
+  if (fuseKind == 0 && fuseBytes.size() <= 4096 &&
       vboard::NvmStore::ParseFuseText(fuseBytes, &low, &high, &lock)) {
     Check(memory.fuseLow == low && memory.fuseHigh == high && memory.lock == lock);
   } else {
@@ -108,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(fs::is_regular_file(fs::symlink_status(Folder() / "flash.bin")));
     Check(fs::is_regular_file(fs::symlink_status(Folder() / "fuses.txt")));
     vboard::TargetMemory again;
-    vboard::NvmStore(Folder(), [](const std::string&) { Check(false); }).load(again);
+    const bool spienOff = (memory.fuseHigh & vboard::kFuseHighSpien) != 0;
+    vboard::NvmStore(Folder(), [spienOff](const std::string& said) {
+      Check(spienOff && said.find("SPIEN") != std::string::npos);
+    }).load(again);
     Check(again.flash == memory.flash);
     Check(again.fuseLow == memory.fuseLow && again.fuseHigh == memory.fuseHigh);
   }

@@ -8,6 +8,7 @@
 
 #include "isp/isp_link.h"
 #include "tests/isp_link/link_test_support.h"
+#include "virtualboard/target_memory.h"
 
 namespace {
 
@@ -54,6 +55,24 @@ TEST_P(FusePresetOnVirtualBoard, EndsWithTheTargetsFusesEqualToThePreset) {
 
   EXPECT_TRUE(session.window().errorBoxes.empty());
   EXPECT_EQ(session.window().pumps, 2);
+}
+
+// SPIEN unprogrammed would turn the serial interface off for good, as far as
+// this tool goes: each preset leaves it programmed, and the chip takes the
+// next command as before.
+TEST_P(FusePresetOnVirtualBoard, LeavesSpienProgrammedSoTheChipTakesTheNextCommand) {
+  isp_test::TempFolder folder;
+  isp_test::LinkSession session;
+  vboard::VirtualBoard board(folder.path());
+  session.plugBoard(board);
+  const isp::FusePreset preset = GetParam().preset;
+  EXPECT_EQ(preset.high & vboard::kFuseHighSpien, 0);
+
+  ASSERT_TRUE(isp::WriteFuses(session.programmer(), preset));
+  EXPECT_EQ(board.fuseHigh() & vboard::kFuseHighSpien, 0);
+  // A second write needs the chip to answer Programming Enable again.
+  EXPECT_TRUE(isp::WriteFuses(session.programmer(), preset));
+  EXPECT_TRUE(session.window().errorBoxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreePresets, FusePresetOnVirtualBoard,

@@ -36,9 +36,10 @@ struct Said {
 constexpr Said kSaid[] = {
     {OddFile::kFolder, "TORVIK.ini ist ein Ordner", " ist ein Ordner", "fuses.txt ist ein Ordner"},
     {OddFile::kFifo, "TORVIK.ini ist eine FIFO", " ist eine FIFO", "fuses.txt ist eine FIFO"},
-    {OddFile::kSymlinkToFile, "", " hat 20 Bytes", "fuses.txt ist keine Fuse-Datei"},
-    {OddFile::kSymlinkToZero, "TORVIK.ini ist ein Gerät", " ist ein Gerät",
-     "fuses.txt ist ein Gerät"},
+    {OddFile::kSymlinkToFile, "", " ist ein symbolischer Link",
+     "fuses.txt ist ein symbolischer Link"},
+    {OddFile::kSymlinkToZero, "TORVIK.ini ist ein Gerät", " ist ein symbolischer Link",
+     "fuses.txt ist ein symbolischer Link"},
     {OddFile::kEmpty, "", " hat 0 Bytes", "fuses.txt ist keine Fuse-Datei"},
     {OddFile::kSparse2G, "", " hat 2147483648 Bytes", "fuses.txt ist keine Fuse-Datei"},
     {OddFile::kDevice, "TORVIK.ini ist ein Gerät", " ist ein Gerät", "fuses.txt ist ein Gerät"},
@@ -100,7 +101,12 @@ TEST(OddFiles, BoardStateFilesReadAsFactoryWithAWordAndAreReplacedAtTheNextSave)
       testing::internal::CaptureStderr();
       store.load(memory);
       const std::string said = testing::internal::GetCapturedStderr();
-      const std::string word = name == "fuses.txt" ? row.fuses : name + row.image;
+      std::string word = name == "fuses.txt" ? row.fuses : name + row.image;
+      // Without CAP_MKNOD the device node is a link to /dev/null, and the
+      // board follows no link.
+      if (row.kind == OddFile::kDevice && fs::is_symlink(file)) {
+        word = name + " ist ein symbolischer Link";
+      }
       EXPECT_NE(said.find(word), std::string::npos) << said;
       EXPECT_EQ(memory.flash[0], 0xFF);  // erased, as a fresh chip
       EXPECT_EQ(memory.eeprom[0], 0xFF);
@@ -125,7 +131,9 @@ TEST(OddFiles, BoardStateFilesReadAsFactoryWithAWordAndAreReplacedAtTheNextSave)
       ExpectTargetUntouched(file, row.kind);
       if (row.kind == OddFile::kFolder) {
         EXPECT_TRUE(fs::is_directory(file));
-        EXPECT_NE(saidAtSave.find(file.string() + " lässt sich nicht schreiben"), std::string::npos)
+        EXPECT_NE(
+            saidAtSave.find(name + " in " + folder.path().string() + " lässt sich nicht schreiben"),
+            std::string::npos)
             << saidAtSave;
         continue;
       }

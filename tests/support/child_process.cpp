@@ -53,12 +53,18 @@ std::string EnterMountNamespace() {
 }
 
 std::string SetUpChild(const ChildSetUp& setUp) {
-  if (!setUp.privateFolders.empty()) {
+  if (!setUp.privateFolders.empty() || !setUp.readOnlyFolders.empty()) {
     std::string why = EnterMountNamespace();
     if (!why.empty()) return why;
     for (const std::string& folder : setUp.privateFolders) {
       if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "mode=1777") != 0)
         return "mount tmpfs on " + folder + ": " + std::strerror(errno);
+    }
+    // A bind mount takes MS_RDONLY only when it is mounted again.
+    for (const std::string& folder : setUp.readOnlyFolders) {
+      if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return "mount " + folder + " read-only: " + std::strerror(errno);
     }
   }
   if (setUp.asNobody &&

@@ -25,6 +25,10 @@ struct ChildEnd {
 struct ChildSetUp {
   // Become user and group 65534 (nobody) before the body; needs root.
   bool asNobody = false;
+  // Each of these folders, as it is, read-only for the child only (a
+  // read-only bind mount in a mount namespace of its own, as below): writes
+  // there fail with EROFS, for root too.
+  std::vector<std::string> readOnlyFolders = {};
   // A private empty tmpfs on each of these folders, seen by the child only
   // (a mount namespace of its own; a user namespace too when not root).
   std::vector<std::string> privateFolders;

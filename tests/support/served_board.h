@@ -27,7 +27,7 @@ class ServedBoard {
               const std::string& serialPortPath = {},
               vboard::device::DriverServer::Now now = vboard::device::DriverServer::Clock::now)
       : board_(nvmFolder),
-        server_(std::make_unique<vboard::device::DriverServer>(board_.driver(), std::move(now))) {
+        server_(std::make_unique<vboard::device::DriverServer>(board_, std::move(now))) {
     server_->setSerialPortPath(serialPortPath);
     listening_ = server_->listen(socketPath, &error_);
     if (!listening_ || ::pipe2(stop_, O_CLOEXEC) != 0) {

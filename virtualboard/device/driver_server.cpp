@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -47,18 +48,28 @@ ssize_t SendSome(int fd, const std::uint8_t* data, std::size_t count) {
   }
 }
 
-std::vector<std::uint8_t> EncodeAnswer(const Reply& reply) {
+// `notStored`: the board's line about a change it could not store, sent in
+// place of the reply's status and payload.
+std::vector<std::uint8_t> EncodeAnswer(const Reply& reply,
+                                       const std::optional<std::string>& notStored) {
+  std::int32_t status = reply.status;
+  std::span<const std::uint8_t> payload(reply.payload);
+  if (notStored) {
+    status = ftdi::remote::kStatusNotStored;
+    payload = {reinterpret_cast<const std::uint8_t*>(notStored->data()),
+               std::min<std::size_t>(notStored->size(), ftdi::remote::kMaxPayload)};
+  }
   const auto header = ftdi::remote::EncodeResponseHeader(
-      {reply.status, reply.value, static_cast<std::uint32_t>(reply.payload.size())});
+      {status, reply.value, static_cast<std::uint32_t>(payload.size())});
   std::vector<std::uint8_t> bytes(header.begin(), header.end());
-  bytes.insert(bytes.end(), reply.payload.begin(), reply.payload.end());
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
   return bytes;
 }
 
 }  // namespace
 
-DriverServer::DriverServer(ftdi::FtdiDriver& driver, Now now)
-    : driver_(driver), now_(std::move(now)) {}
+DriverServer::DriverServer(VirtualBoard& board, Now now)
+    : board_(board), driver_(board.driver()), now_(std::move(now)) {}
 
 DriverServer::~DriverServer() {
   // The device is ending: the session closes the chip, the pins stay as
@@ -200,10 +211,13 @@ void DriverServer::receiveRequest() {
 void DriverServer::answerRequest() {
   const std::span<const std::uint8_t> payload(request_.data() + ftdi::remote::kRequestHeaderBytes,
                                               header_->payloadBytes);
+  // A failure from before this request is not this client's to hear; the
+  // board said it on stderr when it happened.
+  board_.takeSaveFailure();
   const Reply reply = session_->handle(*header_, payload);
   request_.clear();
   header_.reset();
-  answer_ = EncodeAnswer(reply);
+  answer_ = EncodeAnswer(reply, board_.takeSaveFailure());
   answerSent_ = 0;
   hangUpAfterAnswer_ = reply.endSession;
   deadline_ = now_() + kRequestTimeMs;  // for the answer to be taken

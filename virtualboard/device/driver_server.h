@@ -13,6 +13,10 @@
 // that holds the chip may stay silent between requests as long as it likes,
 // as a program may keep a USB claim while its error box is up. Nothing
 // here waits on a client, so a stop ends the serving at once.
+//
+// A request whose call changed the board in a way its folder could not store
+// is answered with kStatusNotStored and the board's line saying why, so the
+// client's command fails where it made the change.
 #pragma once
 
 #include <chrono>
@@ -27,6 +31,7 @@
 #include "ftdi/ftdi_driver.h"
 #include "ftdi/remote/remote_protocol.h"
 #include "virtualboard/device/driver_session.h"
+#include "virtualboard/virtual_board.h"
 
 namespace vboard::device {
 
@@ -40,7 +45,7 @@ class DriverServer {
   using Clock = std::chrono::steady_clock;
   using Now = std::function<Clock::time_point()>;
 
-  explicit DriverServer(ftdi::FtdiDriver& driver, Now now = Clock::now);
+  explicit DriverServer(VirtualBoard& board, Now now = Clock::now);
   ~DriverServer();
   DriverServer(const DriverServer&) = delete;
   DriverServer& operator=(const DriverServer&) = delete;
@@ -79,6 +84,7 @@ class DriverServer {
   // Counts from now for a client that must bring its next request whole.
   void expectRequest();
 
+  VirtualBoard& board_;
   ftdi::FtdiDriver& driver_;
   Now now_;
   std::filesystem::path socketPath_;

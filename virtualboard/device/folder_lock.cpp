@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "virtualboard/state_file.h"
+#include "virtualboard/board_folder.h"
 
 namespace vboard::device {
 
@@ -18,7 +18,7 @@ FolderLock::~FolderLock() {
 
 bool FolderLock::take(const std::filesystem::path& folder, std::string* error) {
   heldElsewhere_ = false;
-  if (!MakePrivateFolder(folder, error)) return false;
+  if (!PrepareBoardFolder(folder, error)) return false;
   const std::filesystem::path path = folder / "board.lock";
   struct stat info {};
   // Looked at first: opening a device node someone put there could act on it.

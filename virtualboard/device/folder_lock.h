@@ -16,10 +16,11 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  // Makes the folder if need be and takes an exclusive flock on its lock
-  // file "board.lock", held until this object ends (or the process does, so
-  // a killed device leaves no stale lock). False with `error` set when
-  // another process holds it or the file cannot be used.
+  // Makes the folder if need be (refusing one board_folder.h refuses) and
+  // takes an exclusive flock on its lock file "board.lock", held until this
+  // object ends (or the process does, so a killed device leaves no stale
+  // lock). False with `error` set when another process holds it, or saying
+  // why the folder or the file cannot be used.
   bool take(const std::filesystem::path& folder, std::string* error);
   // After a failed take: whether another process holds the lock (rather
   // than the file being unusable).

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   // lets the program that is already in flash run at once.
   if (board.targetRunning()) follow(true);
 
-  vboard::device::DriverServer server(board.driver());
+  vboard::device::DriverServer server(board);
   server.setSerialPortPath(port.slavePath());
   // A terminal killed while it held the COM port leaves the pty's exclusive
   // flag set; the next turn of the loop makes the port openable again.
@@ -132,9 +132,12 @@ int main(int argc, char** argv) {
   const bool served = server.serveUntil(signalFd, &error);
   // Leaving: the runner stops the chip and the board keeps what its program
   // wrote to the EEPROM, beside the flash and fuses already in the folder;
-  // the server removes its socket.
+  // the server removes its socket. No client caused that save, so one that
+  // fails (said on stderr by the board) is told by the exit status.
+  board.takeSaveFailure();
   stopProgram();
+  const bool stored = !board.takeSaveFailure();
   if (!served) return Fail(error);
   ::close(signalFd);
-  return 0;
+  return stored ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 
 #include "virtualboard/device/folder_lock.h"
 #include "virtualboard/ft232r_chip.h"
+#include "virtualboard/nvm_store.h"
 #include "virtualboard/usb/usb_frame_clock.h"
 #include "virtualboard/virtual_board.h"
 
@@ -166,12 +167,19 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
   auto lock = std::make_unique<device::FolderLock>();
   std::string why;
   if (!lock->take(board_.nvmFolder(), &why)) {
-    return lock->heldElsewhere() ? kUsbErrorBusy : kUsbErrorIo;
+    if (lock->heldElsewhere()) return kUsbErrorBusy;
+    // libftdi1 reports every refused claim alike, as a chip another program
+    // holds; what really stands in the way (a FIFO or folder at board.lock,
+    // a read-only folder, another user's folder) is said here, as the
+    // virtual-board process says it when it refuses to start.
+    SayOnStderr(why);
+    return kUsbErrorIo;
   }
   // One chip for every program: what another program on this folder wrote
   // while it held the lock is what this claim finds, not what the folder
   // held when this process first saw the board.
   board_.reloadMemory();
+  board_.takeSaveFailure();  // an earlier claim's, said then
   ftdi::FtHandle handle = nullptr;
   if (board_.driver().open(0, &handle) != ftdi::FT_OK) return kUsbErrorIo;
   chip_ = handle;
@@ -192,6 +200,7 @@ int Ft232rUsbDevice::release() {
   board_.driver().close(chip_);
   chip_ = nullptr;
   boardLock_.reset();
+  board_.takeSaveFailure();  // said already; it must not fail the next claim
   return kUsbOk;
 }
 
@@ -369,9 +378,14 @@ void Ft232rUsbDevice::keepChipTime(bool on) {
   }
 }
 
+bool Ft232rUsbDevice::changeLost() {
+  return board_.takeSaveFailure().has_value();
+}
+
 int Ft232rUsbDevice::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
   if (!present_ || !countBulk()) return kUsbErrorNoDevice;
   if (chip_ == nullptr) return kUsbErrorIo;
+  if (changeLost()) return kUsbErrorIo;
   if (transfer.length < 0 || (transfer.data == nullptr && transfer.length > 0)) {
     return kUsbErrorInvalidParam;
   }
@@ -390,6 +404,7 @@ int Ft232rUsbDevice::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
 int Ft232rUsbDevice::submitControl(BusTransfer& transfer, std::uint8_t requestType,
                                    std::uint8_t request, std::uint16_t value, std::uint16_t index) {
   if (!present_) return kUsbErrorNoDevice;
+  if (changeLost()) return kUsbErrorIo;
   if (keepRecords_) controlRequests_.push_back(request);
   transfer.kind = BusTransfer::kControl;
   transfer.request = [this, &transfer, requestType, request, value, index] {

@@ -22,7 +22,11 @@
 //   keeps what is written while the process lasts; erasing it is refused, as
 //   the FT232R's internal EEPROM does;
 // - the kernel's ftdi_sio driver is bound to the interface until a host
-//   detaches it, and comes back only when a host re-attaches it.
+//   detaches it, and comes back only when a host re-attaches it;
+// - a change of the flash, EEPROM, fuses or lock bits that the board folder
+//   could not store (a full disk) fails the claim's next transfer with an
+//   I/O error: libftdi1 carries no text, so the board has said why on stderr
+//   already, and the command that made the change ends as failed.
 //
 // Results are numbered as libusb numbers its errors, so the libusb stand-in
 // passes them on unchanged. Not thread-safe by itself: the libusb stand-in
@@ -200,6 +204,8 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   int setBitMode(ftdi::FtHandle chip, std::uint16_t value);
   void purgeSamples(ftdi::FtHandle chip);
   bool countBulk();  // false once the unplug fault has struck
+  // True once after a change the board could not store.
+  bool changeLost();
 
   VirtualBoard& board_;
   std::string serial_;
