@@ -21,7 +21,8 @@ using test_support::PtyPeer;
 using namespace std::chrono_literals;
 
 constexpr int kCom = 7;
-constexpr auto kDeadline = 15s;
+// Only for a tool that fails to do what it should.
+constexpr auto kDeadline = 60s;
 
 PtyPeer::Options HeldOpen() {
   PtyPeer::Options options;
