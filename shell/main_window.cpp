@@ -344,17 +344,17 @@ void Form1::ProgBootClick() {
 
 void Form1::UploadClick() {
   if (!beginCommand()) return;
-  QtHexLoaderView loader(PanelUpload->Memo1, this, QString::fromLatin1(kProgramTitle));
+  QtFlashUploadView upload(PanelUpload->Edit6, PanelUpload->ProgressBar2);
+  const auto failed = [&upload] { upload.setStatusText(isp::kUploadFailed); };
+  // Each box of the upload (the loader's for a refused file, a chip call, the
+  // signature, a verify difference) opens with " Fehler" in Edit6 already,
+  // never beside the last "  ok  "; a cancelled dialog leaves the field as it
+  // was.
+  QtHexLoaderView loader(PanelUpload->Memo1, this, QString::fromLatin1(kProgramTitle), failed);
   const isp::HexLoadResult loaded = isp::LoadHexFile(programmer_.image(), loader);
   loader.flush();
-  QtFlashUploadView upload(PanelUpload->Edit6, PanelUpload->ProgressBar2);
-  // A refused file must not leave an earlier upload's "  ok  " beside its
-  // listing; a cancelled dialog leaves the field as it was.
-  if (loaded.kind == isp::HexLoadResult::kRefused) upload.setStatusText(isp::kUploadFailed);
-  // Each box of the upload (a chip call, the signature, a verify difference)
-  // opens with " Fehler" in Edit6 already, never beside the last "  ok  ".
-  const isp::BeforeEachBox failedFirst(programmer_.ui(),
-                                       [&upload] { upload.setStatusText(isp::kUploadFailed); });
+  if (loaded.kind == isp::HexLoadResult::kRefused) failed();
+  const isp::BeforeEachBox failedFirst(programmer_.ui(), failed);
   if (loaded) isp::ProgramFlash(programmer_, upload);
   endCommand();
 }

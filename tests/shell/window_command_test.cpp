@@ -226,7 +226,9 @@ class WindowCommandTest : public QObject {
     QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
     QCOMPARE(Field(*window_, "Edit6"), QStringLiteral(" Fehler"));
     QVERIFY(link.board.calls().empty());
-    QCOMPARE(modals_.boxTexts().size(), 1);  // the loader's message naming the line
+    // The loader's message naming the line, with " Fehler" beside it already.
+    QCOMPARE(modals_.boxTexts(), QStringList{QString::fromUtf8("Zeile 1: Prüfsumme falsch")});
+    QCOMPARE(edit6AtBoxes_, QStringList{QStringLiteral(" Fehler")});
     modals_.forget();
   }
 
