@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include "desktop/file_dialog_columns.h"
+
 namespace shell {
 
 QtHexLoaderView::QtHexLoaderView(QPlainTextEdit* memo, QWidget* dialogParent, QString messageTitle,
@@ -23,6 +25,7 @@ std::optional<std::string> QtHexLoaderView::runOpenDialog(const std::string& ini
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   // Qt's own dialog behaves the same on every desktop and under test.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  desktop::FitFileDialog(dialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setDirectory(QDir::current());

@@ -10,14 +10,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -30,6 +35,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QTreeView>
 #include <optional>
 #include <string>
 
@@ -37,6 +43,7 @@
 #include "shell/qt_command_ui.h"
 #include "shell/torvik_program.h"
 #include "tests/shell/window_harness.h"
+#include "tests/support/generous_wait.h"
 #include "tests/support/modal_dispatcher.h"
 
 using shell::testing::ClickTab;
@@ -179,6 +186,76 @@ TEST_F(WindowStart, FileDialogAndContextMenuSpeakGerman) {
   for (QAction* action : menu->actions()) items << action->text().section('\t', 0, 0);
   for (const char* item : {"&Kopieren", "Alles auswählen"})
     EXPECT_TRUE(items.contains(QString::fromUtf8(item))) << items.join('|').toStdString();
+}
+
+// A file of `bytes` bytes, last changed at 15:08:12 on 3 January 2027.
+void PutFile(const QString& path, int bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(bytes, 'x'));
+  file.close();
+  const QDateTime changed(QDate(2027, 1, 3), QTime(15, 8, 12));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(changed, QFileDevice::FileModificationTime));
+}
+
+// The dialog's details are German in every column, whatever the system's
+// locale, and each column and the side bar are wide enough for their texts.
+TEST_F(WindowStart, FileDialogDetailsAreGermanAndFit) {
+  const QString folder = QDir::current().filePath(QStringLiteral("dialog"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  PutFile(folder + QStringLiteral("/demo.hex"), 1444);
+  PutFile(folder + QStringLiteral("/a.txt"), 6);
+  showTab(2, "PanelUpload");
+  QMap<QString, QStringList> rows;
+  QStringList cut;
+  Modals->onFileDialog([&](QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setDirectory(folder);
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(details);
+    const auto read = [&] {
+      rows.clear();
+      QAbstractItemModel* model = details->model();
+      const QModelIndex root = details->rootIndex();
+      for (int r = 0; r < model->rowCount(root); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c) cells << model->index(r, c, root).data().toString();
+        rows[cells.first()] = cells;
+      }
+      // Complete once both files are there with their sizes and dates.
+      return rows.size() == 2 && !rows.value("a.txt").value(3).isEmpty() &&
+             !rows.value("demo.hex").value(1).isEmpty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(read, test_support::kGenerousWaitMs));
+    QApplication::processEvents();
+    // Qt elides a cell's text when it and the margins on both sides do not fit.
+    const int margins =
+        2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+    const QFontMetrics metrics(details->font());
+    for (const QStringList& cells : std::as_const(rows))
+      for (int c = 1; c < 4; ++c)
+        if (metrics.horizontalAdvance(cells.at(c)) + margins > details->header()->sectionSize(c))
+          cut << cells.at(c);
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(places);
+    for (int r = 0; r < places->model()->rowCount(); ++r) {
+      const QModelIndex place = places->model()->index(r, 0);
+      if (places->sizeHintForIndex(place).width() > places->viewport()->width())
+        cut << place.data().toString();
+    }
+    if (const char* out = std::getenv("WINDOW_START_SHOTS"))
+      dialog.grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/file-dialog.png"));
+    dialog.reject();
+  });
+  QTest::mouseClick(window_->findChild<QPushButton*>("Upload"), Qt::LeftButton);
+  ASSERT_EQ(Modals->types(), QStringList{QStringLiteral("QFileDialog")});
+  EXPECT_EQ(rows.value("demo.hex").value(1).toStdString(), "1,41 KiB");
+  EXPECT_EQ(rows.value("a.txt").value(1).toStdString(), "6 Bytes");
+  EXPECT_EQ(rows.value("a.txt").value(2).toStdString(), "Einfaches Textdokument");
+  EXPECT_EQ(rows.value("a.txt").value(3).toStdString(), "03.01.27 15:08");
+  EXPECT_TRUE(cut.isEmpty()) << "cut: " << cut.join(" | ").toStdString();
+  QDir(folder).removeRecursively();
 }
 
 TEST_F(WindowStart, MenusAndTabsInTheFormsFont) {
