@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <cstdio>
 
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
@@ -188,6 +189,9 @@ void Form1::TabControl1Change(int index) {
         PanelTerminal->resetTerminal();
         Timer1->start();
         port_.clearBuffer();
+        // An empty tab does not say why nothing arrives: the line does, on
+        // the terminal the tool was started from.
+        if (!opened) std::fprintf(stderr, "%s\n", TerminalWithoutPortText(PortNumber).c_str());
         // Told once the tab is there, so that the box stands over the panel
         // whose typing would otherwise go nowhere.
         notePortOpened(PortNumber, opened);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -87,6 +88,46 @@ class WindowPortTest : public QObject {
       if (peer->comNumber() == port) QCOMPARE(peer->speed(), speed_t(B9600));
     window->close();
     QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM") + QByteArray::number(port) + "\r\n");
+  }
+
+  // Entered with no port open, the tab says why nothing will arrive, in one
+  // line on stderr; with the port open it says nothing.
+  void terminalTabWithNoPortOpenSaysSoOnStderr_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("COM0") << QByteArray("COM0\r\n")
+                          << QString::fromUtf8(
+                                 "Terminal: kein COM-Port gewählt, daher kein Empfang; einen im "
+                                 "Menü COM wählen")
+                          << 0;
+    QTest::newRow("COM6, no device") << QByteArray("COM6\r\n")
+                                     << QString::fromUtf8(
+                                            "Terminal: COM6 ist nicht offen, daher kein Empfang; "
+                                            "einen Port im Menü COM wählen")
+                                     << 1;
+    QTest::newRow("COM4, open") << QByteArray("COM4\r\n") << QString() << 0;
+  }
+  void terminalTabWithNoPortOpenSaysSoOnStderr() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, line);
+    QFETCH(int, boxes);
+    TempCwd cwd;
+    cwd.put("TORVIK.ini", content);
+    PtyPeer com4(4, kHeld);
+    test_support::ComMapping nowhere(6, cwd.path().toStdString() + "/no-such-device");
+    auto window = ShowNewWindow();
+    QStringList said;
+    {
+      StderrCapture stderrLines;
+      ClickTab(*window, 3);
+      // Qt's own warnings may come too; the tool's lines start with the tab's name.
+      said = stderrLines.lines().filter(QRegularExpression(QStringLiteral("^Terminal: ")));
+    }
+    QCOMPARE(said, line.isEmpty() ? QStringList() : QStringList{line});
+    QCOMPARE(modals_.boxTexts().size(), boxes);  // a port that would not open also says why
+    modals_.forget();
+    window->close();
   }
 
   void readsAndWritesTheFileOfTheCurrentDirectory() {
