@@ -12,6 +12,7 @@
 #include "tests/shell/port_probe.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/com_mapping.h"
+#include "tests/support/generous_wait.h"
 #include "tests/support/modal_dispatcher.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/pty_peer.h"
@@ -214,6 +215,27 @@ class WindowPortTest : public QObject {
     QCOMPARE(baud->currentText(), QStringLiteral("19200"));
     for (const QString& name : fields)
       QVERIFY2(window->findChild<QPlainTextEdit*>(name)->toPlainText().isEmpty(), qPrintable(name));
+    window->close();
+  }
+
+  // The demo firmware's greeting as the README shows it in "Text empfangen":
+  // the field breaks its lines after 26 characters, and the CR that ends the
+  // greeting stays as its picture at the end of a line.
+  void theDemoGreetingShowsAsTheReadmeSays() {
+    TempCwd cwd;
+    cwd.put("TORVIK.ini", "COM2\r\n");
+    PtyPeer com2(2, kHeld);
+    auto window = ShowNewWindow();
+    ClickTab(*window, 3);
+    for (int greeting = 0; greeting < 2; ++greeting)
+      QVERIFY(com2.send("Hallo von TORVIK! Echo bereit.\r\n"));
+    auto* field = window->findChild<QPlainTextEdit*>("MemoTextIn");
+    QTRY_COMPARE_WITH_TIMEOUT(field->toPlainText(),
+                              QString::fromUtf8("Hallo von TORVIK! Echo ber\n"
+                                                "eit.\u240D\n"
+                                                "Hallo von TORVIK! Echo ber\n"
+                                                "eit.\u240D\n"),
+                              test_support::kGenerousWaitMs);
     window->close();
   }
 
