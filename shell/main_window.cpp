@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <cstdio>
 
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
@@ -97,9 +98,9 @@ void Form1::buildMenu() {
     comItems_[i] = item;
   }
 
-  QMenu* help = bar->addMenu(QStringLiteral("Hilfe"));
-  help->setObjectName(QStringLiteral("Hilfe1"));
-  QAction* about = help->addAction(QStringLiteral("über..."));
+  helpMenu_ = bar->addMenu(QStringLiteral("Hilfe"));
+  helpMenu_->setObjectName(QStringLiteral("Hilfe1"));
+  QAction* about = helpMenu_->addAction(QStringLiteral("über..."));
   about->setObjectName(QStringLiteral("ber1"));
   connect(about, &QAction::triggered, this, &Form1::ber1Click);
 }
@@ -188,6 +189,9 @@ void Form1::TabControl1Change(int index) {
         PanelTerminal->resetTerminal();
         Timer1->start();
         port_.clearBuffer();
+        // An empty tab does not say why nothing arrives: the line does, on
+        // the terminal the tool was started from.
+        if (!opened) std::fprintf(stderr, "%s\n", TerminalWithoutPortText(PortNumber).c_str());
         // Told once the tab is there, so that the box stands over the panel
         // whose typing would otherwise go nowhere.
         notePortOpened(PortNumber, opened);
@@ -302,14 +306,19 @@ void Form1::ber1Click() {
   box.exec();
 }
 
-bool Form1::beginCommand() {
+bool Form1::beginCommand(QPushButton* button) {
   if (!guard_.begin()) return false;
+  commandButton_ = button;
   setCommandInputEnabled(false);
   return true;
 }
 
 void Form1::endCommand() {
   setCommandInputEnabled(true);
+  // Disabling the button moved the focus on to the next control, the result
+  // field, whose caret would then take the next key press.
+  if (commandButton_ != nullptr) commandButton_->setFocus(Qt::OtherFocusReason);
+  commandButton_ = nullptr;
   if (guard_.end()) close();
 }
 
@@ -317,14 +326,16 @@ void Form1::setCommandInputEnabled(bool enabled) {
   TabControl1->tabBar()->setEnabled(enabled);
   dateiMenu_->menuAction()->setEnabled(enabled);
   comMenu_->menuAction()->setEnabled(enabled);
+  helpMenu_->menuAction()->setEnabled(enabled);
   for (QAction* item : comItems_) item->setEnabled(enabled);
+  for (QAction* item : helpMenu_->actions()) item->setEnabled(enabled);
   for (QPushButton* button : {PanelProgram->ProgramHex, PanelProgram->ButtonKal,
                               PanelProgram->ProgBoot, PanelUpload->Upload})
     button->setEnabled(enabled);
 }
 
-void Form1::fuseCommand(isp::FusePreset preset, QLineEdit* ownField) {
-  if (!beginCommand()) return;
+void Form1::fuseCommand(isp::FusePreset preset, QPushButton* button, QLineEdit* ownField) {
+  if (!beginCommand(button)) return;
   for (QLineEdit* field : {PanelProgram->Edit4, PanelProgram->Edit5, PanelProgram->Edit7})
     field->setText(QStringLiteral(" "));
   const bool ok = isp::WriteFuses(programmer_, preset);
@@ -333,28 +344,28 @@ void Form1::fuseCommand(isp::FusePreset preset, QLineEdit* ownField) {
 }
 
 void Form1::ProgramHexClick() {
-  fuseCommand(isp::kPresetExternalCrystal, PanelProgram->Edit4);
+  fuseCommand(isp::kPresetExternalCrystal, PanelProgram->ProgramHex, PanelProgram->Edit4);
 }
 void Form1::ButtonKalClick() {
-  fuseCommand(isp::kPresetInternal8MHz, PanelProgram->Edit5);
+  fuseCommand(isp::kPresetInternal8MHz, PanelProgram->ButtonKal, PanelProgram->Edit5);
 }
 void Form1::ProgBootClick() {
-  fuseCommand(isp::kPresetBootloader, PanelProgram->Edit7);
+  fuseCommand(isp::kPresetBootloader, PanelProgram->ProgBoot, PanelProgram->Edit7);
 }
 
 void Form1::UploadClick() {
-  if (!beginCommand()) return;
-  QtHexLoaderView loader(PanelUpload->Memo1, this, QString::fromLatin1(kProgramTitle));
+  if (!beginCommand(PanelUpload->Upload)) return;
+  QtFlashUploadView upload(PanelUpload->Edit6, PanelUpload->ProgressBar2);
+  const auto failed = [&upload] { upload.setStatusText(isp::kUploadFailed); };
+  // Each box of the upload (the loader's for a refused file, a chip call, the
+  // signature, a verify difference) opens with " Fehler" in Edit6 already,
+  // never beside the last "  ok  "; a cancelled dialog leaves the field as it
+  // was.
+  QtHexLoaderView loader(PanelUpload->Memo1, this, QString::fromLatin1(kProgramTitle), failed);
   const isp::HexLoadResult loaded = isp::LoadHexFile(programmer_.image(), loader);
   loader.flush();
-  QtFlashUploadView upload(PanelUpload->Edit6, PanelUpload->ProgressBar2);
-  // A refused file must not leave an earlier upload's "  ok  " beside its
-  // listing; a cancelled dialog leaves the field as it was.
-  if (loaded.kind == isp::HexLoadResult::kRefused) upload.setStatusText(isp::kUploadFailed);
-  // Each box of the upload (a chip call, the signature, a verify difference)
-  // opens with " Fehler" in Edit6 already, never beside the last "  ok  ".
-  const isp::BeforeEachBox failedFirst(programmer_.ui(),
-                                       [&upload] { upload.setStatusText(isp::kUploadFailed); });
+  if (loaded.kind == isp::HexLoadResult::kRefused) failed();
+  const isp::BeforeEachBox failedFirst(programmer_.ui(), failed);
   if (loaded) isp::ProgramFlash(programmer_, upload);
   endCommand();
 }

@@ -78,8 +78,10 @@ class Form1 : public QMainWindow, private ComTicks {
   void showPortMessage(const std::string& text);
   void setComTick(int port, bool ticked) override;
   void showOnly(QWidget* panel);
-  void fuseCommand(isp::FusePreset preset, QLineEdit* ownField);
-  bool beginCommand();
+  void fuseCommand(isp::FusePreset preset, QPushButton* button, QLineEdit* ownField);
+  // `button` started the command; it has the focus again once the command
+  // has ended, as it had when it was pressed.
+  bool beginCommand(QPushButton* button);
   void endCommand();
   void setCommandInputEnabled(bool enabled);
 
@@ -99,7 +101,9 @@ class Form1 : public QMainWindow, private ComTicks {
   TerminalPanel* PanelTerminal;
   QMenu* dateiMenu_;
   QMenu* comMenu_;
+  QMenu* helpMenu_;
   std::array<QAction*, kComItems> comItems_{};
+  QPushButton* commandButton_ = nullptr;
 };
 
 }  // namespace shell

@@ -32,4 +32,11 @@ std::string ConnectionLostText(int comNumber, const std::string& path) {
   return "COM" + std::to_string(comNumber) + ": Verbindung zu " + path + " verloren";
 }
 
+std::string TerminalWithoutPortText(int comNumber) {
+  if (comNumber < 1)
+    return "Terminal: kein COM-Port gewählt, daher kein Empfang; einen im Menü COM wählen";
+  return "Terminal: COM" + std::to_string(comNumber) +
+         " ist nicht offen, daher kein Empfang; einen Port im Menü COM wählen";
+}
+
 }  // namespace shell

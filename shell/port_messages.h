@@ -16,4 +16,8 @@ std::string OpenFailureText(int comNumber, const serva::PortDiagnosis& diagnosis
 // "COM3: Verbindung zu /dev/ttyUSB0 verloren".
 std::string ConnectionLostText(int comNumber, const std::string& path);
 
+// The Terminal tab entered with no port open: port 0 (none chosen, as after
+// a COM item that would not open), or the port it could not open.
+std::string TerminalWithoutPortText(int comNumber);
+
 }  // namespace shell

@@ -6,10 +6,16 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include "desktop/file_dialog_columns.h"
+
 namespace shell {
 
-QtHexLoaderView::QtHexLoaderView(QPlainTextEdit* memo, QWidget* dialogParent, QString messageTitle)
-    : memo_(memo), dialogParent_(dialogParent), messageTitle_(std::move(messageTitle)) {
+QtHexLoaderView::QtHexLoaderView(QPlainTextEdit* memo, QWidget* dialogParent, QString messageTitle,
+                                 std::function<void()> beforeMessage)
+    : memo_(memo),
+      dialogParent_(dialogParent),
+      messageTitle_(std::move(messageTitle)),
+      beforeMessage_(std::move(beforeMessage)) {
   const QString text = memo_->toPlainText();
   if (!text.isEmpty()) lines_ = text.split(QLatin1Char('\n'));
 }
@@ -19,6 +25,7 @@ std::optional<std::string> QtHexLoaderView::runOpenDialog(const std::string& ini
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   // Qt's own dialog behaves the same on every desktop and under test.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  desktop::FitFileDialog(dialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setDirectory(QDir::current());
@@ -57,6 +64,7 @@ void QtHexLoaderView::replaceListingLine(int k, const std::string& line) {
 void QtHexLoaderView::showMessage(const std::string& text) {
   // The box names a line: show the listing up to it behind the box.
   flush();
+  if (beforeMessage_) beforeMessage_();
   QMessageBox box(QMessageBox::NoIcon, messageTitle_, QString::fromUtf8(text), QMessageBox::Ok,
                   dialogParent_);
   box.setObjectName(QStringLiteral("MessageBox"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 #include "isp/hex_loader.h"
 
@@ -15,8 +16,11 @@ namespace shell {
 
 class QtHexLoaderView : public isp::HexLoaderView {
  public:
-  // Starts from the lines Memo1 shows now.
-  QtHexLoaderView(QPlainTextEdit* memo, QWidget* dialogParent, QString messageTitle);
+  // Starts from the lines Memo1 shows now. `beforeMessage` runs just before
+  // the box of a refused file opens, so that the window can show the failure
+  // beside it already.
+  QtHexLoaderView(QPlainTextEdit* memo, QWidget* dialogParent, QString messageTitle,
+                  std::function<void()> beforeMessage = {});
 
   std::optional<std::string> runOpenDialog(const std::string& initialName) override;
   void clearListing() override;
@@ -33,6 +37,7 @@ class QtHexLoaderView : public isp::HexLoaderView {
   QPlainTextEdit* memo_;
   QWidget* dialogParent_;
   QString messageTitle_;
+  std::function<void()> beforeMessage_;
   QStringList lines_;
   bool changed_ = false;
 };

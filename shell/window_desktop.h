@@ -6,9 +6,9 @@ class QApplication;
 namespace shell {
 
 // Qt's own texts in German (the file dialog, the message boxes' buttons, the
-// fields' context menus) and the form's font, "MS Sans Serif" 8 point, for
-// every control that names no other. Once per application object; a second
-// call changes nothing.
+// fields' context menus), the form's font, "MS Sans Serif" 8 point, for
+// every control that names no other, and the form's look (FormStyle). Once
+// per application object; a second call changes nothing.
 void SetUpTorvikDesktop(QApplication& app);
 
 }  // namespace shell

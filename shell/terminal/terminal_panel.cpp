@@ -16,6 +16,7 @@
 #include "desktop/ms_sans_serif.h"
 #include "shell/terminal/baud_change.h"
 #include "shell/terminal/byte_entry.h"
+#include "shell/terminal/control_picture_field.h"
 #include "shell/terminal/memo_batch.h"
 #include "shell/terminal/narrow_combo_style.h"
 #include "shell/terminal/plain_text_memo.h"
@@ -64,8 +65,9 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect g
   return label;
 }
 
-QPlainTextEdit* AddField(QWidget* parent, const char* name, QRect geometry, bool readOnly) {
-  auto* field = new QPlainTextEdit(parent);
+QPlainTextEdit* AddField(QWidget* parent, const char* name, QRect geometry, bool readOnly,
+                         QPlainTextEdit* field = nullptr) {
+  if (field == nullptr) field = new QPlainTextEdit(parent);
   field->setObjectName(QString::fromLatin1(name));
   field->setGeometry(geometry);
   field->setFont(desktop::MsSansSerif(11));
@@ -134,7 +136,9 @@ TerminalPanel::TerminalPanel(QWidget* parent, QTimer* timer1, serva::ComPort& po
   AddLabel(this, "Label10", QStringLiteral("Text senden"), QRect(16, 156, 59, 13), 11);
   d.textOut = AddField(this, "MemoTextOut", QRect(16, 176, 185, 121), false);
   AddLabel(this, "Label11", QStringLiteral("Text empfangen"), QRect(224, 156, 77, 13), 11);
-  d.textIn = AddField(this, "MemoTextIn", QRect(216, 176, 169, 121), true);
+  // Received control codes show as their pictures, drawn large enough to read.
+  d.textIn =
+      AddField(this, "MemoTextIn", QRect(216, 176, 169, 121), true, new ControlPictureField(this));
 
   d.baudSel = new QComboBox(this);
   d.baudSel->setObjectName(QStringLiteral("BaudSel"));

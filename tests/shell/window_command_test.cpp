@@ -2,6 +2,7 @@
 // board: what reached the target, what the result fields show, and that the
 // window refuses input while a command runs.
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -134,7 +135,8 @@ class WindowCommandTest : public QObject {
     BoardOnLink link(*window_, cwd_->file("board"));
     QTabBar* tabs = TabsOf(*window_);
     QMenuBar* bar = window_->menuBar();
-    bool tabsEnabled = true, dateiEnabled = true, comEnabled = true, buttonsEnabled = true;
+    bool tabsEnabled = true, dateiEnabled = true, comEnabled = true, hilfeEnabled = true;
+    bool aboutEnabled = true, buttonsEnabled = true;
     bool closed = true;
     bool seen = false;
     // Runs at the command's first dispatch of waiting events.
@@ -143,6 +145,8 @@ class WindowCommandTest : public QObject {
       tabsEnabled = tabs->isEnabled();
       dateiEnabled = bar->actions().at(0)->isEnabled();
       comEnabled = bar->actions().at(1)->isEnabled();
+      hilfeEnabled = bar->actions().at(2)->isEnabled();
+      aboutEnabled = window_->findChild<QAction*>("ber1")->isEnabled();
       buttonsEnabled = false;
       for (const char* name : {"ProgramHex", "ButtonKal", "ProgBoot", "Upload"})
         buttonsEnabled = buttonsEnabled || Button(*window_, name)->isEnabled();
@@ -150,6 +154,7 @@ class WindowCommandTest : public QObject {
       QTest::mouseClick(Button(*window_, "ButtonKal"), Qt::LeftButton);
       window_->ProgBootClick();  // even a direct call starts no second sequence
       window_->findChild<QAction*>("COM41")->trigger();
+      window_->findChild<QAction*>("ber1")->trigger();  // no box while the command runs
       window_->findChild<QAction*>("beenden1")->trigger();
       closed = window_->close();
     });
@@ -160,6 +165,8 @@ class WindowCommandTest : public QObject {
     QVERIFY(!tabsEnabled);
     QVERIFY(!dateiEnabled);
     QVERIFY(!comEnabled);
+    QVERIFY(!hilfeEnabled);
+    QVERIFY(!aboutEnabled);
     QVERIFY(!buttonsEnabled);
     QVERIFY(!closed);
     QCOMPARE(link.programmingEnables(), 1);
@@ -169,9 +176,44 @@ class WindowCommandTest : public QObject {
     QCOMPARE(Field(*window_, "Edit7"), QStringLiteral(" "));
     QCOMPARE(tabs->currentIndex(), 1);
     QVERIFY(window_->findChild<QAction*>("COM41")->isEnabled());
+    QVERIFY(bar->actions().at(2)->isEnabled());
+    QVERIFY(window_->findChild<QAction*>("ber1")->isEnabled());
     // The close asked for during the command came once the command had ended.
     QVERIFY(!window_->isVisible());
     QCOMPARE(cwd_->read("TORVIK.ini"), QByteArray("COM0\r\n"));
+  }
+
+  // Disabled while it ran, the button would have passed the focus on to
+  // the result field beside it; it takes the focus back when it ends.
+  void theCommandsButtonHasTheFocusAfterwards_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Fuses") << 1 << "ButtonKal"
+                           << "Edit5";
+    QTest::newRow("Flash, dialog cancelled") << 2 << "Upload"
+                                             << "Edit6";
+  }
+  void theCommandsButtonHasTheFocusAfterwards() {
+    QFETCH(int, tab);
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    BoardOnLink link(*window_, cwd_->file("board"));
+    ClickTab(*window_, tab);
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    modals_.onFileDialog([](QFileDialog& dialog) { dialog.reject(); });
+    QPushButton* pressed = Button(*window_, qPrintable(button));
+    pressed->setFocus(Qt::TabFocusReason);
+    QWidget* focusedMeanwhile = nullptr;
+    // Runs at the command's first dispatch of waiting events.
+    QTimer::singleShot(0, window_.get(), [&] { focusedMeanwhile = window_->focusWidget(); });
+    QTest::keyClick(pressed, Qt::Key_Space);  // as the user presses it
+    QVERIFY(focusedMeanwhile != nullptr);
+    QCOMPARE(focusedMeanwhile->objectName(), field);  // where Qt put it meanwhile
+    // The window's focus, also while a closed dialog has left it inactive.
+    QCOMPARE(window_->focusWidget(), pressed);
+    modals_.forget();
   }
 
   void uploadProgramsTheChosenFileAndListsIt() {
@@ -226,7 +268,9 @@ class WindowCommandTest : public QObject {
     QTest::mouseClick(Button(*window_, "Upload"), Qt::LeftButton);
     QCOMPARE(Field(*window_, "Edit6"), QStringLiteral(" Fehler"));
     QVERIFY(link.board.calls().empty());
-    QCOMPARE(modals_.boxTexts().size(), 1);  // the loader's message naming the line
+    // The loader's message naming the line, with " Fehler" beside it already.
+    QCOMPARE(modals_.boxTexts(), QStringList{QString::fromUtf8("Zeile 1: Prüfsumme falsch")});
+    QCOMPARE(edit6AtBoxes_, QStringList{QStringLiteral(" Fehler")});
     modals_.forget();
   }
 

@@ -1,5 +1,6 @@
 #include "tests/shell/window_harness.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QTabBar>
 #include <QTest>
+#include <cstdio>
 #include <cstring>
 
 #include "serialline/serva.h"
@@ -61,6 +63,32 @@ int SettingsWriteCounter::writes() {
     }
   }
   return writes_;
+}
+
+StderrCapture::StderrCapture() {
+  std::fflush(stderr);
+  saved_ = ::dup(STDERR_FILENO);
+  const int file = ::open(QFile::encodeName(dir_.filePath(QStringLiteral("stderr"))).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (file >= 0) {
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+  }
+}
+
+StderrCapture::~StderrCapture() {
+  std::fflush(stderr);
+  if (saved_ >= 0) {
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+}
+
+QStringList StderrCapture::lines() const {
+  std::fflush(stderr);
+  QFile file(dir_.filePath(QStringLiteral("stderr")));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 std::unique_ptr<test_support::TorvikWindow> ShowNewWindow() {

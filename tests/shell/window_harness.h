@@ -42,6 +42,22 @@ class SettingsWriteCounter {
   int writes_ = 0;
 };
 
+// What the process writes on stderr while one lives: descriptor 2 goes to a
+// file and comes back on destruction.
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+  // The lines written so far.
+  QStringList lines() const;
+
+ private:
+  QTemporaryDir dir_;
+  int saved_ = -1;
+};
+
 // A window built as the program builds it, shown, its first events handled.
 std::unique_ptr<test_support::TorvikWindow> ShowNewWindow();
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "tests/shell/port_probe.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/com_mapping.h"
+#include "tests/support/generous_wait.h"
 #include "tests/support/modal_dispatcher.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/pty_peer.h"
@@ -87,6 +89,46 @@ class WindowPortTest : public QObject {
       if (peer->comNumber() == port) QCOMPARE(peer->speed(), speed_t(B9600));
     window->close();
     QCOMPARE(cwd.read("TORVIK.ini"), QByteArray("COM") + QByteArray::number(port) + "\r\n");
+  }
+
+  // Entered with no port open, the tab says why nothing will arrive, in one
+  // line on stderr; with the port open it says nothing.
+  void terminalTabWithNoPortOpenSaysSoOnStderr_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("COM0") << QByteArray("COM0\r\n")
+                          << QString::fromUtf8(
+                                 "Terminal: kein COM-Port gewählt, daher kein Empfang; einen im "
+                                 "Menü COM wählen")
+                          << 0;
+    QTest::newRow("COM6, no device") << QByteArray("COM6\r\n")
+                                     << QString::fromUtf8(
+                                            "Terminal: COM6 ist nicht offen, daher kein Empfang; "
+                                            "einen Port im Menü COM wählen")
+                                     << 1;
+    QTest::newRow("COM4, open") << QByteArray("COM4\r\n") << QString() << 0;
+  }
+  void terminalTabWithNoPortOpenSaysSoOnStderr() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, line);
+    QFETCH(int, boxes);
+    TempCwd cwd;
+    cwd.put("TORVIK.ini", content);
+    PtyPeer com4(4, kHeld);
+    test_support::ComMapping nowhere(6, cwd.path().toStdString() + "/no-such-device");
+    auto window = ShowNewWindow();
+    QStringList said;
+    {
+      StderrCapture stderrLines;
+      ClickTab(*window, 3);
+      // Qt's own warnings may come too; the tool's lines start with the tab's name.
+      said = stderrLines.lines().filter(QRegularExpression(QStringLiteral("^Terminal: ")));
+    }
+    QCOMPARE(said, line.isEmpty() ? QStringList() : QStringList{line});
+    QCOMPARE(modals_.boxTexts().size(), boxes);  // a port that would not open also says why
+    modals_.forget();
+    window->close();
   }
 
   void readsAndWritesTheFileOfTheCurrentDirectory() {
@@ -173,6 +215,27 @@ class WindowPortTest : public QObject {
     QCOMPARE(baud->currentText(), QStringLiteral("19200"));
     for (const QString& name : fields)
       QVERIFY2(window->findChild<QPlainTextEdit*>(name)->toPlainText().isEmpty(), qPrintable(name));
+    window->close();
+  }
+
+  // The demo firmware's greeting as the README shows it in "Text empfangen":
+  // the field breaks its lines after 26 characters, and the CR that ends the
+  // greeting stays as its picture at the end of a line.
+  void theDemoGreetingShowsAsTheReadmeSays() {
+    TempCwd cwd;
+    cwd.put("TORVIK.ini", "COM2\r\n");
+    PtyPeer com2(2, kHeld);
+    auto window = ShowNewWindow();
+    ClickTab(*window, 3);
+    for (int greeting = 0; greeting < 2; ++greeting)
+      QVERIFY(com2.send("Hallo von TORVIK! Echo bereit.\r\n"));
+    auto* field = window->findChild<QPlainTextEdit*>("MemoTextIn");
+    QTRY_COMPARE_WITH_TIMEOUT(field->toPlainText(),
+                              QString::fromUtf8("Hallo von TORVIK! Echo ber\n"
+                                                "eit.\u240D\n"
+                                                "Hallo von TORVIK! Echo ber\n"
+                                                "eit.\u240D\n"),
+                              test_support::kGenerousWaitMs);
     window->close();
   }
 

@@ -10,16 +10,22 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -29,12 +35,15 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QTreeView>
 #include <optional>
 #include <string>
 
 #include "shell/main_window.h"
+#include "shell/qt_command_ui.h"
 #include "shell/torvik_program.h"
 #include "tests/shell/window_harness.h"
+#include "tests/support/generous_wait.h"
 #include "tests/support/modal_dispatcher.h"
 
 using shell::testing::ClickTab;
@@ -158,7 +167,7 @@ TEST_F(WindowStart, FileDialogAndContextMenuSpeakGerman) {
   Modals->onFileDialog([&](QFileDialog& dialog) {
     ownDialog = dialog.testOption(QFileDialog::DontUseNativeDialog);
     for (QAbstractButton* b : dialog.findChild<QDialogButtonBox*>()->buttons())
-      buttons << b->text();
+      buttons << b->text() + (b->icon().isNull() ? QString() : QStringLiteral(" + icon"));
     for (QLabel* l : dialog.findChildren<QLabel*>()) labels << l->text();
     dialog.reject();
   });
@@ -177,6 +186,76 @@ TEST_F(WindowStart, FileDialogAndContextMenuSpeakGerman) {
   for (QAction* action : menu->actions()) items << action->text().section('\t', 0, 0);
   for (const char* item : {"&Kopieren", "Alles auswählen"})
     EXPECT_TRUE(items.contains(QString::fromUtf8(item))) << items.join('|').toStdString();
+}
+
+// A file of `bytes` bytes, last changed at 15:08:12 on 3 January 2027.
+void PutFile(const QString& path, int bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(bytes, 'x'));
+  file.close();
+  const QDateTime changed(QDate(2027, 1, 3), QTime(15, 8, 12));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(changed, QFileDevice::FileModificationTime));
+}
+
+// The dialog's details are German in every column, whatever the system's
+// locale, and each column and the side bar are wide enough for their texts.
+TEST_F(WindowStart, FileDialogDetailsAreGermanAndFit) {
+  const QString folder = QDir::current().filePath(QStringLiteral("dialog"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  PutFile(folder + QStringLiteral("/demo.hex"), 1444);
+  PutFile(folder + QStringLiteral("/a.txt"), 6);
+  showTab(2, "PanelUpload");
+  QMap<QString, QStringList> rows;
+  QStringList cut;
+  Modals->onFileDialog([&](QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setDirectory(folder);
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(details);
+    const auto read = [&] {
+      rows.clear();
+      QAbstractItemModel* model = details->model();
+      const QModelIndex root = details->rootIndex();
+      for (int r = 0; r < model->rowCount(root); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c) cells << model->index(r, c, root).data().toString();
+        rows[cells.first()] = cells;
+      }
+      // Complete once both files are there with their sizes and dates.
+      return rows.size() == 2 && !rows.value("a.txt").value(3).isEmpty() &&
+             !rows.value("demo.hex").value(1).isEmpty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(read, test_support::kGenerousWaitMs));
+    QApplication::processEvents();
+    // Qt elides a cell's text when it and the margins on both sides do not fit.
+    const int margins =
+        2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+    const QFontMetrics metrics(details->font());
+    for (const QStringList& cells : std::as_const(rows))
+      for (int c = 1; c < 4; ++c)
+        if (metrics.horizontalAdvance(cells.at(c)) + margins > details->header()->sectionSize(c))
+          cut << cells.at(c);
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(places);
+    for (int r = 0; r < places->model()->rowCount(); ++r) {
+      const QModelIndex place = places->model()->index(r, 0);
+      if (places->sizeHintForIndex(place).width() > places->viewport()->width())
+        cut << place.data().toString();
+    }
+    if (const char* out = std::getenv("WINDOW_START_SHOTS"))
+      dialog.grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/file-dialog.png"));
+    dialog.reject();
+  });
+  QTest::mouseClick(window_->findChild<QPushButton*>("Upload"), Qt::LeftButton);
+  ASSERT_EQ(Modals->types(), QStringList{QStringLiteral("QFileDialog")});
+  EXPECT_EQ(rows.value("demo.hex").value(1).toStdString(), "1,41 KiB");
+  EXPECT_EQ(rows.value("a.txt").value(1).toStdString(), "6 Bytes");
+  EXPECT_EQ(rows.value("a.txt").value(2).toStdString(), "Einfaches Textdokument");
+  EXPECT_EQ(rows.value("a.txt").value(3).toStdString(), "03.01.27 15:08");
+  EXPECT_TRUE(cut.isEmpty()) << "cut: " << cut.join(" | ").toStdString();
+  QDir(folder).removeRecursively();
 }
 
 TEST_F(WindowStart, MenusAndTabsInTheFormsFont) {
@@ -213,6 +292,138 @@ TEST_F(WindowStart, FlashTab) {
 TEST_F(WindowStart, TerminalTab) {
   showTab(3, "PanelTerminal");
   ExpectPanelFontsAndFits(panel("PanelTerminal"));
+}
+
+// The ink of `image` inside `area` (device pixels): where it is darker
+// than the field's white, and how dark its darkest pixel is.
+struct Ink {
+  QRect box;
+  int darkest = 255;
+};
+
+Ink InkIn(const QImage& image, const QRect& area) {
+  Ink ink;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const int grey = qGray(image.pixel(x, y));
+      if (grey > 160) continue;
+      ink.box |= QRect(x, y, 1, 1);
+      ink.darkest = std::min(ink.darkest, grey);
+    }
+  return ink;
+}
+
+// A received carriage return shows as ␍ that can be read: as tall as the
+// letters beside it, and as dark.
+TEST_F(WindowStart, ControlPicturesInTextEmpfangenAreAsLargeAsTheText) {
+  showTab(3, "PanelTerminal");
+  auto* field = window_->findChild<QPlainTextEdit*>("MemoTextIn");
+  ASSERT_TRUE(field);
+  field->setPlainText(QString::fromUtf8("eit.\u240D\nHallo"));
+  QApplication::processEvents();
+
+  const QImage shot = field->viewport()->grab().toImage();
+  const qreal scale = shot.devicePixelRatio();
+  const auto cell = [&](int from, int to) {
+    QTextCursor cursor(field->document());
+    cursor.setPosition(from);
+    const QRect start = field->cursorRect(cursor);
+    cursor.setPosition(to);
+    const QRect end = field->cursorRect(cursor);
+    return QRect(QPoint(start.left(), start.top()) * scale,
+                 QPoint(end.left(), start.bottom()) * scale - QPoint(1, 0));
+  };
+  const Ink letters = InkIn(shot, cell(0, 4));
+  const Ink picture = InkIn(shot, cell(4, 5));
+  ASSERT_FALSE(letters.box.isEmpty());
+  ASSERT_FALSE(picture.box.isEmpty()) << "the picture is drawn in its own place";
+  EXPECT_GE(picture.box.height(), letters.box.height()) << "as tall as the letters";
+  EXPECT_LE(picture.darkest, letters.darkest + 40) << "as dark as the text";
+  EXPECT_EQ(field->toPlainText(), QString::fromUtf8("eit.\u240D\nHallo"))
+      << "the field holds the picture itself";
+  if (const char* out = std::getenv("WINDOW_START_SHOTS"))
+    shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/text-empfangen.png"));
+  field->clear();
+}
+
+QImage Shot(QWidget& widget, const char* name) {
+  const QImage shot = widget.grab().toImage();
+  if (const char* out = std::getenv("WINDOW_START_SHOTS"))
+    shot.save(QString::fromLocal8Bit(out) + QLatin1Char('/') + QString::fromLatin1(name));
+  return shot;
+}
+
+QColor PixelAt(const QImage& shot, QPoint logical) {
+  return shot.pixelColor(logical * shot.devicePixelRatio());
+}
+
+// The tab pane, the selected tab and the menu bar are one button face, as on
+// the form's desktop, not a lighter shade below a grey bar.
+TEST_F(WindowStart, TabPaneAndMenuBarShareTheButtonFace) {
+  showTab(1, "PanelProgram");
+  const QImage shot = Shot(*window_, "window.png");
+  QMenuBar* bar = window_->menuBar();
+  QTabBar* tabs = shell::testing::TabsOf(*window_);
+  auto* pane = window_->findChild<QWidget*>("TabControl1");
+  ASSERT_TRUE(pane);
+  const QColor face = window_->palette().color(QPalette::Button);
+  const QRect lastMenu = bar->actionGeometry(bar->actions().last());
+  const QColor barColour =
+      PixelAt(shot, bar->mapTo(window_, QPoint(lastMenu.right() + 20, bar->height() / 2)));
+  // Below the panels, beside the pane's left edge.
+  const QColor paneColour = PixelAt(shot, pane->mapTo(window_, QPoint(4, pane->height() - 6)));
+  const QRect selected = tabs->tabRect(tabs->currentIndex());
+  const QColor tabColour =
+      PixelAt(shot, tabs->mapTo(window_, QPoint(selected.left() + 4, selected.bottom() - 2)));
+  EXPECT_EQ(barColour.name().toStdString(), face.name().toStdString());
+  EXPECT_EQ(paneColour.name().toStdString(), face.name().toStdString());
+  EXPECT_EQ(tabColour.name().toStdString(), face.name().toStdString());
+}
+
+// A COM item shows a tick when it is the chosen port, and nothing otherwise:
+// no empty box beside the other eight.
+TEST_F(WindowStart, ComMenuTicksTheChosenItemAlone) {
+  auto* menu = window_->findChild<QMenu*>("COM1");
+  ASSERT_TRUE(menu);
+  QAction* chosen = window_->findChild<QAction*>("COM21");
+  ASSERT_TRUE(chosen);
+  chosen->setChecked(true);
+  menu->popup(window_->mapToGlobal(QPoint(40, 20)));
+  QApplication::processEvents();
+  const QImage shot = Shot(*menu, "com-menu.png");
+  menu->close();
+  chosen->setChecked(false);
+  const QColor paper = menu->palette().color(QPalette::Window);
+  for (QAction* item : menu->actions()) {
+    const QRect row = menu->actionGeometry(item);
+    // The item's first column of the height of its row, where a style draws
+    // the check box; the text starts further right.
+    const QRect check(row.left() + 1, row.top() + 1, row.height() - 2, row.height() - 2);
+    int marks = 0;
+    for (int y = check.top(); y <= check.bottom(); ++y)
+      for (int x = check.left(); x <= check.right(); ++x)
+        if (qGray(PixelAt(shot, QPoint(x, y)).rgb()) < qGray(paper.rgb()) - 48) ++marks;
+    if (item == chosen)
+      EXPECT_GT(marks, 3) << "the chosen item's tick";
+    else
+      EXPECT_EQ(marks, 0) << item->text().toStdString() << ": nothing beside it";
+  }
+}
+
+// The boxes' buttons are words alone, as on the form's desktop (a desktop
+// theme would put a tick on "OK"); the error box keeps its own symbol.
+TEST_F(WindowStart, BoxButtonsArePlainWords) {
+  QStringList buttons;
+  Modals->onMessageBox([&](QMessageBox& box) {
+    for (QAbstractButton* button : box.buttons())
+      buttons << button->text() + (button->icon().isNull() ? QString() : QStringLiteral(" + icon"));
+  });
+  window_->findChild<QAction*>("ber1")->trigger();
+  shell::ShowQtErrorBox("FT_Open - Device not found...");
+  ASSERT_EQ(Modals->messageBoxes().size(), 2);
+  EXPECT_EQ(Modals->messageBoxes().at(0).icon, QMessageBox::NoIcon);
+  EXPECT_EQ(Modals->messageBoxes().at(1).icon, QMessageBox::Critical);
+  EXPECT_EQ(buttons.join(" | ").toStdString(), "OK | OK");
 }
 
 // The lowest line the listing shows is whole: at the top of a long listing

@@ -1,0 +1,54 @@
+// TELMA1's desktop as its main sets it up: this test's main calls
+// iopanel::RunTelmaProgram, the function telma1's main calls, with COM1 on a
+// pseudo-terminal, and the tests run inside its event loop. ctest runs it
+// under an en_US locale: what Qt writes must be German all the same.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTimer>
+#include <optional>
+
+#include "iopanel/form/telma_app.h"
+#include "tests/support/modal_dispatcher.h"
+#include "tests/support/pty_peer.h"
+
+namespace {
+
+// The program's one answerer of modal windows, there before its first box.
+std::optional<test_support::ModalDispatcher> Modals;
+
+TEST(PanelDesktop, QtSpeaksAndWritesGermanWhateverTheSystemsLocale) {
+  const QLocale shown;
+  EXPECT_EQ(shown.language(), QLocale::German);
+  EXPECT_EQ(shown.territory(), QLocale::Germany);
+  EXPECT_EQ(shown.toString(1.5, 'f', 1).toStdString(), "1,5");
+  EXPECT_EQ(shown.formattedDataSize(1444).toStdString(), "1,41 KiB");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Abbrechen");
+  EXPECT_TRUE(Modals->unexpected().isEmpty()) << Modals->unexpected().join(" | ").toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // The panel opens COM1 at its start; a line there keeps it from its boxes.
+  test_support::PtyPeer com1(1, test_support::PtyPeer::Options{.holdSlave = true});
+  static int status = 1;
+  // Runs as soon as RunTelmaProgram has made its application object; the
+  // tests then run once the form is up and its event loop turns.
+  qAddPreRoutine([] {
+    Modals.emplace();
+    QTimer::singleShot(0, [] {
+      status = RUN_ALL_TESTS();
+      QApplication::closeAllWindows();
+      QApplication::quit();
+    });
+  });
+  char name[] = "telma1";
+  char* args[] = {name, nullptr};
+  const int ran = iopanel::RunTelmaProgram(1, args, SERVA_LIBRARY);
+  Modals.reset();
+  return ran == 0 ? status : 1;
+}
