@@ -39,10 +39,10 @@
 #include <vector>
 
 #include "ftdi/ftdi_driver.h"
-#include "virtualboard/usb/ft232r_descriptors.h"
-#include "virtualboard/usb/ft232r_eeprom.h"
-#include "virtualboard/usb/ft232r_fifo_timing.h"
-#include "virtualboard/usb/usb_standard_requests.h"
+#include "virtualboard/ft232r_usb/ft232r_descriptors.h"
+#include "virtualboard/ft232r_usb/ft232r_eeprom.h"
+#include "virtualboard/ft232r_usb/ft232r_fifo_timing.h"
+#include "virtualboard/ft232r_usb/usb_standard_requests.h"
 
 namespace vboard {
 
