@@ -1,4 +1,4 @@
-// The FT232R's USB front end; see ft232r_usb_device.h for the facts it keeps.
+// The FT232R's USB front end; the facts it keeps are in docs/emulated-ft232r.md.
 #include "virtualboard/ft232r_usb/ft232r_usb_device.h"
 
 #include <algorithm>
