@@ -1,51 +1,8 @@
 // The ATmega32 as its serial programming interface sees the world: three
-// input lines (RESET, SCK, MOSI), one output (MISO), and the flash and fuses.
-//
-// Entering: RESET falls while SCK is low (the positive pulse the link gives
-// makes sure of that), then RESET and SCK stay low for at least 20 ms; the
-// first SCK edge earlier than that finds the chip still starting up, and the
-// interface stays out of step until the next reset pulse. After that the
-// target samples MOSI on each rising SCK edge and changes MISO on each falling
-// one, shifting out the byte it received before, so the second byte of an
-// instruction comes back while the third is shifted in (AC 53 00 00 gives 0x53
-// during the third byte). Instructions are framed four bytes at a time from
-// the reset; only AC 53 xx xx enables programming. Until then the target
-// answers only a frame that begins AC 53 (anything else reads 0x00), so a
-// host out of step by a bit sees no 0x53 and the target stays as it was.
-// A page word enters the page buffer when its high byte is loaded, with the
-// low byte loaded before it.
-//
-// Beside the flash: Read Calibration Byte (38 00 b o) answers the factory
-// value of the RC oscillator at 1, 2, 4 or 8 MHz (b = 0..3); the 1 KB EEPROM
-// is read and written a byte at a time (A0 / C0, two address bits, eight
-// address bits, data), each write erasing its byte first and keeping the
-// chip busy 9 ms; Chip Erase sets it to 0xFF unless the EESAVE fuse (high
-// bit 3) is programmed. Write Lock bits (AC E0 00 i) can only program bits;
-// Chip Erase alone clears them. The lock modes: LB1 programmed (mode 2) stops
-// further programming of flash and EEPROM, and with LB2 too (mode 3) their
-// reads give 0xFF; in both the fuses are locked as well, which is why the
-// datasheet says to program the fuses before the lock bits. Signature, fuse,
-// lock and calibration bytes can always be read.
-//
-// Timing is judged on the virtual clock. SCK high and low must each last more
-// than 2 CPU cycles: the chip samples its SCK pin with the CPU clock, so an
-// edge that comes after a shorter phase is not seen at all, and the shift
-// register falls out of step with the host. What goes out on MISO then (the
-// echo of Programming Enable included) is made of the bits the target did
-// see, and it stays out of step until the next reset pulse; a frame framed
-// out of step carries out reads only, never a write, so a host too fast for
-// the target's clock sees no echo of 0x53 and changes nothing. Write Program
-// Memory Page and Write Fuse keep the chip busy 4.5 ms and Chip Erase 9 ms,
-// and an instruction that starts in that window is ignored, as the chip
-// ignores it. Each broken rule is recorded.
-//
-// Two faults a board can be given: another chip's signature, and one flash
-// cell with a stuck bit that every page write leaves at 0.
-//
-// The clock is the one the fuses selected when RESET last fell (fuses take
-// effect at reset); without a clock the chip hears nothing, and neither does
-// it while the high fuse leaves SPIEN unprogrammed (only a fuse file edited
-// by hand can, since the serial interface cannot change that bit).
+// input lines (RESET, SCK, MOSI), one output (MISO), and the flash and fuses,
+// with its timing judged on the virtual clock and each broken rule recorded.
+// The chip's rules this follows, and the datasheet facts behind them, are in
+// docs/board-model.md.
 #pragma once
 
 #include <array>

@@ -24,7 +24,7 @@
 #include "serialline/serva.h"
 #include "shell/serva_waits.h"
 #include "tests/support/command_recorder.h"
-#include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 
 namespace fs = std::filesystem;
 

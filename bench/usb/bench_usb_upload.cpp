@@ -28,8 +28,8 @@
 #include "serialline/serva.h"
 #include "shell/serva_waits.h"
 #include "tests/support/command_recorder.h"
-#include "virtualboard/usb/emulated_usb_bus.h"
-#include "virtualboard/usb/usb_frame_clock.h"
+#include "virtualboard/ft232r_usb/emulated_usb_bus.h"
+#include "virtualboard/ft232r_usb/usb_frame_clock.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "tests/support/driver_transfer.h"
 #include "tests/support/served_board.h"
-#include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/temp_folder.h"
-#include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 
 namespace {
 

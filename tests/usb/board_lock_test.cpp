@@ -12,7 +12,7 @@
 
 #include "tests/support/device_process.h"
 #include "tests/support/temp_folder.h"
-#include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 #include "virtualboard/virtual_board.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
-#include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 
 namespace usb_test {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "virtualboard/usb/ft232r_fifo_timing.h"
-#include "virtualboard/usb/usb_frame_clock.h"
+#include "virtualboard/ft232r_usb/ft232r_fifo_timing.h"
+#include "virtualboard/ft232r_usb/usb_frame_clock.h"
 
 namespace {
 

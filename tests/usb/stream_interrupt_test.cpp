@@ -36,7 +36,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/usb/emulated_chip.h"
-#include "virtualboard/usb/event_interrupts.h"
+#include "virtualboard/libusb_standin/event_interrupts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // A transfer called back after its write returned would write into that

@@ -21,8 +21,8 @@
 #include "virtualboard/clock_fuses.h"
 #include "virtualboard/device/avr_runner.h"
 #include "virtualboard/device/driver_server.h"
-#include "virtualboard/device/folder_lock.h"
 #include "virtualboard/device/pty_port.h"
+#include "virtualboard/folder_lock.h"
 #include "virtualboard/virtual_board.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "virtualboard/usb/libusb_async.h"
-#include "virtualboard/usb/libusb_handles.h"
+#include "virtualboard/libusb_standin/libusb_async.h"
+#include "virtualboard/libusb_standin/libusb_handles.h"
 
 namespace {
 

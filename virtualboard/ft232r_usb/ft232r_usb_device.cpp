@@ -1,14 +1,14 @@
-// The FT232R's USB front end; see ft232r_usb_device.h for the facts it keeps.
-#include "virtualboard/usb/ft232r_usb_device.h"
+// The FT232R's USB front end; the facts it keeps are in docs/emulated-ft232r.md.
+#include "virtualboard/ft232r_usb/ft232r_usb_device.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "virtualboard/device/folder_lock.h"
+#include "virtualboard/folder_lock.h"
 #include "virtualboard/ft232r_chip.h"
+#include "virtualboard/ft232r_usb/usb_frame_clock.h"
 #include "virtualboard/nvm_store.h"
-#include "virtualboard/usb/usb_frame_clock.h"
 #include "virtualboard/virtual_board.h"
 
 namespace vboard {

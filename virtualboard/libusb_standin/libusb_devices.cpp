@@ -4,7 +4,7 @@
 //
 // The emulated bus is one root hub with the chips on its ports 1, 2, ...
 // (device address = port + 1); it is full speed throughout.
-#include "virtualboard/usb/libusb_handles.h"
+#include "virtualboard/libusb_standin/libusb_handles.h"
 
 extern "C" {
 

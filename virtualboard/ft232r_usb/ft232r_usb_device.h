@@ -1,36 +1,8 @@
 // The virtual board's FT232R as the USB bus shows it: descriptors, the vendor
 // control requests, and the two bulk endpoints, over the board's chip model.
-//
-// What a host sees here is what a real FT232R gives libftdi1:
-// - VID 0403, PID 6001, bcdDevice 0600 (the chip type R), one configuration
-//   with one interface, bulk OUT 0x02 and bulk IN 0x81, 64-byte packets, and
-//   string descriptors for maker, product and serial number;
-// - the baud rate arrives as an encoded divisor of the 3 MHz base clock
-//   (eighth steps); the chip model is given the rate that divisor really
-//   makes, so a host that asks for the wrong divisor gets the wrong pin pace;
-// - the standard requests are answered at any time (usb_standard_requests.h);
-//   the vendor requests act on the chip with or without a claim, as usbfs
-//   lets them through to the device either way;
-// - every bulk IN packet starts with two status bytes and carries at most 62
-//   samples; a packet with fewer leaves only when the latency timer runs out
-//   (when the emulation keeps the chip's time; ft232r_fifo_timing.h has the
-//   FIFOs, the pin pace and the frames);
-// - the modem-status byte (bulk IN and poll modem status) follows the pins
-//   that are CTS#, DSR#, DCD# and RI# in UART mode: D3, D5, D6, D7, which the
-//   board wires to RESET, MISO, SCK and MOSI;
-// - the 64-word EEPROM (ft232r_eeprom.h) reads and writes word by word and
-//   keeps what is written while the process lasts; erasing it is refused, as
-//   the FT232R's internal EEPROM does;
-// - the kernel's ftdi_sio driver is bound to the interface until a host
-//   detaches it, and comes back only when a host re-attaches it;
-// - a change of the flash, EEPROM, fuses or lock bits that the board folder
-//   could not store (a full disk) fails the claim's next transfer with an
-//   I/O error: libftdi1 carries no text, so the board has said why on stderr
-//   already, and the command that made the change ends as failed.
-//
-// Results are numbered as libusb numbers its errors, so the libusb stand-in
-// passes them on unchanged. Not thread-safe by itself: the libusb stand-in
-// calls it only under the bus lock (UsbBusLock).
+// What a host sees is what a real FT232R gives libftdi1: docs/emulated-ft232r.md.
+// Results are numbered as libusb numbers its errors. Not thread-safe by itself:
+// the libusb stand-in calls it only under the bus lock (UsbBusLock).
 #pragma once
 
 #include <cstdint>
@@ -39,10 +11,10 @@
 #include <vector>
 
 #include "ftdi/ftdi_driver.h"
-#include "virtualboard/usb/ft232r_descriptors.h"
-#include "virtualboard/usb/ft232r_eeprom.h"
-#include "virtualboard/usb/ft232r_fifo_timing.h"
-#include "virtualboard/usb/usb_standard_requests.h"
+#include "virtualboard/ft232r_usb/ft232r_descriptors.h"
+#include "virtualboard/ft232r_usb/ft232r_eeprom.h"
+#include "virtualboard/ft232r_usb/ft232r_fifo_timing.h"
+#include "virtualboard/ft232r_usb/usb_standard_requests.h"
 
 namespace vboard {
 

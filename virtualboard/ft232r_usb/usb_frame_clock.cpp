@@ -1,5 +1,5 @@
 // The emulated bus's time; see usb_frame_clock.h.
-#include "virtualboard/usb/usb_frame_clock.h"
+#include "virtualboard/ft232r_usb/usb_frame_clock.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "virtualboard/usb/usb_bus_lock.h"
+#include "virtualboard/ft232r_usb/usb_bus_lock.h"
 #include "virtualboard/virtual_clock.h"
 
 namespace vboard {

@@ -1,5 +1,5 @@
 // See event_interrupts.h.
-#include "virtualboard/usb/event_interrupts.h"
+#include "virtualboard/libusb_standin/event_interrupts.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,10 +1,10 @@
 // The FT232R's EEPROM image; see ft232r_eeprom.h for the layout.
-#include "virtualboard/usb/ft232r_eeprom.h"
+#include "virtualboard/ft232r_usb/ft232r_eeprom.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "virtualboard/usb/ft232r_descriptors.h"
+#include "virtualboard/ft232r_usb/ft232r_descriptors.h"
 
 namespace vboard {
 namespace {

@@ -1,5 +1,5 @@
 // The emulated bus's lock; see usb_bus_lock.h.
-#include "virtualboard/usb/usb_bus_lock.h"
+#include "virtualboard/ft232r_usb/usb_bus_lock.h"
 
 namespace vboard {
 

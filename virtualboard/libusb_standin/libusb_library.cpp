@@ -7,7 +7,7 @@
 // texts stay English.
 #include <cstring>
 
-#include "virtualboard/usb/libusb_handles.h"
+#include "virtualboard/libusb_standin/libusb_handles.h"
 
 extern "C" {
 

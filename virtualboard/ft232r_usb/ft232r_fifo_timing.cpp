@@ -1,10 +1,10 @@
 // The FT232R's bulk data path in time; see ft232r_fifo_timing.h.
-#include "virtualboard/usb/ft232r_fifo_timing.h"
+#include "virtualboard/ft232r_usb/ft232r_fifo_timing.h"
 
 #include <algorithm>
 #include <array>
 
-#include "virtualboard/usb/usb_frame_clock.h"
+#include "virtualboard/ft232r_usb/usb_frame_clock.h"
 
 namespace vboard {
 namespace {

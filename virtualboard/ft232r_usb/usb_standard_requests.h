@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "virtualboard/usb/ft232r_descriptors.h"
+#include "virtualboard/ft232r_usb/ft232r_descriptors.h"
 
 namespace vboard {
 

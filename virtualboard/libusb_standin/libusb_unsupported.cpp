@@ -8,7 +8,7 @@
 // - Hotplug events: the bus changes only when a test plugs or unplugs a
 //   chip, so libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) says no.
 // - Wrapping a file descriptor of usbfs: there is no usbfs node here.
-#include "virtualboard/usb/libusb_handles.h"
+#include "virtualboard/libusb_standin/libusb_handles.h"
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 // libusb_get_next_timeout (libusb_async.cpp) when to handle events.
 #include <cstdlib>
 
-#include "virtualboard/usb/libusb_handles.h"
+#include "virtualboard/libusb_standin/libusb_handles.h"
 
 extern "C" {
 

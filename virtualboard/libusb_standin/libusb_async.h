@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "virtualboard/usb/libusb_handles.h"
+#include "virtualboard/libusb_standin/libusb_handles.h"
 
 namespace vboard {
 

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 
 namespace vboard {
 

@@ -1,11 +1,11 @@
 // The FT232R's answers to the standard requests; see usb_standard_requests.h.
-#include "virtualboard/usb/usb_standard_requests.h"
+#include "virtualboard/ft232r_usb/usb_standard_requests.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "virtualboard/usb/ft232r_descriptors.h"
-#include "virtualboard/usb/ft232r_usb_device.h"
+#include "virtualboard/ft232r_usb/ft232r_descriptors.h"
+#include "virtualboard/ft232r_usb/ft232r_usb_device.h"
 
 namespace vboard {
 namespace {

@@ -1,31 +1,7 @@
 // When each byte of a bulk transfer moves, on an FT232R: between the host's
 // transfers and the chip's two FIFOs over the USB frames, and between the
-// FIFOs and the pins at the pace of the divisor the chip was given.
-//
-// The chip facts kept here:
-// - bytes from the host wait in a 128-byte write FIFO; an OUT packet (64
-//   bytes) is taken only when the FIFO has room for it, otherwise the chip
-//   refuses it and the host tries again in a later slot;
-// - the pins take one byte from that FIFO per pin period (the rate's pace);
-//   in synchronous bit-bang each byte leaves one sample in the 256-byte read
-//   FIFO, and while that FIFO is full the chip stops clocking: a long write
-//   that nobody reads stalls;
-// - each IN packet carries 2 status bytes and at most 62 samples; the chip
-//   sends one when 62 samples wait or when its latency timer has run out
-//   since its last packet (so an idle chip answers with bare status packets
-//   at that pace); a packet with fewer than 62 samples ends the transfer;
-// - a frame has 19 packet slots for IN, OUT and control together; a control
-//   transfer takes one slot and the chip acts on it there;
-// - a transfer is done at the frame boundary after its last packet.
-//
-// With time kept, the bus runs slot by slot up to the time it is asked for.
-// Without, everything that can move moves at once; a packet with fewer than
-// 62 samples then leaves only when nothing else can move (the latency timer
-// is not waited for, but the chip never answers short while samples are
-// still on their way).
-//
-// One caller at a time: the libusb stand-in holds the bus lock around every
-// call.
+// FIFOs and the pins at the divisor's pace (the chip facts: docs/emulated-ft232r.md).
+// One caller at a time: the libusb stand-in holds the bus lock around every call.
 #pragma once
 
 #include <cstddef>

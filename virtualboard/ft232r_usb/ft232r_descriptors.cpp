@@ -1,9 +1,9 @@
 // The FT232R's descriptors; see ft232r_descriptors.h.
-#include "virtualboard/usb/ft232r_descriptors.h"
+#include "virtualboard/ft232r_usb/ft232r_descriptors.h"
 
 #include <algorithm>
 
-#include "virtualboard/usb/ft232r_usb_device.h"
+#include "virtualboard/ft232r_usb/ft232r_usb_device.h"
 
 namespace vboard {
 namespace {

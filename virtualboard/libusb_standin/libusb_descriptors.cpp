@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "virtualboard/usb/ft232r_descriptors.h"
-#include "virtualboard/usb/libusb_handles.h"
+#include "virtualboard/ft232r_usb/ft232r_descriptors.h"
+#include "virtualboard/libusb_standin/libusb_handles.h"
 
 namespace {
 

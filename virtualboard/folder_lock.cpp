@@ -1,4 +1,4 @@
-#include "virtualboard/device/folder_lock.h"
+#include "virtualboard/folder_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "virtualboard/usb/ft232r_usb_device.h"
-#include "virtualboard/usb/usb_bus_lock.h"
+#include "virtualboard/ft232r_usb/ft232r_usb_device.h"
+#include "virtualboard/ft232r_usb/usb_bus_lock.h"
 #include "virtualboard/virtual_board.h"
 
 namespace vboard {

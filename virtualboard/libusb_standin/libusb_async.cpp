@@ -27,7 +27,7 @@
 // There are no file descriptors to poll: libusb_pollfds_handle_timeouts says
 // so, and libusb_get_next_timeout tells a program with its own loop when to
 // call again.
-#include "virtualboard/usb/libusb_async.h"
+#include "virtualboard/libusb_standin/libusb_async.h"
 
 #include <sys/time.h>
 
@@ -38,8 +38,8 @@
 #include <mutex>
 #include <vector>
 
-#include "virtualboard/usb/event_interrupts.h"
-#include "virtualboard/usb/usb_frame_clock.h"
+#include "virtualboard/ft232r_usb/usb_frame_clock.h"
+#include "virtualboard/libusb_standin/event_interrupts.h"
 
 namespace vboard {
 namespace {

@@ -1,5 +1,5 @@
 // The bus of emulated FT232R boards; see emulated_usb_bus.h.
-#include "virtualboard/usb/emulated_usb_bus.h"
+#include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 
 #include <utility>
 
