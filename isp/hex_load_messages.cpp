@@ -1,7 +1,5 @@
 #include "isp/hex_load_messages.h"
 
-#include <sys/stat.h>
-
 #include <cinttypes>
 #include <cstdio>
 
@@ -60,16 +58,8 @@ std::string MissingEndMessage(int linesRead) {
          " ohne Ende-Satz (:00000001FF)";
 }
 
-std::string FileKindText(mode_t mode) {
-  if (S_ISDIR(mode)) return "ein Ordner";
-  if (S_ISFIFO(mode)) return "eine FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "ein Gerät";
-  if (S_ISSOCK(mode)) return "ein Socket";
-  return "keine gewöhnliche Datei";
-}
-
-std::string NotAFileMessage(const std::string& path, const std::string& whatItIs) {
-  return path + " ist " + whatItIs + ", keine HEX-Datei";
+std::string NotAFileMessage(const std::string& path, base::FileKind kind) {
+  return path + " " + base::KindText(kind) + ", keine HEX-Datei";
 }
 
 std::string TooLargeMessage(const std::string& path, std::uint64_t bytes) {

@@ -2,11 +2,10 @@
 // like every text of the board tool; UTF-8.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
+#include "base/file_kind.h"
 #include "isp/hex_record.h"
 
 namespace isp {
@@ -20,10 +19,9 @@ std::string ReadErrorMessage(int lineNumber);
 // The file ended before an end-of-file record; `linesRead` may be 0.
 std::string MissingEndMessage(int linesRead);
 
-// What a path with this st_mode is when it is no regular file: "ein Ordner",
-// "eine FIFO", "ein Gerät" and the like, for NotAFileMessage.
-std::string FileKindText(mode_t mode);
-std::string NotAFileMessage(const std::string& path, const std::string& whatItIs);
+// "/tmp/x.hex ist eine FIFO, keine HEX-Datei": what stands at the path in
+// base's words, for anything but a regular file.
+std::string NotAFileMessage(const std::string& path, base::FileKind kind);
 std::string TooLargeMessage(const std::string& path, std::uint64_t bytes);
 
 }  // namespace isp

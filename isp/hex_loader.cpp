@@ -1,11 +1,10 @@
 #include "isp/hex_loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "base/regular_file.h"
 #include "isp/hex_line_reader.h"
 #include "isp/hex_load_lines.h"
 #include "isp/hex_load_messages.h"
@@ -18,15 +17,16 @@ HexLoadResult LoadHexFile(FlashImage& image, HexLoaderView& view) {
   // Opened without blocking, so a FIFO cannot hold the window; what it is
   // decides before a byte is read. A file that cannot be opened ends the
   // command quietly; image and listing keep the last load.
-  const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {HexLoadResult::kNotChosen};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > kHexFileLimit) {
+  const base::OpenedFile opened = base::OpenRegularFile(*path);
+  if (opened.notAFile()) {
+    view.showMessage(NotAFileMessage(*path, opened.kind));
+    return {HexLoadResult::kRefused};
+  }
+  if (!opened.ok()) return {HexLoadResult::kNotChosen};
+  const int fd = opened.fd;
+  if (opened.size > kHexFileLimit) {
     ::close(fd);
-    view.showMessage(!S_ISREG(info.st_mode)
-                         ? NotAFileMessage(*path, FileKindText(info.st_mode))
-                         : TooLargeMessage(*path, static_cast<std::uint64_t>(info.st_size)));
+    view.showMessage(TooLargeMessage(*path, opened.size));
     return {HexLoadResult::kRefused};
   }
   std::FILE* file = ::fdopen(fd, "rb");

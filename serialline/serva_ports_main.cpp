@@ -1,13 +1,14 @@
 // serva-ports: which Linux device each of COM1..COM9 means right now, and
 // where that comes from.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
+#include "base/regular_file.h"
 #include "serialline/com_port_table.h"
 #include "serialline/standard_descriptors.h"
 #include "serialline/system_port_sources.h"
@@ -16,15 +17,17 @@ int main() {
   serva::OpenStandardDescriptors();
   serva::PortSources sources = serva::SystemPortSources();
   std::string conf = serva::PortsConfPath();
-  std::error_code error;
   if (conf.empty()) {
     std::printf("ports.conf: -\n");
   } else {
-    const std::filesystem::file_status status = std::filesystem::status(conf, error);
+    // Looked at as the mapping's reader looks at it: what is no regular file
+    // is not read.
+    const base::OpenedFile opened = base::OpenRegularFile(conf);
+    if (opened.ok()) ::close(opened.fd);
     const char* note = "";
-    if (!std::filesystem::exists(status)) {
+    if (opened.error == ENOENT || opened.error == ENOTDIR) {
       note = " (nicht vorhanden)";
-    } else if (!std::filesystem::is_regular_file(status)) {
+    } else if (opened.notAFile()) {
       note = " (keine Datei: nicht gelesen)";
     }
     std::printf("ports.conf: %s%s\n", conf.c_str(), note);

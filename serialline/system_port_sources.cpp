@@ -1,7 +1,5 @@
 #include "serialline/system_port_sources.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "base/regular_file.h"
 
 namespace serva {
 namespace {
@@ -24,21 +24,18 @@ std::optional<std::string> Variable(const std::string& name) {
 constexpr std::size_t kPortsConfLimit = 64 * 1024;
 
 // The text of a regular file of at most kPortsConfLimit bytes. Anything else
-// at the name counts as no file: it is looked at before it is opened, since
-// opening a FIFO waits for a writer and opening a device may act on it.
+// at the name counts as no file (base::OpenRegularFile looks before it
+// opens: opening a FIFO waits for a writer, opening a device may act on it).
 std::optional<std::string> FileText(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const base::OpenedFile opened = base::OpenRegularFile(path);
+  if (!opened.ok()) return std::nullopt;
   std::optional<std::string> text;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::uintmax_t>(info.st_size) <= kPortsConfLimit) {
+  if (opened.size <= kPortsConfLimit) {
     text.emplace();
     char chunk[4096];
     for (;;) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      const ssize_t n = ::read(opened.fd, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       // Grown since fstat: no more than the limit is ever read.
@@ -49,7 +46,7 @@ std::optional<std::string> FileText(const std::string& path) {
       text->append(chunk, static_cast<std::size_t>(n));
     }
   }
-  ::close(fd);
+  ::close(opened.fd);
   return text;
 }
 

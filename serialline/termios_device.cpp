@@ -19,6 +19,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/regular_file.h"
 #include "serialline/baud_rates.h"
 #include "serialline/port_timeouts.h"
 
@@ -208,24 +209,18 @@ constexpr std::size_t kLockFileBytes = 11;
 // link is not followed, the open does not wait, and no more is read than a
 // lock holds.
 std::optional<std::string> LockFileHead(const std::string& file) {
-  struct stat info {};
-  if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> head;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    char bytes[kLockFileBytes];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-      const ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    head.emplace(bytes, got);
+  const base::OpenedFile opened = base::OpenRegularFile(file, {.followSymlink = false});
+  if (!opened.ok()) return std::nullopt;
+  char bytes[kLockFileBytes];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::read(opened.fd, bytes + got, sizeof bytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  return head;
+  ::close(opened.fd);
+  return std::string(bytes, got);
 }
 
 // The process id in a UUCP lock file: ten ASCII digits with blanks before

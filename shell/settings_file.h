@@ -34,9 +34,10 @@ struct SettingsWrite {
 };
 
 // Replaces the file's whole content by "COM<n>\r\n": written to a temp file
-// beside it, synced, then renamed over it. Whatever stands at the name (a
-// symlink, a FIFO, a device) is replaced, never written through; a folder
-// there means the file cannot be created.
+// beside it, synced, then renamed over it (base::ReplaceFile: an old file's
+// mode bits are kept). Whatever stands at the name (a symlink, a FIFO, a
+// device) is replaced, never written through; a folder there means the file
+// cannot be created.
 SettingsWrite WriteSettingsFile(const std::filesystem::path& file, std::int32_t portNumber);
 
 // Removes the temp files a write left when the tool was killed between

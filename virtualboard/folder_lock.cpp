@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "base/regular_file.h"
+#include "base/system_error.h"
 #include "virtualboard/board_folder.h"
 
 namespace vboard::device {
@@ -20,24 +20,19 @@ bool FolderLock::take(const std::filesystem::path& folder, std::string* error) {
   heldElsewhere_ = false;
   if (!PrepareBoardFolder(folder, error)) return false;
   const std::filesystem::path path = folder / "board.lock";
-  struct stat info {};
-  // Looked at first: opening a device node someone put there could act on it.
-  if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    *error = path.string() + " ist keine gewöhnliche Datei; bitte entfernen";
+  // Not a device node someone put there (opening it could act on it), not
+  // through a symlink, and not blocking on a FIFO.
+  const base::OpenedFile opened =
+      base::OpenRegularFile(path, {.followSymlink = false, .access = O_RDWR | O_CREAT});
+  if (opened.notAFile()) {
+    *error = path.string() + " " + base::KindText(opened.kind) + "; bitte entfernen";
     return false;
   }
-  // Not through a symlink, and not blocking on a FIFO someone put there.
-  const int fd =
-      ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *error = path.string() + " lässt sich nicht öffnen: " + std::strerror(errno);
+  if (!opened.ok()) {
+    *error = path.string() + " lässt sich nicht öffnen: " + base::SystemErrorText(opened.error);
     return false;
   }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    *error = path.string() + " ist keine gewöhnliche Datei; bitte entfernen";
-    return false;
-  }
+  const int fd = opened.fd;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int failure = errno;
     ::close(fd);
@@ -47,7 +42,7 @@ bool FolderLock::take(const std::filesystem::path& folder, std::string* error) {
                    "Board in " +
                        folder.string() + " schon (es hält " + path.string() +
                        "); erst dieses beenden"
-                 : path.string() + " lässt sich nicht sperren: " + std::strerror(failure);
+                 : path.string() + " lässt sich nicht sperren: " + base::SystemErrorText(failure);
     return false;
   }
   fd_ = fd;

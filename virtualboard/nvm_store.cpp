@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/system_error.h"
 #include "virtualboard/board_folder.h"
 #include "virtualboard/state_file.h"
 
@@ -78,7 +79,7 @@ bool NvmStore::replaceFile(const std::string& name, const void* data, std::size_
   std::string line = std::string(change) + " nicht gespeichert: ";
   if (systemError != 0) {
     line += name + " in " + folder_.string() + " lässt sich nicht schreiben (" +
-            std::strerror(systemError) + ")";
+            base::SystemErrorText(systemError) + ")";
   } else {
     line += error;
   }

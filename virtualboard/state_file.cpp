@@ -1,89 +1,51 @@
 // The board's state files; see state_file.h.
 #include "virtualboard/state_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
-#include <vector>
+
+#include "base/file_kind.h"
+#include "base/file_replacement.h"
+#include "base/regular_file.h"
+#include "base/system_error.h"
 
 namespace vboard {
 namespace {
 
-constexpr std::size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
-
 // The board's files are its own: a link at a name could hand it any file of
 // the user's (or another user's) to read as its flash.
-constexpr const char* kSymlinkProblem = "ist ein symbolischer Link; das Board folgt keinem Link";
+constexpr const char* kNoLinkFollowed = "; das Board folgt keinem Link";
 
-std::string WhatItIs(mode_t mode) {
-  if (S_ISLNK(mode)) return kSymlinkProblem;
-  if (S_ISDIR(mode)) return "ist ein Ordner, keine Datei";
-  if (S_ISFIFO(mode)) return "ist eine FIFO, keine Datei";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "ist ein Gerät, keine Datei";
-  if (S_ISSOCK(mode)) return "ist ein Socket, keine Datei";
-  return "ist keine gewöhnliche Datei";
-}
-
-StateFileRead NotAFile(mode_t mode) {
+StateFileRead NotAFile(base::FileKind kind) {
   StateFileRead result;
   result.outcome = StateFileRead::Outcome::kNotAFile;
-  result.problem = WhatItIs(mode);
+  result.problem = std::string(base::KindText(kind)) +
+                   (kind == base::FileKind::kSymlink ? kNoLinkFollowed : ", keine Datei");
   return result;
 }
 
 StateFileRead Unreadable(int error) {
   StateFileRead result;
   result.outcome = StateFileRead::Outcome::kUnreadable;
-  result.problem = std::string("lässt sich nicht lesen: ") + std::strerror(error);
+  result.problem = "lässt sich nicht lesen: " + base::SystemErrorText(error);
   return result;
-}
-
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
 
 StateFileRead ReadStateFile(const std::filesystem::path& path, std::size_t limit) {
-  // Looked at before it is opened: opening a FIFO waits for a writer, and
-  // opening a device may act on it. A symlink is not followed.
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return StateFileRead{};
-    return Unreadable(errno);
-  }
-  if (!S_ISREG(info.st_mode)) return NotAFile(info.st_mode);
-
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  // ELOOP: the name became a symlink since the look.
-  if (fd < 0 && errno == ELOOP) return NotAFile(S_IFLNK);
-  if (fd < 0) return Unreadable(errno);
+  const base::OpenedFile opened = base::OpenRegularFile(path, {.followSymlink = false});
+  if (opened.notAFile()) return NotAFile(opened.kind);
+  if (opened.error == ENOENT || opened.error == ENOTDIR) return StateFileRead{};
+  if (!opened.ok()) return Unreadable(opened.error);
   StateFileRead result;
-  // The name may have been swapped since the look; the size counts as the
-  // open file has it, before a byte is read.
-  if (::fstat(fd, &info) != 0) {
-    result = Unreadable(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    result = NotAFile(info.st_mode);
-  } else if (static_cast<std::uintmax_t>(info.st_size) > limit) {
+  // The size counts as the open file has it, before a byte is read.
+  if (opened.size > limit) {
     result.outcome = StateFileRead::Outcome::kTooLarge;
-    result.size = static_cast<std::uintmax_t>(info.st_size);
+    result.size = opened.size;
   } else {
     // One byte beyond the limit is asked for, so that a file grown since
     // fstat is caught without reading it all.
@@ -91,7 +53,7 @@ StateFileRead ReadStateFile(const std::filesystem::path& path, std::size_t limit
     std::size_t got = 0;
     int failure = 0;
     while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      const ssize_t n = ::read(opened.fd, bytes.data() + got, bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failure = errno;
       if (n <= 0) break;
@@ -109,62 +71,26 @@ StateFileRead ReadStateFile(const std::filesystem::path& path, std::size_t limit
       result.bytes = std::move(bytes);
     }
   }
-  ::close(fd);
+  ::close(opened.fd);
   return result;
 }
 
 bool ReplaceStateFile(const std::filesystem::path& folder, const std::string& name,
                       const void* data, std::size_t size, std::string* error, int* systemError) {
   const std::filesystem::path target = folder / name;
-  std::string temp = (folder / ("." + name + ".XXXXXX")).string();
-  std::vector<char> templ(temp.begin(), temp.end());
-  templ.push_back('\0');
-  const int fd = ::mkstemp(templ.data());
-  if (fd < 0) {
-    if (systemError != nullptr) *systemError = errno;
-    *error = "in " + folder.string() + " lässt sich nicht schreiben: " + std::strerror(errno);
-    return false;
-  }
-  // Synced before the rename, so that after a power cut the name holds
-  // either the old image or the whole new one, not an empty file.
-  const bool wrote = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-  int failure = errno;
-  const bool closed = ::close(fd) == 0;
-  if (wrote && !closed) failure = errno;
-  // rename() replaces a symlink itself, never the file it points to.
-  if (!wrote || !closed || ::rename(templ.data(), target.c_str()) != 0) {
-    if (wrote && closed) failure = errno;
-    if (systemError != nullptr) *systemError = failure;
-    *error = target.string() + " lässt sich nicht schreiben: " + std::strerror(failure);
-    ::unlink(templ.data());
-    return false;
-  }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  const base::Replaced replaced = base::ReplaceFile(target, data, size);
+  if (replaced.ok()) return true;
+  if (systemError != nullptr) *systemError = replaced.error;
+  const std::string reason = base::SystemErrorText(replaced.error);
+  *error = replaced.failedAt == base::Replaced::Step::kCreate
+               ? "in " + folder.string() + " lässt sich nicht schreiben: " + reason
+               : target.string() + " lässt sich nicht schreiben: " + reason;
+  return false;
 }
 
 void RemoveInterruptedWrites(const std::filesystem::path& folder,
                              std::initializer_list<const char*> names) {
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string found = entry->d_name;
-    for (const char* name : names) {
-      const std::string prefix = "." + std::string(name) + ".";
-      if (found.size() != prefix.size() + kTempSuffixLength ||
-          found.compare(0, prefix.size(), prefix) != 0)
-        continue;
-      const std::filesystem::path path = folder / found;
-      struct stat info {};
-      // What a write leaves is a file; a folder of that name is the user's.
-      if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.c_str());
-    }
-  }
-  ::closedir(listing);
+  for (const char* name : names) base::RemoveInterruptedReplacements(folder, name);
 }
 
 bool MakePrivateFolder(const std::filesystem::path& folder, std::string* error) {
@@ -172,7 +98,7 @@ bool MakePrivateFolder(const std::filesystem::path& folder, std::string* error) 
   for (const auto& part : folder) {
     partial /= part;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = partial.string() + " lässt sich nicht anlegen: " + std::strerror(errno);
+      *error = partial.string() + " lässt sich nicht anlegen: " + base::SystemErrorText(errno);
       return false;
     }
   }

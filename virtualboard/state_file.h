@@ -32,11 +32,11 @@ struct StateFileRead {
 // through a symlink.
 StateFileRead ReadStateFile(const std::filesystem::path& path, std::size_t limit);
 
-// Puts `size` bytes at `folder`/`name`: a temp file ".<name>.XXXXXX" beside
-// it, fsync, rename over the name, fsync of the folder. A symlink at the name
-// is replaced, its target left alone. False with `error` set on failure (and
-// `systemError`, when given, to the errno behind it); the temp file is then
-// gone again and the name holds what it held before.
+// Puts `size` bytes at `folder`/`name` through base::ReplaceFile: a temp
+// file ".<name>.XXXXXX" beside it, fsync, rename over the name, fsync of the
+// folder. A symlink at the name is replaced, its target left alone. False with `error` set on
+// failure (and `systemError`, when given, to the errno behind it); the temp file is then gone again
+// and the name holds what it held before.
 bool ReplaceStateFile(const std::filesystem::path& folder, const std::string& name,
                       const void* data, std::size_t size, std::string* error,
                       int* systemError = nullptr);

@@ -1,14 +1,13 @@
 #include "iopanel/device/pty_endpoint.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+
+#include "base/pseudo_terminal.h"
+#include "base/system_error.h"
 
 namespace iopanel {
 
@@ -18,17 +17,11 @@ PtyEndpoint::~PtyEndpoint() {
 }
 
 bool PtyEndpoint::open(std::string& error) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    error = std::string("kein Pseudo-Terminal zu bekommen: ") + std::strerror(errno);
+  master_ = base::OpenPseudoTerminal(O_CLOEXEC, &slavePath_);
+  if (master_ < 0) {
+    error = "kein Pseudo-Terminal zu bekommen: " + base::SystemErrorText(errno);
     return false;
   }
-  char name[128];
-  if (ptsname_r(master_, name, sizeof name) != 0) {
-    error = std::string("das Pseudo-Terminal hat keinen Namen: ") + std::strerror(errno);
-    return false;
-  }
-  slavePath_ = name;
 
   // Both ends raw: bytes such as 0x11, 0x13 or 0x0D must pass untouched.
   termios settings{};
@@ -36,7 +29,7 @@ bool PtyEndpoint::open(std::string& error) {
     cfmakeraw(&settings);
     tcsetattr(master_, TCSANOW, &settings);
   }
-  slaveKeeper_ = ::open(name, O_RDWR | O_NOCTTY);
+  slaveKeeper_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slaveKeeper_ >= 0 && tcgetattr(slaveKeeper_, &settings) == 0) {
     cfmakeraw(&settings);
     cfsetispeed(&settings, B19200);
@@ -49,17 +42,7 @@ bool PtyEndpoint::open(std::string& error) {
 }
 
 bool PtyEndpoint::clearAbandonedExclusive() {
-  int exclusive = 0;
-  if (slaveKeeper_ < 0 || ioctl(slaveKeeper_, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) {
-    return false;
-  }
-  // A live holder's flock refuses ours, and its flag stays. The flag is
-  // cleared while the lock is ours, so no opener can have taken the port in
-  // between and have its own fresh flag cleared.
-  if (flock(slaveKeeper_, LOCK_EX | LOCK_NB) != 0) return false;
-  const bool cleared = ioctl(slaveKeeper_, TIOCNXCL) == 0;
-  flock(slaveKeeper_, LOCK_UN);
-  return cleared;
+  return base::ClearAbandonedExclusive(slaveKeeper_);
 }
 
 }  // namespace iopanel

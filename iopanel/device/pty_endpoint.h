@@ -17,15 +17,8 @@ class PtyEndpoint {
   // Opens a raw pseudo-terminal; false with `error` set when that fails.
   bool open(std::string& error);
 
-  // Clears the pty's exclusive flag when its holder is gone; true when it
-  // did. The kernel keeps the flag (TIOCEXCL) after the program that set it
-  // has ended, killed before it could clear it, and from then on refuses
-  // every open but root's, and SERVA refuses root too, for as long as the
-  // pty lives. Only a holder of a descriptor can clear it, as this device
-  // is. SERVA always takes an flock with the flag, so a flag that is set
-  // while nobody holds the flock has no live holder. A program that sets the
-  // flag without an flock loses it here: that is the price of a port that
-  // comes back after a killed panel. Called a few times a second.
+  // Clears the pty's exclusive flag when its holder is gone (a killed
+  // panel); true when it did. The rule is base::ClearAbandonedExclusive's.
   bool clearAbandonedExclusive();
 
   int master() const { return master_; }

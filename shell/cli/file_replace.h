@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "base/file_replacement.h"
+
 namespace cli {
 
 // A new file beside `path`, created at once and renamed over `path` by
@@ -14,10 +16,10 @@ namespace cli {
 // another user's file in a sticky folder such as /tmp. A symlink at the name
 // is replaced by the file; what it pointed to is left alone.
 //
-// The new file keeps what the old one had: its mode bits and, when root
-// replaces it, its owner and group. A new name, or one that was a symlink,
-// gets the usual mode, 0666 less the umask. Without a commit, and on a
-// second Ctrl+C, the new file is removed again.
+// The new file keeps what the old one had (base::FileReplacement): its mode
+// bits and, when root replaces it, its owner and group. A new name, or one
+// that was a symlink, gets the usual mode, 0666 less the umask. Without a
+// commit, and on a second Ctrl+C, the new file is removed again.
 class FileReplacement {
  public:
   explicit FileReplacement(std::string path);
@@ -30,18 +32,12 @@ class FileReplacement {
   // Writes `contents` and renames the file over `path`; empty on success.
   std::string commit(const std::string& contents);
 
-  // The name beside `filename` the new file is written under before the
-  // rename: "." + filename + ".XXXXXX", the visible part shortened so that
-  // the whole stays within `nameMax` bytes (never the six random letters).
-  static std::string TemporaryPattern(const std::string& filename, std::size_t nameMax);
-
  private:
   std::string prepare();
   void discard();
 
   std::string path_;
-  std::string temporary_;
-  int fd_ = -1;
+  base::FileReplacement replacement_;
   std::string problem_;
 };
 

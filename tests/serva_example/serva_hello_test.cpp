@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pseudo_terminal.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -22,13 +23,7 @@ namespace {
 // The device's end of a pseudo-terminal; the example opens the other end.
 class DeviceEnd {
  public:
-  DeviceEnd() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0 &&
-        ptsname(master_) != nullptr) {
-      path_ = ptsname(master_);
-    }
-  }
+  DeviceEnd() { master_ = base::OpenPseudoTerminal(O_CLOEXEC, &path_); }
   ~DeviceEnd() {
     if (master_ >= 0) close(master_);
   }

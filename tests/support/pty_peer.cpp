@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/pseudo_terminal.h"
 #include "serialline/baud_rates.h"
 
 namespace test_support {
@@ -37,11 +38,9 @@ std::string Text(const Bytes& bytes) {
 PtyPeer::PtyPeer(int comNumber) : PtyPeer(comNumber, Options()) {}
 
 PtyPeer::PtyPeer(int comNumber, Options options) {
-  fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) return;
-  char name[128];
-  if (::ptsname_r(fd_, name, sizeof name) != 0) return;
-  slavePath_ = name;
+  fd_ = base::OpenPseudoTerminal(O_NONBLOCK | O_CLOEXEC, &slavePath_);
+  if (fd_ < 0) return;
+  const char* name = slavePath_.c_str();
   if (options.raw) {
     termios line{};
     if (::tcgetattr(fd_, &line) != 0) return;

@@ -70,17 +70,20 @@ TEST(ClaimOnStandin, APlantedLockOrARefusedFolderFailsTheClaimAndStderrSaysWhy) 
        [](const fs::path& f) {
          test_support::MakeOddFile(f / "board.lock", test_support::OddFile::kFifo);
        },
-       [](const fs::path& f) { fs::remove(f / "board.lock"); }, "board.lock"},
+       [](const fs::path& f) { fs::remove(f / "board.lock"); },
+       "board.lock ist eine FIFO; bitte entfernen"},
       {"a folder at board.lock",
        [](const fs::path& f) {
          test_support::MakeOddFile(f / "board.lock", test_support::OddFile::kFolder);
        },
-       [](const fs::path& f) { fs::remove(f / "board.lock"); }, "board.lock"},
+       [](const fs::path& f) { fs::remove(f / "board.lock"); },
+       "board.lock ist ein Ordner; bitte entfernen"},
       {"a symlink at board.lock",
        [](const fs::path& f) {
          test_support::MakeOddFile(f / "board.lock", test_support::OddFile::kSymlinkToFile);
        },
-       [](const fs::path& f) { fs::remove(f / "board.lock"); }, "board.lock"},
+       [](const fs::path& f) { fs::remove(f / "board.lock"); },
+       "board.lock ist ein symbolischer Link; bitte entfernen"},
       {"a folder the group may write to", [](const fs::path& f) { ::chmod(f.c_str(), 0770); },
        [](const fs::path& f) { ::chmod(f.c_str(), 0700); }, "chmod go-w"},
   };

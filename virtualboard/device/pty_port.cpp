@@ -1,15 +1,13 @@
 #include "virtualboard/device/pty_port.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
+#include "base/pseudo_terminal.h"
+#include "base/system_error.h"
 #include "serialline/baud_rates.h"
 
 namespace vboard::device {
@@ -20,20 +18,14 @@ PtyPort::~PtyPort() {
 }
 
 bool PtyPort::open(std::string* error) {
-  masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) {
-    *error = std::string("Pseudo-Terminal: ") + std::strerror(errno);
+  masterFd_ = base::OpenPseudoTerminal(O_NONBLOCK | O_CLOEXEC, &slavePath_);
+  if (masterFd_ < 0) {
+    *error = "Pseudo-Terminal: " + base::SystemErrorText(errno);
     return false;
   }
-  char name[128];
-  if (::ptsname_r(masterFd_, name, sizeof name) != 0) {
-    *error = std::string("ptsname: ") + std::strerror(errno);
-    return false;
-  }
-  slavePath_ = name;
-  slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  slaveFd_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (slaveFd_ < 0) {
-    *error = slavePath_ + ": " + std::strerror(errno);
+    *error = slavePath_ + ": " + base::SystemErrorText(errno);
     return false;
   }
   // A serial port carries raw bytes; start at 9600 8N1 like the chip after
@@ -54,17 +46,7 @@ std::uint32_t PtyPort::terminalRate() const {
 }
 
 bool PtyPort::clearAbandonedExclusive() {
-  int exclusive = 0;
-  if (slaveFd_ < 0 || ::ioctl(slaveFd_, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) {
-    return false;
-  }
-  // A live holder's flock refuses ours, and its flag stays. The flag is
-  // cleared while the lock is ours, so no opener can have taken the port in
-  // between and have its own fresh flag cleared.
-  if (::flock(slaveFd_, LOCK_EX | LOCK_NB) != 0) return false;
-  const bool cleared = ::ioctl(slaveFd_, TIOCNXCL) == 0;
-  ::flock(slaveFd_, LOCK_UN);
-  return cleared;
+  return base::ClearAbandonedExclusive(slaveFd_);
 }
 
 void PtyPort::send(const std::uint8_t* data, std::size_t count) {
