@@ -10,7 +10,7 @@
 #include "base/system_error.h"
 #include "virtualboard/board_folder.h"
 
-namespace vboard::device {
+namespace vboard {
 
 FolderLock::~FolderLock() {
   if (fd_ >= 0) ::close(fd_);
@@ -49,4 +49,4 @@ bool FolderLock::take(const std::filesystem::path& folder, std::string* error) {
   return true;
 }
 
-}  // namespace vboard::device
+}  // namespace vboard

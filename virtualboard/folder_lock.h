@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vboard::device {
+namespace vboard {
 
 class FolderLock {
  public:
@@ -31,4 +31,4 @@ class FolderLock {
   bool heldElsewhere_ = false;
 };
 
-}  // namespace vboard::device
+}  // namespace vboard

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   const auto nvmFolder = vboard::DefaultNvmFolder();
-  vboard::device::FolderLock folderLock;
+  vboard::FolderLock folderLock;
   std::string error;
   if (!folderLock.take(nvmFolder, &error)) return Fail(error);
 

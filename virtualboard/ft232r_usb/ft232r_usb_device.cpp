@@ -164,7 +164,7 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
   if (faults_.claimBusy || chip_ != nullptr) return kUsbErrorBusy;
   // usbfs refuses the claim while ftdi_sio still holds the interface.
   if (kernelDriverBound_ && !detachKernelDriver) return kUsbErrorBusy;
-  auto lock = std::make_unique<device::FolderLock>();
+  auto lock = std::make_unique<FolderLock>();
   std::string why;
   if (!lock->take(board_.nvmFolder(), &why)) {
     if (lock->heldElsewhere()) return kUsbErrorBusy;

@@ -18,10 +18,8 @@
 
 namespace vboard {
 
-class VirtualBoard;
-namespace device {
 class FolderLock;
-}
+class VirtualBoard;
 
 // libusb's error numbers.
 enum UsbResult : int {
@@ -185,8 +183,8 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   bool present_ = true;
   UsbFaults faults_;
 
-  ftdi::FtHandle chip_ = nullptr;                  // open while the interface is claimed
-  std::unique_ptr<device::FolderLock> boardLock_;  // held while the interface is claimed
+  ftdi::FtHandle chip_ = nullptr;          // open while the interface is claimed
+  std::unique_ptr<FolderLock> boardLock_;  // held while the interface is claimed
   bool kernelDriverBound_ = true;
   int detaches_ = 0;
   int attaches_ = 0;
