@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "isp/flash_read.h"
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
 #include "isp/isp_link.h"
 #include "isp/programmer.h"
 #include "isp/programming_session.h"
+#include "isp/read_program_memory.h"
 #include "serialline/serva.h"
 #include "shell/serva_waits.h"
 #include "tests/support/command_recorder.h"

@@ -11,9 +11,9 @@
 
 #include "isp/atmega32.h"
 #include "isp/flash_lock.h"
-#include "isp/flash_read.h"
 #include "isp/fuse_presets.h"
 #include "isp/programming_session.h"
+#include "isp/read_program_memory.h"
 #include "tests/isp_flash/upload_test_support.h"
 
 namespace {

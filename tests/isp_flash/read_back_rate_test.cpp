@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "isp/flash_check.h"
-#include "isp/flash_read.h"
-#include "isp/flash_verify.h"
 #include "isp/programming_session.h"
+#include "isp/read_program_memory.h"
+#include "isp/upload_verify.h"
+#include "isp/verify_command.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/isp_hex/hex_record_text.h"
 

@@ -1,10 +1,10 @@
-#include "isp/flash_verify.h"
+#include "isp/upload_verify.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "isp/flash_read.h"
 #include "isp/read_back_rate.h"
+#include "isp/read_program_memory.h"
 
 namespace isp {
 namespace {
