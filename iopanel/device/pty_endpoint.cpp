@@ -17,15 +17,16 @@ PtyEndpoint::~PtyEndpoint() {
   if (master_ >= 0) close(master_);
 }
 
-bool PtyEndpoint::open(std::string& error) {
+bool PtyEndpoint::open(std::string* error) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    error = std::string("kein Pseudo-Terminal zu bekommen: ") + std::strerror(errno);
+    if (error) *error = std::string("kein Pseudo-Terminal zu bekommen: ") + std::strerror(errno);
     return false;
   }
   char name[128];
   if (ptsname_r(master_, name, sizeof name) != 0) {
-    error = std::string("das Pseudo-Terminal hat keinen Namen: ") + std::strerror(errno);
+    if (error)
+      *error = std::string("das Pseudo-Terminal hat keinen Namen: ") + std::strerror(errno);
     return false;
   }
   slavePath_ = name;
