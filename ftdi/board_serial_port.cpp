@@ -50,11 +50,12 @@ std::optional<std::string> ByIdNameOfSerial(const std::vector<std::string>& byId
   return std::nullopt;
 }
 
-std::optional<std::string> BoardSerialPort(const char* value, const char* device) {
+std::optional<std::string> BoardSerialPort(const char* value, const char* device,
+                                           DriverNotes& notes) {
   const std::string choice = value != nullptr ? value : "";
   if (choice.empty() || choice == "libftdi") return LibftdiBoardPort(device);
   if (choice != "virtual") return std::nullopt;
-  remote::RemoteFtdiDriver driver;
+  remote::RemoteFtdiDriver driver(notes);
   // A device that runs may be serving another program's transfer just then
   // and is free again within a moment; with no socket, none runs.
   for (int attempt = 0;; ++attempt) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ftdi/driver_notes.h"
+
 namespace ftdi {
 
 // `value` is TORVIK_FTDI's value and `device` TORVIK_FTDI_DEVICE's (nullptr
@@ -14,8 +16,10 @@ namespace ftdi {
 // libftdi the chip named by `device` (else the first one found) is looked up
 // by its USB serial number in /dev/serial/by-id, whose names survive the
 // kernel detaching and re-attaching the chip's serial driver. nullopt when
-// no board, or no port of it, is found.
-std::optional<std::string> BoardSerialPort(const char* value, const char* device);
+// no board, or no port of it, is found. A line the virtual board sends with
+// its answer goes to `notes`.
+std::optional<std::string> BoardSerialPort(const char* value, const char* device,
+                                           DriverNotes& notes);
 
 // The entry of `byIdNames` (the names in /dev/serial/by-id) that is the
 // first interface of the chip with this serial number: udev names it

@@ -12,10 +12,10 @@ namespace {
 
 // The virtual board is one chip when its device process answers: an open
 // and a close, no bit mode, so the program it runs goes on undisturbed.
-ChipListing ListVirtualBoard() {
+ChipListing ListVirtualBoard(DriverNotes& notes) {
   ChipListing listing;
   listing.reached = true;
-  remote::RemoteFtdiDriver driver;
+  remote::RemoteFtdiDriver driver(notes);
   FtHandle handle = nullptr;
   if (driver.open(0, &handle) != FT_OK) {
     // A socket folder others may enter is no board, but the user should
@@ -33,10 +33,10 @@ ChipListing ListVirtualBoard() {
 
 }  // namespace
 
-ChipListing ListFtdiChips(const char* value) {
+ChipListing ListFtdiChips(const char* value, DriverNotes& notes) {
   const std::string choice = value != nullptr ? value : "";
   if (choice.empty() || choice == "libftdi") return ListLibftdiChips();
-  if (choice == "virtual") return ListVirtualBoard();
+  if (choice == "virtual") return ListVirtualBoard(notes);
   ChipListing listing;
   listing.problem = "TORVIK_FTDI=" + choice + " ist kein Treiber (libftdi oder virtual)";
   return listing;

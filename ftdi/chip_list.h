@@ -3,10 +3,12 @@
 #pragma once
 
 #include "ftdi/attached_chip.h"
+#include "ftdi/driver_notes.h"
 
 namespace ftdi {
 
-// `value` is TORVIK_FTDI's value, nullptr when it is unset.
-ChipListing ListFtdiChips(const char* value);
+// `value` is TORVIK_FTDI's value, nullptr when it is unset. A line the
+// virtual board sends with its answer goes to `notes`.
+ChipListing ListFtdiChips(const char* value, DriverNotes& notes);
 
 }  // namespace ftdi

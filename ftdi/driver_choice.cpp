@@ -37,19 +37,20 @@ class UnknownDriver : public FtdiDriver {
 
 }  // namespace
 
-std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const char* value, const char* device) {
+std::unique_ptr<FtdiDriver> ChooseFtdiDriver(DriverNotes& notes, const char* value,
+                                             const char* device) {
   const std::string choice = value != nullptr ? value : "";
   if (choice.empty() || choice == "libftdi")
     return MakeLibftdiDriver(device != nullptr ? device : "");
   // The virtual board lives in its own process, like a board on the USB
   // cable: a tool started without it sees no device, one started after it
   // finds the flash and fuses the last session left.
-  if (choice == "virtual") return std::make_unique<remote::RemoteFtdiDriver>();
+  if (choice == "virtual") return std::make_unique<remote::RemoteFtdiDriver>(notes);
   return std::make_unique<UnknownDriver>(choice);
 }
 
-std::unique_ptr<FtdiDriver> FtdiDriverFromEnvironment() {
-  return ChooseFtdiDriver(std::getenv("TORVIK_FTDI"), std::getenv("TORVIK_FTDI_DEVICE"));
+std::unique_ptr<FtdiDriver> FtdiDriverFromEnvironment(DriverNotes& notes) {
+  return ChooseFtdiDriver(notes, std::getenv("TORVIK_FTDI"), std::getenv("TORVIK_FTDI_DEVICE"));
 }
 
 }  // namespace ftdi

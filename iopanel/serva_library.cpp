@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -50,14 +48,14 @@ void* OpenByName(const std::string& name) {
 
 }  // namespace
 
-ServaLibrary::ServaLibrary(std::string name, FailureReport report)
-    : name_(std::move(name)), report_(report) {}
+ServaLibrary::ServaLibrary(std::string name) : name_(std::move(name)) {}
 
 ServaLibrary::~ServaLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
 void* ServaLibrary::routine(const char* routineName) {
+  if (failure_) throw BindingFailure(*failure_);
   if (handle_ == nullptr) {
     handle_ = OpenByName(name_);
     if (handle_ == nullptr) fail("Library " + name_ + " not found");
@@ -69,14 +67,9 @@ void* ServaLibrary::routine(const char* routineName) {
   return address;
 }
 
-void ServaLibrary::reportOnStandardError(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::fflush(stderr);
-}
-
 void ServaLibrary::fail(const std::string& text) {
-  if (report_ != nullptr) report_(text);
-  std::exit(EXIT_FAILURE);
+  failure_ = text;
+  throw BindingFailure(text);
 }
 
 }  // namespace iopanel

@@ -5,9 +5,9 @@
 
 #include "isp/atmega32.h"
 #include "isp/flash_page.h"
-#include "isp/flash_verify.h"
 #include "isp/programming_session.h"
 #include "isp/target_signature.h"
+#include "isp/upload_verify.h"
 
 namespace isp {
 

@@ -30,7 +30,7 @@ constexpr std::uint8_t kReadFuseLow = 0x50;
 }  // namespace
 
 std::int32_t FastestSafeReadRate(std::int32_t clockHz) {
-  if (clockHz <= 0) return kPageRate;
+  if (clockHz <= 0) return kSafeReadBackRate;
   const std::int64_t minimumCycles = MinimumSckPhaseCycles(clockHz);
   // One pin state at the nominal pace, 1 / (16 x 3 MHz / divisor) s, must
   // last kMargin x minimumCycles / clockHz: divisor >= 16 x 3 MHz x
@@ -52,7 +52,7 @@ std::int32_t ChooseReadBackRate(IspLink& link) {
   const bool answered = link.readBackByte() == kReadFuseLow;
   link.exchangeByte(0x00);
   link.exchangeByte(0x00);
-  if (!answered || link.unit().commandFailed()) return kPageRate;
+  if (!answered || link.unit().commandFailed()) return kSafeReadBackRate;
   return FastestSafeReadRate(TargetClockHz(static_cast<std::uint8_t>(link.readBackByte())));
 }
 

@@ -10,6 +10,7 @@
 #include "desktop/platform_start.h"
 #include "ftdi/driver_choice.h"
 #include "ftdi/open_hint.h"
+#include "ftdi/stderr_notes.h"
 #include "isp/programmer.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console.h"
@@ -44,8 +45,10 @@ int RunTorvikWindow(int argc, char** argv, const std::function<int(Form1&)>& use
   // The FTDI driver is chosen once, here, by TORVIK_FTDI; the programming
   // commands get it, and the window's error box, from this one programmer.
   // A stop signal (logging out mid-upload) makes its next call fail, so the
-  // release steps run before the window closes.
-  const auto driver = StoppableOnSignals(ftdi::FtdiDriverFromEnvironment());
+  // release steps run before the window closes. What the driver is told
+  // beside its statuses goes to stderr, as the hint after a failed open.
+  ftdi::StderrNotes notes;
+  const auto driver = StoppableOnSignals(ftdi::FtdiDriverFromEnvironment(notes));
   QtCommandUi commandUi([&driver] { return ftdi::OpenHintLine(driver->lastOpenFailure()); });
   ServaWaits waits;
   isp::Programmer programmer(*driver, commandUi, waits);

@@ -12,6 +12,7 @@
 
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "tests/support/driver_transfer.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/served_board.h"
 #include "virtualboard/device/line_mismatch.h"
 
@@ -40,7 +41,8 @@ void BM_ExchangeOverSocket(benchmark::State& state) {
   const auto socket = folders.runtime / "torvik" / "virtual-board.sock";
   test_support::ServedBoard device(socket, folders.board);
   device.board().setRecording(false);
-  ftdi::remote::RemoteFtdiDriver driver(socket);
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver driver(notes, socket);
   const auto stream = PinStream(25);
   for (auto _ : state) Transfer(driver, stream, true);
 }
@@ -60,7 +62,8 @@ void BM_PageBatchOverSocket(benchmark::State& state) {
   const auto socket = folders.runtime / "torvik" / "virtual-board.sock";
   test_support::ServedBoard device(socket, folders.board);
   device.board().setRecording(false);
-  ftdi::remote::RemoteFtdiDriver driver(socket);
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver driver(notes, socket);
   const auto stream = PinStream(12384);
   for (auto _ : state) Transfer(driver, stream, false);
   state.SetBytesProcessed(state.iterations() * 12384);

@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "isp/flash_read.h"
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
 #include "isp/isp_link.h"
 #include "isp/programmer.h"
 #include "isp/programming_session.h"
+#include "isp/read_back_rate.h"
+#include "isp/read_program_memory.h"
 #include "serialline/serva.h"
 #include "shell/serva_waits.h"
 #include "tests/support/command_recorder.h"
@@ -112,11 +113,12 @@ void BM_VerifyOnePage(benchmark::State& state) {
     std::vector<int> page;
     for (int a = 0; a < 128; ++a) page.push_back(128 * 7 + a);
     for (auto _ : state) {
-      benchmark::DoNotOptimize(isp::ReadFlashBytes(programmer.link(), page, isp::kPageRate));
+      benchmark::DoNotOptimize(
+          isp::ReadFlashBytes(programmer.link(), page, isp::kSafeReadBackRate));
     }
     state.counters["pin_states"] = 128 * 4 * 24;
-    state.counters["real_ms_4x"] = 128 * 4 * 24 / (4.0 * isp::kPageRate) * 1000;
-    state.counters["real_ms_16x"] = 128 * 4 * 24 / (16.0 * isp::kPageRate) * 1000;
+    state.counters["real_ms_4x"] = 128 * 4 * 24 / (4.0 * isp::kSafeReadBackRate) * 1000;
+    state.counters["real_ms_16x"] = 128 * 4 * 24 / (16.0 * isp::kSafeReadBackRate) * 1000;
   }
   fs::remove_all(pattern);
 }

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "ftdi/libftdi/libftdi_driver.h"
-#include "isp/flash_readout.h"
 #include "isp/flash_upload.h"
 #include "isp/isp_link.h"
 #include "isp/programmer.h"
+#include "isp/read_out_command.h"
 #include "serialline/serva.h"
 #include "shell/serva_waits.h"
 #include "tests/support/command_recorder.h"

@@ -16,6 +16,7 @@
 #include "ftdi/libftdi/libftdi_driver.h"
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "tests/support/driver_transfer.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/served_board.h"
 #include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 
@@ -58,7 +59,8 @@ void ThroughVirtualDriver(benchmark::State& state, std::size_t bytes, bool readB
   const auto socket = runtime.path / "virtual-board.sock";
   test_support::ServedBoard device(socket, board.path);
   device.board().setRecording(false);
-  ftdi::remote::RemoteFtdiDriver driver(socket);
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver driver(notes, socket);
   Run(state, driver, bytes, readBack);
 }
 

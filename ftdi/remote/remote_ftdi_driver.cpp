@@ -18,10 +18,10 @@ namespace ftdi::remote {
 namespace {
 
 // The device could not store what the call changed: its line says why, and
-// only it knows, so it is said here, where the user sees the command fail.
-// Control characters (a folder name may hold any) are not passed to the
-// terminal.
-bool TellNotStored(int fd, std::uint32_t bytes) {
+// only it knows, so it goes to the notes, which show it where the user sees
+// the command fail. Control characters (a folder name may hold any) are not
+// passed to the terminal.
+bool TellNotStored(int fd, std::uint32_t bytes, DriverNotes& notes) {
   std::string line(bytes, '\0');
   if (bytes > 0 && !ReceiveAll(fd, reinterpret_cast<std::uint8_t*>(line.data()), bytes)) {
     return false;
@@ -29,13 +29,16 @@ bool TellNotStored(int fd, std::uint32_t bytes) {
   for (char& c : line) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
-  std::fprintf(stderr, "virtuelles Board: %s\n", line.c_str());
+  notes.note("virtuelles Board: " + line);
   return true;
 }
 
 }  // namespace
 
 struct RemoteFtdiDriver::Session {
+  explicit Session(DriverNotes& notes) : notes(notes) {}
+
+  DriverNotes& notes;
   int fd = -1;
   bool broken = false;  // the device stopped answering; only close remains
 
@@ -60,7 +63,7 @@ struct RemoteFtdiDriver::Session {
     if (ok) {
       auto decoded = DecodeResponseHeader(reply);
       if (decoded && decoded->status == kStatusNotStored) {
-        ok = TellNotStored(fd, decoded->payloadBytes);
+        ok = TellNotStored(fd, decoded->payloadBytes, notes);
         decoded->status = FT_IO_ERROR;
         decoded->payloadBytes = 0;
       } else {
@@ -100,8 +103,9 @@ FtStatus Connect(const std::filesystem::path& path, int* fdOut) {
 
 }  // namespace
 
-RemoteFtdiDriver::RemoteFtdiDriver(std::filesystem::path socketPath, int timeoutMs)
-    : socketPath_(std::move(socketPath)), timeoutMs_(timeoutMs) {}
+RemoteFtdiDriver::RemoteFtdiDriver(DriverNotes& notes, std::filesystem::path socketPath,
+                                   int timeoutMs)
+    : notes_(notes), socketPath_(std::move(socketPath)), timeoutMs_(timeoutMs) {}
 
 RemoteFtdiDriver::~RemoteFtdiDriver() = default;
 
@@ -138,7 +142,7 @@ FtStatus RemoteFtdiDriver::open(int index, FtHandle* handle) {
     session = std::move(held_);  // the command's own connection, still claiming the board
   } else {
     held_.reset();
-    session = std::make_unique<Session>();
+    session = std::make_unique<Session>(notes_);
     FtStatus status = Connect(path, &session->fd);
     // A full backlog: the device is busy with another program.
     if (status == FT_DEVICE_NOT_OPENED) failure_ = {OpenProblem::kVirtualBoardBusy, {}};
@@ -189,7 +193,7 @@ std::optional<std::string> RemoteFtdiDriver::serialPortPath() {
   const std::filesystem::path path = socketPath_.empty() ? SocketPath() : socketPath_;
   std::string why;
   if (!SocketFolderIsSafe(path.parent_path(), &why)) return std::nullopt;
-  Session session;
+  Session session(notes_);
   if (Connect(path, &session.fd) != FT_OK) return std::nullopt;
   if (!SetSocketTimeouts(session.fd, timeoutMs_) || !PeerIsOurUser(session.fd)) {
     return std::nullopt;

@@ -4,7 +4,8 @@
 // a device that goes away mid-session makes every later call of that session
 // fail with FT_IO_ERROR, never hang (each exchange has a time-out). A call
 // whose change the device could not store (kStatusNotStored) fails with
-// FT_IO_ERROR too, after the device's line saying why is put on stderr.
+// FT_IO_ERROR too, after the device's line saying why is handed to the
+// driver's notes.
 #pragma once
 
 #include <filesystem>
@@ -13,15 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "ftdi/driver_notes.h"
 #include "ftdi/ftdi_driver.h"
 
 namespace ftdi::remote {
 
 class RemoteFtdiDriver : public FtdiDriver {
  public:
-  // An empty `socketPath` means SocketPath(), looked up at every
-  // open, so the environment of the moment decides.
-  explicit RemoteFtdiDriver(std::filesystem::path socketPath = {}, int timeoutMs = 5000);
+  // `notes` takes the device's lines (it must outlive the driver). An empty
+  // `socketPath` means SocketPath(), looked up at every open, so the
+  // environment of the moment decides.
+  explicit RemoteFtdiDriver(DriverNotes& notes, std::filesystem::path socketPath = {},
+                            int timeoutMs = 5000);
   ~RemoteFtdiDriver() override;
   RemoteFtdiDriver(const RemoteFtdiDriver&) = delete;
   RemoteFtdiDriver& operator=(const RemoteFtdiDriver&) = delete;
@@ -48,6 +52,7 @@ class RemoteFtdiDriver : public FtdiDriver {
   Session* find(FtHandle handle) const;
   void drop(Session* session);
 
+  DriverNotes& notes_;
   std::filesystem::path socketPath_;
   int timeoutMs_;
   OpenFailure failure_;  // why the last open failed

@@ -84,7 +84,7 @@ int main(int argc, char* argv[]) {
 
   PtyEndpoint pty;
   std::string error;
-  if (!pty.open(error)) {
+  if (!pty.open(&error)) {
     std::fprintf(stderr, "telma-device: %s\n", error.c_str());
     return 1;
   }

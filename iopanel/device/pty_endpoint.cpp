@@ -16,10 +16,10 @@ PtyEndpoint::~PtyEndpoint() {
   if (master_ >= 0) close(master_);
 }
 
-bool PtyEndpoint::open(std::string& error) {
+bool PtyEndpoint::open(std::string* error) {
   master_ = base::OpenPseudoTerminal(O_CLOEXEC, &slavePath_);
   if (master_ < 0) {
-    error = "kein Pseudo-Terminal zu bekommen: " + base::SystemErrorText(errno);
+    if (error) *error = "kein Pseudo-Terminal zu bekommen: " + base::SystemErrorText(errno);
     return false;
   }
 

@@ -14,8 +14,9 @@ class PtyEndpoint {
   PtyEndpoint(const PtyEndpoint&) = delete;
   PtyEndpoint& operator=(const PtyEndpoint&) = delete;
 
-  // Opens a raw pseudo-terminal; false with `error` set when that fails.
-  bool open(std::string& error);
+  // Opens a raw pseudo-terminal; false with `error` (when given) set when
+  // that fails.
+  bool open(std::string* error);
 
   // Clears the pty's exclusive flag when its holder is gone (a killed
   // panel); true when it did. The rule is base::ClearAbandonedExclusive's.

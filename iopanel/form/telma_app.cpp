@@ -15,14 +15,24 @@
 namespace iopanel {
 
 int RunTelma(const char* libraryName) {
-  ServaLibrary library(libraryName, &ShowBindingErrorBox);
+  ServaLibrary library(libraryName);
   ServaPort port(library);
   TelmaForm form;
   TelmaPanel panel(port, form);
-  form.attach(panel);
-  panel.FormLoad();
+  // A library or routine that cannot be bound ends the run after its box,
+  // with status 1: at the start before the window shows, later from the
+  // event loop.
+  bool bindingFailed = false;
+  form.attach(panel, [&bindingFailed](const BindingFailure& failure) {
+    bindingFailed = true;
+    ShowBindingErrorBox(failure.what());
+    QCoreApplication::exit(kBindingFailedStatus);
+  });
+  form.run([&panel] { panel.FormLoad(); });
+  if (bindingFailed) return kBindingFailedStatus;
   form.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  return bindingFailed ? kBindingFailedStatus : status;
 }
 
 int RunTelmaProgram(int argc, char** argv, const char* libraryName) {

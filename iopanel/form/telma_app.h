@@ -5,6 +5,11 @@
 
 namespace iopanel {
 
+// The exit status after a library or routine that cannot be bound.
+inline constexpr int kBindingFailedStatus = 1;
+
+// Returns the exit status: the event loop's, or kBindingFailedStatus after
+// the box of a binding that failed.
 int RunTelma(const char* libraryName);
 
 // The whole program: the application object, Qt's German texts, then the

@@ -152,17 +152,34 @@ void TelmaForm::buildOptions() {
   option2_->setGeometry(TwipsRect(3240, 6600, 1095, 255));
 }
 
-void TelmaForm::attach(TelmaPanel& panel) {
-  connect(option1_, &QRadioButton::toggled, this, [&panel](bool selected) {
-    if (selected) panel.Option1Click();
+void TelmaForm::attach(TelmaPanel& panel, BindingFailed bindingFailed) {
+  bindingFailed_ = std::move(bindingFailed);
+  connect(option1_, &QRadioButton::toggled, this, [this, &panel](bool selected) {
+    if (selected) run([&panel] { panel.Option1Click(); });
   });
-  connect(option2_, &QRadioButton::toggled, this, [&panel](bool selected) {
-    if (selected) panel.Option2Click();
+  connect(option2_, &QRadioButton::toggled, this, [this, &panel](bool selected) {
+    if (selected) run([&panel] { panel.Option2Click(); });
   });
-  connect(aoutScroll_[0], &QScrollBar::valueChanged, this, [&panel] { panel.HScroll1Change(); });
-  connect(aoutScroll_[1], &QScrollBar::valueChanged, this, [&panel] { panel.HScroll2Change(); });
-  connect(timer1_, &QTimer::timeout, this, [&panel] { panel.Timer1Timer(); });
+  connect(aoutScroll_[0], &QScrollBar::valueChanged, this,
+          [this, &panel] { run([&panel] { panel.HScroll1Change(); }); });
+  connect(aoutScroll_[1], &QScrollBar::valueChanged, this,
+          [this, &panel] { run([&panel] { panel.HScroll2Change(); }); });
+  connect(timer1_, &QTimer::timeout, this,
+          [this, &panel] { run([&panel] { panel.Timer1Timer(); }); });
   unload_ = [&panel] { panel.FormUnload(); };
+}
+
+void TelmaForm::run(const std::function<void()>& handler) {
+  if (bindingHasFailed_) return;
+  // The failure must not reach Qt, which calls the handler.
+  try {
+    handler();
+  } catch (const BindingFailure& failure) {
+    if (bindingHasFailed_) return;  // a handler run inside this one has told it
+    bindingHasFailed_ = true;
+    timer1_->stop();
+    if (bindingFailed_) bindingFailed_(failure);
+  }
 }
 
 bool TelmaForm::digitalOutputTicked(int bit) const {
@@ -221,7 +238,7 @@ void TelmaForm::setTimerPeriod(int milliseconds) {
 }
 
 void TelmaForm::closeEvent(QCloseEvent* event) {
-  if (unload_) unload_();
+  if (unload_) run(unload_);
   QWidget::closeEvent(event);
 }
 

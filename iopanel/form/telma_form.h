@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "iopanel/panel_view.h"
+#include "iopanel/serva_library.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -23,10 +24,17 @@ class TelmaPanel;
 
 class TelmaForm final : public QWidget, public PanelView {
  public:
+  // What the program does with a binding that failed in a handler.
+  using BindingFailed = std::function<void(const BindingFailure& failure)>;
+
   TelmaForm();
 
-  // Wires the controls' events to the panel's handlers.
-  void attach(TelmaPanel& panel);
+  // Wires the controls' events to the panel's handlers, each through run().
+  void attach(TelmaPanel& panel, BindingFailed bindingFailed);
+  // Runs one of the panel's handlers. A binding that fails in it ends the
+  // handler there and goes to `bindingFailed`, once; from then on the form
+  // runs no handler, since none can do its work without the library.
+  void run(const std::function<void()>& handler);
 
   bool digitalOutputTicked(int bit) const override;
   int aoutAScroll() const override;
@@ -62,6 +70,8 @@ class TelmaForm final : public QWidget, public PanelView {
   QRadioButton* option2_ = nullptr;
   QTimer* timer1_ = nullptr;
   std::function<void()> unload_;
+  BindingFailed bindingFailed_;
+  bool bindingHasFailed_ = false;
 };
 
 }  // namespace iopanel

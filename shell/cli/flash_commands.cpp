@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "isp/flash_check.h"
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
+#include "isp/verify_command.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/console_hex_loader_view.h"
 #include "shell/cli/console_progress_view.h"

@@ -5,6 +5,7 @@
 
 #include "ftdi/board_serial_port.h"
 #include "ftdi/open_hint.h"
+#include "ftdi/stderr_notes.h"
 #include "serialline/com_port_table.h"
 #include "serialline/port_diagnosis.h"
 #include "shell/port_menu.h"
@@ -14,7 +15,9 @@ namespace cli {
 namespace {
 
 std::optional<std::string> AskBoardPort() {
-  return ftdi::BoardSerialPort(::getenv("TORVIK_FTDI"), ::getenv("TORVIK_FTDI_DEVICE"));
+  // Looked up before the port's session, with no bar to interrupt.
+  ftdi::StderrNotes notes;
+  return ftdi::BoardSerialPort(::getenv("TORVIK_FTDI"), ::getenv("TORVIK_FTDI_DEVICE"), notes);
 }
 
 bool VirtualBoardChosen() {

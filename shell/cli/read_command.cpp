@@ -4,8 +4,8 @@
 // an existing one only after every page was read.
 #include <cstdio>
 
-#include "isp/flash_readout.h"
 #include "isp/hex_writer.h"
+#include "isp/read_out_command.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/console_progress_view.h"
 #include "shell/cli/file_replace.h"

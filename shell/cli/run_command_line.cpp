@@ -10,6 +10,7 @@
 #include "isp/target_reset.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/command_line.h"
+#include "shell/cli/console_notes.h"
 #include "shell/cli/interruption.h"
 #include "shell/cli/list_command.h"
 #include "shell/cli/port_commands.h"
@@ -108,7 +109,8 @@ int RunPortCommand(const Invocation& invocation, Console& console) {
   // monitor --reset: one programming command's worth of chip calls, over
   // the driver TORVIK_FTDI chooses, stoppable with Ctrl+C like the others.
   auto reset = [&console](const std::function<void()>& whileHeld) {
-    const auto chosen = ftdi::FtdiDriverFromEnvironment();
+    ConsoleNotes notes(console);
+    const auto chosen = ftdi::FtdiDriverFromEnvironment(notes);
     InterruptibleDriver driver(*chosen);
     ConsoleCommandUi ui(console, OpenHintOf(driver));
     shell::ServaWaits waits;
@@ -139,14 +141,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   // only, before the driver is chosen from the environment.
   if (invocation.device) ::setenv("TORVIK_FTDI_DEVICE", invocation.device->c_str(), 1);
   Console console(err, terminal);
+  // A driver's lines stand among the command's own, after the bar they
+  // interrupt.
+  ConsoleNotes notes(console);
   if (invocation.command == Command::kList) {
-    return Finished(ListCommand(ftdi::ListFtdiChips(::getenv("TORVIK_FTDI")), console), console);
+    return Finished(ListCommand(ftdi::ListFtdiChips(::getenv("TORVIK_FTDI"), notes), console),
+                    console);
   }
   if (invocation.command == Command::kTerminal || invocation.command == Command::kMonitor) {
     return Finished(RunPortCommand(invocation, console), console);
   }
 
-  const auto chosen = ftdi::FtdiDriverFromEnvironment();
+  const auto chosen = ftdi::FtdiDriverFromEnvironment(notes);
   CatchInterruptions();
   InterruptibleDriver driver(*chosen);
   ConsoleCommandUi ui(console, OpenHintOf(driver));

@@ -3,6 +3,7 @@
 // carries control characters.
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "tests/cli/board_fixture.h"
+#include "tests/support/recorded_notes.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ TEST_F(BoardCommands, AFileNameWithControlCharactersIsShownAsTheirPictures) {
 // One row per reason the virtual driver's open fails: the box's line, then
 // the one line that says what to check, then the command's result.
 TEST_F(BoardCommands, AFailedOpenSaysWhatToCheckInOneLine) {
-  ftdi::remote::RemoteFtdiDriver holder;  // another program on the board
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver holder(notes);  // another program on the board
   ftdi::FtHandle held = nullptr;
   holder.beginHold();
   ASSERT_EQ(holder.open(0, &held), ftdi::FT_OK);

@@ -21,6 +21,7 @@
 #include "ftdi/remote/remote_protocol.h"
 #include "tests/device/socket_clients.h"
 #include "tests/support/device_process.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -55,7 +56,8 @@ TEST_F(DeviceLifecycle, ServesOnAPrivateSocketUntilStoppedAndLeavesNothingBehind
   // The board's memory is where TORVIK_VIRTUAL_BOARD says.
   EXPECT_TRUE(std::filesystem::exists(nvm_.path() / "flash.bin"));
 
-  ftdi::remote::RemoteFtdiDriver driver;
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver driver(notes);
   ftdi::FtHandle handle = nullptr;
   ASSERT_EQ(driver.open(0, &handle), ftdi::FT_OK);
   EXPECT_EQ(driver.close(handle), ftdi::FT_OK);
@@ -79,7 +81,8 @@ TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameSocketRefusesToStart) {
   testing::internal::GetCapturedStderr();
 
   // The first one still serves.
-  ftdi::remote::RemoteFtdiDriver driver;
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver driver(notes);
   ftdi::FtHandle handle = nullptr;
   ASSERT_EQ(driver.open(0, &handle), ftdi::FT_OK);
   EXPECT_EQ(driver.close(handle), ftdi::FT_OK);
@@ -118,7 +121,8 @@ TEST_F(DeviceLifecycle, ASocketLeftByAKilledDeviceIsTakenOverByTheNext) {
     killed.kill();
   }
   ASSERT_TRUE(std::filesystem::exists(socket())) << "SIGKILL leaves the socket";
-  ftdi::remote::RemoteFtdiDriver driver;
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver driver(notes);
   ftdi::FtHandle handle = nullptr;
   EXPECT_EQ(driver.open(0, &handle), ftdi::FT_DEVICE_NOT_FOUND);
 

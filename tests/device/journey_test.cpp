@@ -28,6 +28,7 @@
 #include "tests/device/hex_image.h"
 #include "tests/support/device_process.h"
 #include "tests/support/programmer_session.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/view_fakes.h"
 
@@ -224,7 +225,8 @@ TEST_F(Journey, AHolderThatVanishesLetsTheTargetRunItsProgramAgain) {
   for (const bool betweenTransfers : {false, true}) {
     SCOPED_TRACE(betweenTransfers ? "between two transfers" : "with the chip open");
     {
-      ftdi::remote::RemoteFtdiDriver holder;
+      test_support::RecordedNotes notes;
+      ftdi::remote::RemoteFtdiDriver holder(notes);
       ftdi::FtHandle handle = nullptr;
       ASSERT_EQ(holder.open(0, &handle), ftdi::FT_OK);
       ASSERT_EQ(holder.setBitMode(handle, isp::kDirectionMask, ftdi::kBitModeSyncBang),

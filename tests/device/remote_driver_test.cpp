@@ -12,6 +12,7 @@
 
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "ftdi/remote/remote_protocol.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/served_board.h"
 #include "tests/support/temp_folder.h"
 
@@ -26,6 +27,7 @@ class RemoteDriverTest : public ::testing::Test {
   std::filesystem::path socketPath() const { return runtime_.path() / "torvik" / "board.sock"; }
   TempFolder runtime_;
   TempFolder nvm_;
+  test_support::RecordedNotes notes_;
 };
 
 std::vector<std::uint8_t> ExchangeStream(std::uint8_t value) {
@@ -38,7 +40,7 @@ std::vector<std::uint8_t> ExchangeStream(std::uint8_t value) {
 }
 
 TEST_F(RemoteDriverTest, WithoutADeviceTheBoardIsNotFound) {
-  ftdi::remote::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(notes_, socketPath());
   FtHandle handle = reinterpret_cast<FtHandle>(0x1);
   EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
   EXPECT_EQ(handle, nullptr);
@@ -62,7 +64,7 @@ TEST_F(RemoteDriverTest, WithoutADeviceTheBoardIsNotFound) {
 TEST_F(RemoteDriverTest, EveryCallReachesTheBoardAndTheSamplesComeBack) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
-  ftdi::remote::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(notes_, socketPath());
   FtHandle handle = nullptr;
   ASSERT_EQ(driver.open(0, &handle), FT_OK);
   EXPECT_EQ(driver.setBitMode(handle, 0xC8, kBitModeSyncBang), FT_OK);
@@ -97,8 +99,8 @@ TEST_F(RemoteDriverTest, EveryCallReachesTheBoardAndTheSamplesComeBack) {
 TEST_F(RemoteDriverTest, ASecondClientFindsTheDeviceInUseUntilTheFirstCloses) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
-  ftdi::remote::RemoteFtdiDriver first(socketPath());
-  ftdi::remote::RemoteFtdiDriver second(socketPath());
+  ftdi::remote::RemoteFtdiDriver first(notes_, socketPath());
+  ftdi::remote::RemoteFtdiDriver second(notes_, socketPath());
   FtHandle a = nullptr;
   FtHandle b = nullptr;
   ASSERT_EQ(first.open(0, &a), FT_OK);
@@ -113,7 +115,7 @@ TEST_F(RemoteDriverTest, ASecondClientFindsTheDeviceInUseUntilTheFirstCloses) {
 // A terminal asks where the board's serial port is and goes: the board is
 // neither opened nor kept from the next program by it.
 TEST_F(RemoteDriverTest, TheDeviceTellsItsSerialPortWithoutClaimingTheBoard) {
-  ftdi::remote::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(notes_, socketPath());
   EXPECT_EQ(driver.serialPortPath(), std::nullopt) << "no device runs";
   {
     ServedBoard silent(socketPath(), nvm_.path());
@@ -125,7 +127,7 @@ TEST_F(RemoteDriverTest, TheDeviceTellsItsSerialPortWithoutClaimingTheBoard) {
   EXPECT_EQ(driver.serialPortPath(), "/dev/pts/77");
   EXPECT_EQ(driver.serialPortPath(), "/dev/pts/77") << "asked again";
   FtHandle handle = nullptr;
-  ftdi::remote::RemoteFtdiDriver programmer(socketPath());
+  ftdi::remote::RemoteFtdiDriver programmer(notes_, socketPath());
   ASSERT_EQ(programmer.open(0, &handle), FT_OK);
   EXPECT_EQ(programmer.close(handle), FT_OK);
   for (const auto& call : device.board().calls()) {
@@ -137,12 +139,12 @@ TEST_F(RemoteDriverTest, AClientThatVanishesLeavesTheBoardClosedForTheNext) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
   {
-    ftdi::remote::RemoteFtdiDriver crashing(socketPath());
+    ftdi::remote::RemoteFtdiDriver crashing(notes_, socketPath());
     FtHandle handle = nullptr;
     ASSERT_EQ(crashing.open(0, &handle), FT_OK);
     ASSERT_EQ(crashing.setBitMode(handle, 0xC8, kBitModeAsyncBang), FT_OK);
   }  // gone without a close, as when the board tool is killed
-  ftdi::remote::RemoteFtdiDriver next(socketPath());
+  ftdi::remote::RemoteFtdiDriver next(notes_, socketPath());
   FtHandle handle = nullptr;
   ASSERT_EQ(next.open(0, &handle), FT_OK);
   EXPECT_EQ(next.close(handle), FT_OK);
@@ -158,7 +160,7 @@ TEST_F(RemoteDriverTest, AClientThatVanishesLeavesTheBoardClosedForTheNext) {
 TEST_F(RemoteDriverTest, ADeviceThatGoesAwayFailsEveryLaterCallWithoutHanging) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
-  ftdi::remote::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(notes_, socketPath());
   FtHandle handle = nullptr;
   ASSERT_EQ(driver.open(0, &handle), FT_OK);
   device.shutDown();
@@ -184,7 +186,7 @@ TEST_F(RemoteDriverTest, ADeviceThatNeverAnswersIsGivenUpAfterTheTimeOut) {
   std::strcpy(address.sun_path, socketPath().c_str());
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(fd, 4), 0);
-  ftdi::remote::RemoteFtdiDriver driver(socketPath(), 200);
+  ftdi::remote::RemoteFtdiDriver driver(notes_, socketPath(), 200);
   FtHandle handle = nullptr;
   EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
   EXPECT_EQ(handle, nullptr);
@@ -195,7 +197,7 @@ TEST_F(RemoteDriverTest, ASocketFolderOthersCanEnterIsNotTrusted) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
   ::chmod(socketPath().parent_path().c_str(), 0777);
-  ftdi::remote::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(notes_, socketPath());
   FtHandle handle = nullptr;
   EXPECT_EQ(driver.open(0, &handle), FT_DEVICE_NOT_FOUND);
   // The driver says why to whoever shows the failure (ftdi/open_hint.h).
@@ -207,7 +209,7 @@ TEST_F(RemoteDriverTest, ASocketFolderOthersCanEnterIsNotTrusted) {
 TEST_F(RemoteDriverTest, AHandleItDidNotGiveIsRefusedWithoutReachingTheDevice) {
   ServedBoard device(socketPath(), nvm_.path());
   ASSERT_TRUE(device.listening()) << device.error();
-  ftdi::remote::RemoteFtdiDriver driver(socketPath());
+  ftdi::remote::RemoteFtdiDriver driver(notes_, socketPath());
   int somewhere = 0;
   FtHandle bogus = &somewhere;
   std::uint8_t byte = 0;

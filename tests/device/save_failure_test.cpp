@@ -26,6 +26,7 @@
 #include "tests/support/device_process.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/programmer_session.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/served_board.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/view_fakes.h"
@@ -62,7 +63,8 @@ TEST(SaveFailureThroughTheSocket, TheCallThatMadeTheChangeFailsAndTheClientSaysT
   test_support::ServedBoard device(socketPath, nvm.path());  // the factory files, stored
   ASSERT_TRUE(device.listening()) << device.error();
   const std::string erased = FileText(nvm.path() / "flash.bin");
-  ftdi::remote::RemoteFtdiDriver driver(socketPath);
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver driver(notes, socketPath);
   TIMEINIT();
   // The device's board keeps its own wall time: the upload waits in real time.
   shell::ServaWaits waits;
@@ -80,12 +82,13 @@ TEST(SaveFailureThroughTheSocket, TheCallThatMadeTheChangeFailsAndTheClientSaysT
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(view.status(), " Fehler");
   EXPECT_FALSE(session.errorBoxes().empty());
-  // Board and client share this process's stderr: the device's own line,
-  // and the same line once more from the client that was told.
+  // The device says it on its stderr (this process's); the client that was
+  // told hands the same line to its notes and writes nothing itself.
   const std::string line = "virtuelles Board: Flash nicht gespeichert: flash.bin in " +
                            nvm.path().string() + " lässt sich nicht schreiben (" +
                            std::strerror(EFBIG) + ")";
-  EXPECT_EQ(Occurrences(said, line), 2u) << said;
+  EXPECT_EQ(Occurrences(said, line), 1u) << said;
+  EXPECT_EQ(notes.lines, std::vector<std::string>{line});
   EXPECT_EQ(FileText(nvm.path() / "flash.bin"), erased);
 
   // With room again, the next command works and finds nothing left over.

@@ -18,6 +18,7 @@
 #include "ftdi/ftdi_driver.h"
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "ftdi/remote/remote_protocol.h"
+#include "tests/support/recorded_notes.h"
 
 namespace device_test {
 
@@ -99,7 +100,8 @@ inline bool StillServedAfterALookAtTheClock(const std::filesystem::path& socket)
 
 // Another program's command on the board: the link's first steps.
 inline bool AnotherProgramsCommandRuns(const std::filesystem::path& socket = {}) {
-  ftdi::remote::RemoteFtdiDriver driver(socket);
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver driver(notes, socket);
   ftdi::FtHandle handle = nullptr;
   return driver.open(0, &handle) == ftdi::FT_OK &&
          driver.setBitMode(handle, 0xC8, ftdi::kBitModeSyncBang) == ftdi::FT_OK &&

@@ -14,6 +14,7 @@
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "ftdi/remote/remote_protocol.h"
 #include "tests/device/socket_clients.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/served_board.h"
 #include "tests/support/temp_folder.h"
 #include "virtualboard/device/driver_server.h"
@@ -102,7 +103,8 @@ TEST_F(TimeLimits, AClientThatHoldsTheChipMayStaySilentAsLongAsItLikes) {
   ASSERT_TRUE(device_.listening()) << device_.error();
   for (const bool betweenTransfers : {false, true}) {
     SCOPED_TRACE(betweenTransfers ? "between two transfers" : "with the chip open");
-    ftdi::remote::RemoteFtdiDriver holder(socket());
+    test_support::RecordedNotes notes;
+    ftdi::remote::RemoteFtdiDriver holder(notes, socket());
     ftdi::FtHandle handle = nullptr;
     ASSERT_EQ(holder.open(0, &handle), ftdi::FT_OK);
     if (betweenTransfers) {
@@ -117,7 +119,7 @@ TEST_F(TimeLimits, AClientThatHoldsTheChipMayStaySilentAsLongAsItLikes) {
       ASSERT_EQ(holder.open(0, &handle), ftdi::FT_OK);
     }
     EXPECT_EQ(holder.setBitMode(handle, 0xC8, ftdi::kBitModeSyncBang), ftdi::FT_OK);
-    ftdi::remote::RemoteFtdiDriver other(socket());
+    ftdi::remote::RemoteFtdiDriver other(notes, socket());
     ftdi::FtHandle otherHandle = nullptr;
     EXPECT_EQ(other.open(0, &otherHandle), ftdi::FT_DEVICE_NOT_OPENED) << "the chip is still held";
     EXPECT_EQ(holder.setBitMode(handle, 0x00, ftdi::kBitModeReset), ftdi::FT_OK);

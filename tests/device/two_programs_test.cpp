@@ -13,6 +13,7 @@
 #include "isp/hex_load_lines.h"
 #include "isp/programmer.h"
 #include "tests/support/command_recorder.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/served_board.h"
 #include "tests/support/stepped_waits.h"
 #include "tests/support/temp_folder.h"
@@ -23,7 +24,8 @@ namespace {
 // One board tool: its own driver (its own connections), window and state.
 struct Tool {
   Tool(const std::filesystem::path& socket, isp::Waits& waits)
-      : driver(socket), programmer(driver, window, waits) {}
+      : driver(notes, socket), programmer(driver, window, waits) {}
+  test_support::RecordedNotes notes;
   ftdi::remote::RemoteFtdiDriver driver;
   test_support::CommandRecorder window;
   isp::Programmer programmer;

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "tests/support/recorded_notes.h"
+
 namespace {
 
 TEST(BoardSerialPort, TheByIdNameOfTheChipsFirstInterface) {
@@ -26,11 +28,12 @@ TEST(BoardSerialPort, TheByIdNameOfTheChipsFirstInterface) {
 // Neither a driver that is not known nor a virtual board that is not
 // running gives a port.
 TEST(BoardSerialPort, NoBoardNoPort) {
-  EXPECT_EQ(ftdi::BoardSerialPort("parallel", nullptr), std::nullopt);
+  test_support::RecordedNotes notes;
+  EXPECT_EQ(ftdi::BoardSerialPort("parallel", nullptr, notes), std::nullopt);
   char runtime[] = "/tmp/board-port-XXXXXX";  // a runtime folder of its own, empty
   ASSERT_NE(::mkdtemp(runtime), nullptr);
   ::setenv("XDG_RUNTIME_DIR", runtime, 1);
-  EXPECT_EQ(ftdi::BoardSerialPort("virtual", nullptr), std::nullopt);
+  EXPECT_EQ(ftdi::BoardSerialPort("virtual", nullptr, notes), std::nullopt);
   ::rmdir(runtime);
 }
 

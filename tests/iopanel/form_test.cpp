@@ -1,7 +1,7 @@
 // The form TELMA with the real library SERVA over pseudo-terminals: its
 // controls and texts, start-up with and without its ports, the scroll bars,
 // one poll end to end and the close; and the program's end when the library
-// is missing.
+// or one of its routines is missing.
 #include <poll.h>
 #include <unistd.h>
 
@@ -102,7 +102,10 @@ struct Panel {
   ServaPort port{library};
   TelmaForm form;
   TelmaPanel panel{port, form};
-  bool attached = (form.attach(panel), true);
+  // The real library binds every routine; a failure would be this test's fault.
+  bool attached =
+      (form.attach(panel, [](const BindingFailure& failure) { qFatal("%s", failure.what()); }),
+       true);
 
   template <typename T>
   T* Control(const char* name) {
@@ -136,6 +139,7 @@ class TelmaFormTest : public QObject {
   void onePollReachesTheDeviceAndShowsItsReplies();
   void closingTheWindowClosesThePort();
   void missingLibraryEndsTheProgramAfterItsErrorBox();
+  void missingRoutineEndsTheProgramAfterItsErrorBox();
 };
 
 void TelmaFormTest::cleanup() {
@@ -380,31 +384,82 @@ void TelmaFormTest::closingTheWindowClosesThePort() {
   QVERIFY(com1.waitForHangUp(kGenerousWait));
 }
 
-void TelmaFormTest::missingLibraryEndsTheProgramAfterItsErrorBox() {
+namespace {
+
+// The program's own run over `library` in a child of this test: what it said
+// on stdout (each box, and whether the window showed) and how it ended.
+struct ChildRun {
+  bool finished = false;
+  int exitCode = -1;
+  QString said;
+};
+
+ChildRun RunBindingChild(const QString& library) {
   QProcess child;
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--missing-library-child")});
-  QVERIFY(child.waitForFinished(kGenerousWaitMs));
-  const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
-  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-  QCOMPARE(child.exitCode(), 1);
-  QVERIFY2(said.contains(QStringLiteral("box|TELMA1|Library libSERVA-absent.so not found|3")),
-           qPrintable(said));
-  QVERIFY2(!said.contains(QStringLiteral("window shown")), qPrintable(said));
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--binding-child"), library});
+  ChildRun run;
+  run.finished =
+      child.waitForFinished(kGenerousWaitMs) && child.exitStatus() == QProcess::NormalExit;
+  run.exitCode = child.exitCode();
+  run.said = QString::fromLocal8Bit(child.readAllStandardOutput());
+  return run;
+}
+
+// Says on stdout, once, that the panel's window showed.
+class ShownWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!told_ && event->type() == QEvent::Show && dynamic_cast<TelmaForm*>(watched) != nullptr) {
+      told_ = true;
+      std::printf("window shown\n");
+      std::fflush(stdout);
+    }
+    return false;
+  }
+
+ private:
+  bool told_ = false;
+};
+
+}  // namespace
+
+void TelmaFormTest::missingLibraryEndsTheProgramAfterItsErrorBox() {
+  const ChildRun run = RunBindingChild(QStringLiteral("libSERVA-absent.so"));
+  QVERIFY2(run.finished, qPrintable(run.said));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.said.contains(QStringLiteral("box|TELMA1|Library libSERVA-absent.so not found|3")),
+           qPrintable(run.said));
+  QVERIFY2(!run.said.contains(QStringLiteral("window shown")), qPrintable(run.said));
+}
+
+// CLEARBUFFER is first needed by the poll, once the window is up: its box
+// comes then, once, and the program ends as at the start.
+void TelmaFormTest::missingRoutineEndsTheProgramAfterItsErrorBox() {
+  const QString stub = QStringLiteral(SERVA_STUB_WITHOUT_CLEARBUFFER);
+  const ChildRun run = RunBindingChild(stub);
+  QVERIFY2(run.finished, qPrintable(run.said));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.said.contains(QStringLiteral("window shown")), qPrintable(run.said));
+  QCOMPARE(run.said.count(QStringLiteral("box|")), 1);
+  QVERIFY2(
+      run.said.contains(QStringLiteral("box|TELMA1|Routine CLEARBUFFER not found in library ") +
+                        stub + QStringLiteral("|3")),
+      qPrintable(run.said));
 }
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  if (argc > 1 && std::strcmp(argv[1], "--missing-library-child") == 0) {
-    // The program's own run, with a library name that nothing provides.
+  if (argc > 2 && std::strcmp(argv[1], "--binding-child") == 0) {
     ModalDispatcher modals;
     modals.onMessageBox([](QMessageBox& box) {
       std::printf("box|%s|%s|%d\n", qPrintable(box.windowTitle()), qPrintable(box.text()),
                   static_cast<int>(box.icon()));
       std::fflush(stdout);
     });
-    const int status = RunTelma("libSERVA-absent.so");
-    std::printf("window shown\n");
-    return status;
+    ShownWatch shown;
+    app.installEventFilter(&shown);
+    return RunTelma(argv[2]);
   }
   TelmaFormTest test;
   return QTest::qExec(&test, argc, argv);

@@ -11,9 +11,10 @@
 
 #include "isp/atmega32.h"
 #include "isp/flash_lock.h"
-#include "isp/flash_read.h"
 #include "isp/fuse_presets.h"
 #include "isp/programming_session.h"
+#include "isp/read_back_rate.h"
+#include "isp/read_program_memory.h"
 #include "tests/isp_flash/upload_test_support.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(LockDecision, TheToolAndTheBoardModelReadEachLbPairAlike) {
       EXPECT_EQ(isp::CheckFlashReadable(session.programmer()), c.readable);
       // Read regardless: what the board model gives a chip in this mode.
       const std::vector<std::uint8_t> read =
-          isp::ReadFlashBytes(session.link(), {0x0010, 0x0011}, isp::kPageRate);
+          isp::ReadFlashBytes(session.link(), {0x0010, 0x0011}, isp::kSafeReadBackRate);
       const std::uint8_t expected = c.readable ? kFlashByte : 0xFF;
       EXPECT_EQ(read, (std::vector<std::uint8_t>{expected, expected}));
     }

@@ -1,7 +1,7 @@
 // The read-back's rate: chosen from the low fuse the target answers with,
 // safe on an FT232R at the nominal 16 pin bytes per second per unit of rate
 // (the board model judges every SCK phase against the fused clock), and on a
-// board that misreads at that rate the page rate has the last word.
+// board that misreads at that rate the safe rate has the last word.
 #include "isp/read_back_rate.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "isp/flash_check.h"
-#include "isp/flash_read.h"
-#include "isp/flash_verify.h"
 #include "isp/programming_session.h"
+#include "isp/read_program_memory.h"
+#include "isp/upload_verify.h"
+#include "isp/verify_command.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/isp_hex/hex_record_text.h"
 
@@ -66,7 +66,7 @@ TEST_P(ReadBackRateOnBoard, IsAsFastAsTheFusedClockAllowsAtTheNominalPace) {
   const isp::ProgrammingSession programming(session.programmer());
 
   EXPECT_EQ(isp::ChooseReadBackRate(session.link()), c.rate);
-  if (c.rate == isp::kPageRate) return;  // nothing readable to read faster
+  if (c.rate == isp::kSafeReadBackRate) return;  // nothing readable to read faster
 
   const std::vector<std::uint8_t> flash = PatternFlash();
   std::vector<int> addresses;
@@ -93,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RateCase{"InternalRc8MHz", 0xA4, {}, 125000},
                     RateCase{"BoardCrystal", 0xBF, {}, 125000},
                     // External clock: the chip has none and cannot be read.
-                    RateCase{"DeafSource", 0xE0, {}, isp::kPageRate},
-                    RateCase{"SilentTarget", 0xE4, {.silentTarget = true}, isp::kPageRate},
-                    RateCase{"NoBoard", 0xE4, {.noBoard = true}, isp::kPageRate}),
+                    RateCase{"DeafSource", 0xE0, {}, isp::kSafeReadBackRate},
+                    RateCase{"SilentTarget", 0xE4, {.silentTarget = true}, isp::kSafeReadBackRate},
+                    RateCase{"NoBoard", 0xE4, {.noBoard = true}, isp::kSafeReadBackRate}),
     [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 // What the board cannot show, since a chip without its clock answers
@@ -106,12 +106,12 @@ TEST(ReadBackRate, FromTheFuseAndTheClock) {
     std::uint8_t lowFuse;
     std::int32_t rate;
   };
-  for (const FuseCase c :
-       {FuseCase{0xE0, isp::kPageRate},                                  // external clock
-        FuseCase{0xE5, isp::kPageRate},                                  // external RC
-        FuseCase{0xE8, isp::kPageRate}, FuseCase{0xE9, isp::kPageRate},  // 32.768 kHz oscillator
-        FuseCase{0xEA, 125000},  // crystal, the board's 8 MHz
-        FuseCase{0x2E, 125000}}) {
+  for (const FuseCase c : {FuseCase{0xE0, isp::kSafeReadBackRate},  // external clock
+                           FuseCase{0xE5, isp::kSafeReadBackRate},  // external RC
+                           FuseCase{0xE8, isp::kSafeReadBackRate},
+                           FuseCase{0xE9, isp::kSafeReadBackRate},  // 32.768 kHz oscillator
+                           FuseCase{0xEA, 125000},                  // crystal, the board's 8 MHz
+                           FuseCase{0x2E, 125000}}) {
     EXPECT_EQ(isp::FastestSafeReadRate(isp::TargetClockHz(c.lowFuse)), c.rate) << int(c.lowFuse);
   }
   struct ClockCase {
@@ -131,7 +131,7 @@ TEST(ReadBackRate, FromTheFuseAndTheClock) {
 
 // A board whose MISO line rises slowly (a long cable, a weak driver): a change
 // from low to high reads high only after kRiseNs, longer than a bit lasts at
-// the fast rate but not at the page rate. Everything else passes through.
+// the fast rate but not at the safe rate. Everything else passes through.
 class SlowMisoDriver final : public ftdi::FtdiDriver {
  public:
   static constexpr std::int64_t kRiseNs = 7000;
@@ -189,7 +189,7 @@ std::vector<std::uint32_t> ReadBackRates(const vboard::VirtualBoard& board) {
   return rates;
 }
 
-TEST(ReadBackOnAMarginalBoard, WhatDiffersAtTheFastRateIsReadAgainAtThePageRate) {
+TEST(ReadBackOnAMarginalBoard, WhatDiffersAtTheFastRateIsReadAgainAtTheSafeRate) {
   const std::vector<std::uint8_t> flash = PatternFlash();
   struct Case {
     const char* name;
@@ -199,7 +199,7 @@ TEST(ReadBackOnAMarginalBoard, WhatDiffersAtTheFastRateIsReadAgainAtThePageRate)
   };
   for (const Case& c : {
            Case{"TheBoardHoldsTheFile", -1, {" prüfen ", "  ok  "}, {}},
-           // The box names what the page rate read, not the fast misreading.
+           // The box names what the safe rate read, not the fast misreading.
            Case{"AByteReallyDiffers",
                 0x0023,
                 {" prüfen ", " Fehler"},
@@ -228,9 +228,9 @@ TEST(ReadBackOnAMarginalBoard, WhatDiffersAtTheFastRateIsReadAgainAtThePageRate)
 
     EXPECT_EQ(view.statusTexts, c.statusTexts);
     EXPECT_EQ(session.errorBoxes(), c.boxes);
-    // Page 0 at the fast rate, where the board misreads; the page rate for
+    // Page 0 at the fast rate, where the board misreads; the safe rate for
     // what differed and for the rest.
-    EXPECT_EQ(ReadBackRates(board), (std::vector<std::uint32_t>{125000, isp::kPageRate}));
+    EXPECT_EQ(ReadBackRates(board), (std::vector<std::uint32_t>{125000, isp::kSafeReadBackRate}));
     EXPECT_EQ(board.violations(), std::vector<std::string>{});
   }
 }

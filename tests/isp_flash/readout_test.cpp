@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "isp/flash_check.h"
-#include "isp/flash_readout.h"
 #include "isp/flash_upload.h"
+#include "isp/read_out_command.h"
+#include "isp/verify_command.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/isp_hex/hex_record_text.h"
 

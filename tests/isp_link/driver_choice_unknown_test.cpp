@@ -12,6 +12,7 @@
 #include "isp/d2xx_unit.h"
 #include "isp/isp_link.h"
 #include "tests/isp_link/link_test_support.h"
+#include "tests/support/recorded_notes.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ TEST(UnknownDriverChoice, FailsEveryTransferAndNamesTheValueOnce) {
   EXPECT_EQ(session.unit().deviceHandle(), nullptr);
   EXPECT_EQ(session.link().readBackByte(), 0);
 
-  const auto driver = ftdi::ChooseFtdiDriver("serial-cable");
+  test_support::RecordedNotes notes;
+  const auto driver = ftdi::ChooseFtdiDriver(notes, "serial-cable");
   ftdi::FtHandle handle = nullptr;
   EXPECT_EQ(driver->open(0, &handle), ftdi::FT_OTHER_ERROR);
   EXPECT_EQ(driver->lastOpenFailure().problem, ftdi::OpenProblem::kUnknownDriver);

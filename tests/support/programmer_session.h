@@ -1,7 +1,8 @@
 // A programmer for one test, built as the program builds its own: over the
 // driver TORVIK_FTDI chooses, behind a socket the test can plug a board or a
-// scripted chip into, with a recorder as the window and, unless a test hands
-// in the program's own clock, a stepped clock (no wait spins).
+// scripted chip into, with a recorder as the window and as the driver's
+// notes and, unless a test hands in the program's own clock, a stepped clock
+// (no wait spins).
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "isp/programmer.h"
 #include "tests/support/command_recorder.h"
 #include "tests/support/pluggable_driver.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/stepped_waits.h"
 
 namespace test_support {
@@ -45,15 +47,18 @@ class ProgrammerSession {
   // The stepped clock (unused when the program's clock was handed in).
   SteppedWaits& waits() { return stepped_; }
   const std::vector<std::string>& errorBoxes() const { return window_.errorBoxes; }
+  // The lines the chosen driver was told beside its statuses.
+  const std::vector<std::string>& driverNotes() const { return notes_.lines; }
   int pumps() const { return window_.pumps; }
 
  private:
   explicit ProgrammerSession(isp::Waits* waits)
-      : chosen_(ftdi::FtdiDriverFromEnvironment()),
+      : chosen_(ftdi::FtdiDriverFromEnvironment(notes_)),
         socket_(*chosen_),
         waits_(waits != nullptr ? *waits : stepped_),
         programmer_(std::make_unique<isp::Programmer>(socket_, window_, waits_)) {}
 
+  RecordedNotes notes_;
   std::unique_ptr<ftdi::FtdiDriver> chosen_;
   PluggableDriver socket_;
   CommandRecorder window_;

@@ -1,14 +1,16 @@
 // The board tool's window as its main builds it, for window tests: the
 // desktop set up by the program's own function (Qt's German texts, the form's
 // font), the FTDI driver chosen by TORVIK_FTDI (behind a socket a test can
-// plug a board into), the Qt error box, SERVA's clock, and one programmer for
-// the window's life. Tests of the start itself go through shell::RunTorvik.
+// plug a board into) with its notes on stderr, the Qt error box, SERVA's
+// clock, and one programmer for the window's life. Tests of the start itself
+// go through shell::RunTorvik.
 #pragma once
 
 #include <QApplication>
 #include <memory>
 
 #include "ftdi/driver_choice.h"
+#include "ftdi/stderr_notes.h"
 #include "isp/programmer.h"
 #include "shell/main_window.h"
 #include "shell/qt_command_ui.h"
@@ -24,12 +26,13 @@ namespace test_support {
 // signals.
 struct WindowPrograms {
   WindowPrograms()
-      : chosen(ftdi::FtdiDriverFromEnvironment()),
+      : chosen(ftdi::FtdiDriverFromEnvironment(notes)),
         socket(new PluggableDriver(*chosen)),
         driver(shell::StoppableOnSignals(std::unique_ptr<ftdi::FtdiDriver>(socket))),
         programmer(*driver, commandUi, waits) {
     shell::SetUpTorvikDesktop(*qApp);
   }
+  ftdi::StderrNotes notes;
   std::unique_ptr<ftdi::FtdiDriver> chosen;
   PluggableDriver* socket;  // owned by `driver`
   std::unique_ptr<ftdi::FtdiDriver> driver;

@@ -1,10 +1,10 @@
-#include "isp/flash_verify.h"
+#include "isp/upload_verify.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "isp/flash_read.h"
 #include "isp/read_back_rate.h"
+#include "isp/read_program_memory.h"
 
 namespace isp {
 namespace {
@@ -50,10 +50,10 @@ bool VerifyFlash(Programmer& programmer, FlashUploadView& view, int pages) {
       // A failed chip call has shown its own box and ended the command.
       if (programmer.unit().commandFailed()) return false;
       std::vector<std::size_t> differing = Differences(image, addresses, found);
-      if (!differing.empty() && rate > kPageRate) {
+      if (!differing.empty() && rate > kSafeReadBackRate) {
         // A board whose wiring or supply is marginal may misread at the fast
-        // rate what it holds: the page rate decides, and reads the rest too.
-        rate = kPageRate;
+        // rate what it holds: the safe rate decides, and reads the rest too.
+        rate = kSafeReadBackRate;
         std::vector<int> again;
         for (std::size_t k : differing) again.push_back(addresses[k]);
         const std::vector<std::uint8_t> second = ReadFlashBytes(link, again, rate);

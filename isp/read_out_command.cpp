@@ -1,11 +1,11 @@
-#include "isp/flash_readout.h"
+#include "isp/read_out_command.h"
 
 #include <vector>
 
 #include "isp/flash_lock.h"
-#include "isp/flash_read.h"
 #include "isp/programming_session.h"
 #include "isp/read_back_rate.h"
+#include "isp/read_program_memory.h"
 #include "isp/target_signature.h"
 
 namespace isp {

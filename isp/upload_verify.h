@@ -16,7 +16,7 @@ std::string VerifyMismatchText(int address, std::uint8_t found, std::uint8_t exp
 
 // Reads back the loaded bytes of pages 0 .. pages-1 at the rate
 // ChooseReadBackRate gives; the bar runs a second time over the same pages.
-// Bytes that differ at a rate above the page rate are read again at the page
+// Bytes that differ at a rate above kSafeReadBackRate are read again at that
 // rate, which then reads the rest. At the first difference that stays the box
 // names it and the result is false; the rest is not read.
 bool VerifyFlash(Programmer& programmer, FlashUploadView& view, int pages);

@@ -1,9 +1,9 @@
-#include "isp/flash_check.h"
+#include "isp/verify_command.h"
 
 #include "isp/flash_lock.h"
-#include "isp/flash_verify.h"
 #include "isp/programming_session.h"
 #include "isp/target_signature.h"
+#include "isp/upload_verify.h"
 
 namespace isp {
 

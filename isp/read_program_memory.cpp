@@ -7,7 +7,7 @@
 // of one open-to-close transfer per byte. Every chunk costs a USB round trip
 // (a frame and the chip's latency timer), so the longer the chunks, the
 // closer the read-back comes to the pins' own pace.
-#include "isp/flash_read.h"
+#include "isp/read_program_memory.h"
 
 #include <algorithm>
 

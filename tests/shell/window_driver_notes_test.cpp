@@ -1,0 +1,75 @@
+// The window as torvik's main runs it (shell::RunTorvikWindow) on the virtual
+// board's device process, whose board folder cannot take the fuses: the
+// button's box keeps its text, and the device's line about the change it could
+// not store reaches the window's stderr once, through the notes main hands
+// the driver.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "shell/main_window.h"
+#include "shell/torvik_program.h"
+#include "tests/shell/window_harness.h"
+#include "tests/support/device_process.h"
+#include "tests/support/modal_dispatcher.h"
+#include "tests/support/odd_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(WindowDriverNotes, TheDevicesLineAboutAFuseChangeItCouldNotStoreReachesStderr) {
+  test_support::TempFolder runtime;
+  test_support::TempFolder board;
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  ::setenv("TORVIK_VIRTUAL_BOARD", board.path().c_str(), 1);
+  ::setenv("TORVIK_FTDI", "virtual", 1);
+  std::optional<test_support::DeviceProcess> device;
+  {
+    // Inherited by the device alone: too small for fuses.txt. Its stderr is
+    // not this test's capture, which only the window's lines reach.
+    const test_support::FileSizeLimit fullDisk(16);
+    device.emplace(VIRTUAL_BOARD_PROGRAM);
+  }
+  ASSERT_TRUE(device->started());
+
+  shell::testing::TempCwd cwd;  // the window's TORVIK.ini
+  QStringList boxes;
+  std::string said;
+  char name[] = "torvik";
+  char* args[] = {name, nullptr};
+  const int ran = shell::RunTorvikWindow(1, args, [&](shell::Form1& window) {
+    window.show();
+    test_support::ModalDispatcher modals;  // the one answerer of this test program
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("ButtonKal"));
+    if (button == nullptr) return 1;
+    testing::internal::CaptureStderr();
+    QTest::mouseClick(button, Qt::LeftButton);
+    said = testing::internal::GetCapturedStderr();
+    boxes = modals.boxTexts();
+    if (!modals.unexpected().isEmpty()) return 2;
+    return 0;
+  });
+  ASSERT_EQ(ran, 0) << "the fuse button is there, and only boxes were shown";
+  EXPECT_FALSE(boxes.isEmpty()) << "the failed call's box";
+  const std::string line =
+      "virtuelles Board: Fuses und Lock-Bits nicht gespeichert: fuses.txt in " +
+      board.path().string() + " lässt sich nicht schreiben (" + std::strerror(EFBIG) + ")\n";
+  EXPECT_EQ(Count(said, line), 1u) << said;
+  const int status = device->stop();
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+}
+
+}  // namespace
