@@ -33,12 +33,11 @@ ChipListing ListVirtualBoard() {
 
 }  // namespace
 
-ChipListing ListFtdiChips(const char* value) {
-  const std::string choice = value != nullptr ? value : "";
-  if (choice.empty() || choice == "libftdi") return ListLibftdiChips();
-  if (choice == "virtual") return ListVirtualBoard();
+ChipListing ListFtdiChips(const DriverChoice& choice) {
+  if (choice.driver.empty() || choice.driver == "libftdi") return ListLibftdiChips();
+  if (choice.driver == "virtual") return ListVirtualBoard();
   ChipListing listing;
-  listing.problem = "TORVIK_FTDI=" + choice + " ist kein Treiber (libftdi oder virtual)";
+  listing.problem = "TORVIK_FTDI=" + choice.driver + " ist kein Treiber (libftdi oder virtual)";
   return listing;
 }
 

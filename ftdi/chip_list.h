@@ -3,10 +3,11 @@
 #pragma once
 
 #include "ftdi/attached_chip.h"
+#include "ftdi/driver_choice.h"
 
 namespace ftdi {
 
-// `value` is TORVIK_FTDI's value, nullptr when it is unset.
-ChipListing ListFtdiChips(const char* value);
+// Every chip the choice's driver reaches, whichever chip the choice names.
+ChipListing ListFtdiChips(const DriverChoice& choice);
 
 }  // namespace ftdi

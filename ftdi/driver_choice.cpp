@@ -37,19 +37,21 @@ class UnknownDriver : public FtdiDriver {
 
 }  // namespace
 
-std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const char* value, const char* device) {
-  const std::string choice = value != nullptr ? value : "";
-  if (choice.empty() || choice == "libftdi")
-    return MakeLibftdiDriver(device != nullptr ? device : "");
+DriverChoice DriverChoiceFromEnvironment() {
+  auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  return {variable("TORVIK_FTDI"), variable("TORVIK_FTDI_DEVICE")};
+}
+
+std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const DriverChoice& choice) {
+  if (choice.driver.empty() || choice.driver == "libftdi") return MakeLibftdiDriver(choice.device);
   // The virtual board lives in its own process, like a board on the USB
   // cable: a tool started without it sees no device, one started after it
   // finds the flash and fuses the last session left.
-  if (choice == "virtual") return std::make_unique<remote::RemoteFtdiDriver>();
-  return std::make_unique<UnknownDriver>(choice);
-}
-
-std::unique_ptr<FtdiDriver> FtdiDriverFromEnvironment() {
-  return ChooseFtdiDriver(std::getenv("TORVIK_FTDI"), std::getenv("TORVIK_FTDI_DEVICE"));
+  if (choice.driver == "virtual") return std::make_unique<remote::RemoteFtdiDriver>();
+  return std::make_unique<UnknownDriver>(choice.driver);
 }
 
 }  // namespace ftdi

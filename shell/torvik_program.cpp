@@ -26,29 +26,31 @@ int RunTorvik(int argc, char** argv) {
   // A command runs before any Qt application object exists: it needs no
   // display, and a script or a CI job may have none.
   const std::vector<std::string> args(argv + 1, argv + argc);
+  const ftdi::DriverChoice driver = ftdi::DriverChoiceFromEnvironment();
   if (!cli::OpensWindow(args)) {
-    return cli::RunCommandLine(args, std::cout, std::cerr, cli::StderrIsTerminal());
+    return cli::RunCommandLine(args, driver, std::cout, std::cerr, cli::StderrIsTerminal());
   }
   if (!desktop::WindowCanOpen(argc, argv, "torvik", "; Befehle: torvik --help")) return 1;
-  return RunTorvikWindow(argc, argv, [](Form1& window) {
+  return RunTorvikWindow(argc, argv, driver, [](Form1& window) {
     window.show();
     return QApplication::exec();
   });
 }
 
-int RunTorvikWindow(int argc, char** argv, const std::function<int(Form1&)>& use) {
+int RunTorvikWindow(int argc, char** argv, const ftdi::DriverChoice& driver,
+                    const std::function<int(Form1&)>& use) {
   std::optional<desktop::PlatformStartGuard> startGuard(std::in_place);
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...)
   startGuard.reset();
   SetUpTorvikDesktop(app);
-  // The FTDI driver is chosen once, here, by TORVIK_FTDI; the programming
-  // commands get it, and the window's error box, from this one programmer.
-  // A stop signal (logging out mid-upload) makes its next call fail, so the
-  // release steps run before the window closes.
-  const auto driver = StoppableOnSignals(ftdi::FtdiDriverFromEnvironment());
-  QtCommandUi commandUi([&driver] { return ftdi::OpenHintLine(driver->lastOpenFailure()); });
+  // The FTDI driver is made once, here, from the program's choice; the
+  // programming commands get it, and the window's error box, from this one
+  // programmer. A stop signal (logging out mid-upload) makes its next call
+  // fail, so the release steps run before the window closes.
+  const auto chosen = StoppableOnSignals(ftdi::ChooseFtdiDriver(driver));
+  QtCommandUi commandUi([&chosen] { return ftdi::OpenHintLine(chosen->lastOpenFailure()); });
   ServaWaits waits;
-  isp::Programmer programmer(*driver, commandUi, waits);
+  isp::Programmer programmer(*chosen, commandUi, waits);
   Form1 window(programmer);
   return use(window);
 }

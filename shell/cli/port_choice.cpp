@@ -13,15 +13,6 @@
 namespace cli {
 namespace {
 
-std::optional<std::string> AskBoardPort() {
-  return ftdi::BoardSerialPort(::getenv("TORVIK_FTDI"), ::getenv("TORVIK_FTDI_DEVICE"));
-}
-
-bool VirtualBoardChosen() {
-  const char* driver = ::getenv("TORVIK_FTDI");
-  return driver != nullptr && std::string(driver) == "virtual";
-}
-
 bool SameDevice(const std::string& a, const std::string& b) {
   if (a == b) return true;
   struct stat first {};
@@ -55,9 +46,9 @@ PortChoice ChoosePort(int named, const PortLookup& lookup) {
   return {1, std::nullopt, PortChoice::From::kFirstPort};
 }
 
-PortLookup SystemPortLookup() {
+PortLookup SystemPortLookup(const ftdi::DriverChoice& driver) {
   PortLookup lookup;
-  lookup.boardPort = AskBoardPort;
+  lookup.boardPort = [driver] { return ftdi::BoardSerialPort(driver); };
   lookup.settingsPort = [] { return shell::ReadSettingsFile(shell::kSettingsFileName).portNumber; };
   lookup.comPath = [](int n) { return serva::ComPortPath(n); };
   lookup.sameDevice = SameDevice;
@@ -70,14 +61,14 @@ void ApplyPortChoice(const PortChoice& choice) {
   ::setenv(name.c_str(), choice.mapTo->c_str(), 1);
 }
 
-PreparedPort PreparePort(int named) {
-  const PortLookup lookup = SystemPortLookup();
+PreparedPort PreparePort(int named, const ftdi::DriverChoice& driver) {
+  const PortLookup lookup = SystemPortLookup(driver);
   const PortChoice choice = ChoosePort(named, lookup);
   ApplyPortChoice(choice);
   PreparedPort prepared{choice.comNumber, {}, {}, {}};
   // Asked for the virtual board and none answered: the port taken instead
   // is most likely not the one the user meant, so say which it is.
-  if (VirtualBoardChosen() &&
+  if (driver.driver == "virtual" &&
       (choice.from == PortChoice::From::kSettings || choice.from == PortChoice::From::kFirstPort)) {
     prepared.note = std::string("kein virtuelles Board gefunden, daher COM") +
                     std::to_string(choice.comNumber) +

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "ftdi/driver_choice.h"
+
 namespace cli {
 
 struct PortLookup {
@@ -36,9 +38,9 @@ struct PortChoice {
 // `named`: COMn from the command line, 0 when none was named.
 PortChoice ChoosePort(int named, const PortLookup& lookup);
 
-// The lookup over this process's environment, TORVIK.ini in the current
-// folder and the system's devices.
-PortLookup SystemPortLookup();
+// The lookup over the board the driver choice reaches, TORVIK.ini in the
+// current folder and the system's devices.
+PortLookup SystemPortLookup(const ftdi::DriverChoice& driver);
 
 // Maps the choice for SERVA (SERVA_COMn) when it asks for it.
 void ApplyPortChoice(const PortChoice& choice);
@@ -56,6 +58,6 @@ struct PreparedPort {
 };
 
 // ChoosePort over the system's lookup, applied.
-PreparedPort PreparePort(int named);
+PreparedPort PreparePort(int named, const ftdi::DriverChoice& driver);
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "ftdi/driver_choice.h"
 #include "serialline/com_port.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console.h"
@@ -12,12 +13,14 @@
 namespace cli {
 
 // What the port commands work with besides the console: the port seam, the
+// driver choice (whose board's port is the one taken when none is named), the
 // descriptors of the keyboard and of the received text, and, for
 // monitor --reset, a reset of the target through the FTDI chip that runs
 // its argument while the target is held (true when it went through; it says
 // why when not).
 struct PortCommandContext {
   serva::ComPort& port;
+  const ftdi::DriverChoice& driverChoice;
   Console& console;
   int keyboardFd;
   int outputFd;

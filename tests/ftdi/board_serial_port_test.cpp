@@ -26,11 +26,11 @@ TEST(BoardSerialPort, TheByIdNameOfTheChipsFirstInterface) {
 // Neither a driver that is not known nor a virtual board that is not
 // running gives a port.
 TEST(BoardSerialPort, NoBoardNoPort) {
-  EXPECT_EQ(ftdi::BoardSerialPort("parallel", nullptr), std::nullopt);
+  EXPECT_EQ(ftdi::BoardSerialPort({"parallel", ""}), std::nullopt);
   char runtime[] = "/tmp/board-port-XXXXXX";  // a runtime folder of its own, empty
   ASSERT_NE(::mkdtemp(runtime), nullptr);
   ::setenv("XDG_RUNTIME_DIR", runtime, 1);
-  EXPECT_EQ(ftdi::BoardSerialPort("virtual", nullptr), std::nullopt);
+  EXPECT_EQ(ftdi::BoardSerialPort({"virtual", ""}), std::nullopt);
   ::rmdir(runtime);
 }
 

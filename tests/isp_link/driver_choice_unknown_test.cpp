@@ -34,7 +34,7 @@ TEST(UnknownDriverChoice, FailsEveryTransferAndNamesTheValueOnce) {
   EXPECT_EQ(session.unit().deviceHandle(), nullptr);
   EXPECT_EQ(session.link().readBackByte(), 0);
 
-  const auto driver = ftdi::ChooseFtdiDriver("serial-cable");
+  const auto driver = ftdi::ChooseFtdiDriver({"serial-cable", ""});
   ftdi::FtHandle handle = nullptr;
   EXPECT_EQ(driver->open(0, &handle), ftdi::FT_OTHER_ERROR);
   EXPECT_EQ(driver->lastOpenFailure().problem, ftdi::OpenProblem::kUnknownDriver);

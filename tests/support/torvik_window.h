@@ -24,7 +24,7 @@ namespace test_support {
 // signals.
 struct WindowPrograms {
   WindowPrograms()
-      : chosen(ftdi::FtdiDriverFromEnvironment()),
+      : chosen(ftdi::ChooseFtdiDriver(ftdi::DriverChoiceFromEnvironment())),
         socket(new PluggableDriver(*chosen)),
         driver(shell::StoppableOnSignals(std::unique_ptr<ftdi::FtdiDriver>(socket))),
         programmer(*driver, commandUi, waits) {
