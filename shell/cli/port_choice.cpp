@@ -1,6 +1,5 @@
 #include "shell/cli/port_choice.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include "ftdi/board_serial_port.h"
@@ -55,16 +54,14 @@ PortLookup SystemPortLookup(const ftdi::DriverChoice& driver) {
   return lookup;
 }
 
-void ApplyPortChoice(const PortChoice& choice) {
-  if (!choice.mapTo) return;
-  const std::string name = "SERVA_COM" + std::to_string(choice.comNumber);
-  ::setenv(name.c_str(), choice.mapTo->c_str(), 1);
+void ApplyPortChoice(const PortChoice& choice, serva::MappedComPort& port) {
+  if (choice.mapTo) port.map(serva::ComMapping{choice.comNumber, *choice.mapTo});
 }
 
-PreparedPort PreparePort(int named, const ftdi::DriverChoice& driver) {
+PreparedPort PreparePort(int named, const ftdi::DriverChoice& driver, serva::MappedComPort& port) {
   const PortLookup lookup = SystemPortLookup(driver);
   const PortChoice choice = ChoosePort(named, lookup);
-  ApplyPortChoice(choice);
+  ApplyPortChoice(choice, port);
   PreparedPort prepared{choice.comNumber, {}, {}, {}};
   // Asked for the virtual board and none answered: the port taken instead
   // is most likely not the one the user meant, so say which it is.
@@ -76,9 +73,9 @@ PreparedPort PreparePort(int named, const ftdi::DriverChoice& driver) {
     prepared.hint = ftdi::OpenHintLine({ftdi::OpenProblem::kNoVirtualBoard, {}});
   }
   if (choice.mapTo) {
-    prepared.remap = [lookup, number = choice.comNumber] {
+    prepared.remap = [lookup, number = choice.comNumber, &port] {
       if (const auto board = lookup.boardPort()) {
-        ApplyPortChoice({number, *board, PortChoice::From::kBoard});
+        ApplyPortChoice({number, *board, PortChoice::From::kBoard}, port);
       }
     };
   }

@@ -12,7 +12,6 @@
 #include "shell/cli/interruption.h"
 #include "shell/cli/list_command.h"
 #include "shell/cli/port_commands.h"
-#include "shell/linked_serva_port.h"
 #include "shell/serva_waits.h"
 
 namespace cli {
@@ -104,7 +103,7 @@ int Finished(int status, const Console& console) {
 
 int RunPortCommand(const Invocation& invocation, const ftdi::DriverChoice& choice,
                    Console& console) {
-  shell::LinkedServaPort port;
+  serva::MappedComPort port;
   // monitor --reset: one programming command's worth of chip calls, over
   // the chosen driver, stoppable with Ctrl+C like the others.
   auto reset = [&console, &choice](const std::function<void()>& whileHeld) {
