@@ -6,7 +6,7 @@
 #include "ftdi/open_hint.h"
 #include "serialline/com_port_table.h"
 #include "serialline/port_diagnosis.h"
-#include "shell/port_menu.h"
+#include "shell/common/com_items.h"
 #include "shell/settings_file.h"
 
 namespace cli {
