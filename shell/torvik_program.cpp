@@ -14,11 +14,11 @@
 #include "shell/cli/command_line.h"
 #include "shell/cli/console.h"
 #include "shell/cli/run_command_line.h"
-#include "shell/main_window.h"
-#include "shell/qt_command_ui.h"
-#include "shell/serva_waits.h"
-#include "shell/window_desktop.h"
-#include "shell/window_stop.h"
+#include "shell/common/serva_waits.h"
+#include "shell/window/main_window.h"
+#include "shell/window/qt_command_ui.h"
+#include "shell/window/window_desktop.h"
+#include "shell/window/window_stop.h"
 
 namespace shell {
 

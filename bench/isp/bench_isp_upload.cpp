@@ -24,7 +24,7 @@
 #include "isp/programmer.h"
 #include "isp/programming_session.h"
 #include "serialline/serva.h"
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 #include "tests/support/command_recorder.h"
 #include "virtualboard/virtual_board.h"
 

@@ -26,7 +26,7 @@
 #include "isp/isp_link.h"
 #include "isp/programmer.h"
 #include "serialline/serva.h"
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 #include "tests/support/command_recorder.h"
 #include "virtualboard/usb/emulated_usb_bus.h"
 #include "virtualboard/usb/usb_frame_clock.h"

@@ -7,7 +7,7 @@
 #include "serialline/com_port_table.h"
 #include "serialline/port_diagnosis.h"
 #include "shell/common/com_items.h"
-#include "shell/settings_file.h"
+#include "shell/common/settings_file.h"
 
 namespace cli {
 namespace {

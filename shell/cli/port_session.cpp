@@ -8,7 +8,7 @@
 #include "serialline/com_description.h"
 #include "serialline/port_diagnosis.h"
 #include "shell/cli/console_command_ui.h"
-#include "shell/port_messages.h"
+#include "shell/common/port_messages.h"
 
 namespace cli {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "serialline/mapped_com_port.h"
 #include "shell/cli/console.h"
-#include "shell/port_watch.h"
+#include "shell/common/port_watch.h"
 
 namespace cli {
 

@@ -12,7 +12,7 @@
 #include "shell/cli/interruption.h"
 #include "shell/cli/list_command.h"
 #include "shell/cli/port_commands.h"
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 
 namespace cli {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "ftdi/open_hint.h"
-#include "shell/main_window.h"
 #include "shell/torvik_program.h"
+#include "shell/window/main_window.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/modal_dispatcher.h"
 #include "tests/support/temp_folder.h"

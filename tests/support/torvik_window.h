@@ -10,11 +10,11 @@
 
 #include "ftdi/driver_choice.h"
 #include "isp/programmer.h"
-#include "shell/main_window.h"
-#include "shell/qt_command_ui.h"
-#include "shell/serva_waits.h"
-#include "shell/window_desktop.h"
-#include "shell/window_stop.h"
+#include "shell/common/serva_waits.h"
+#include "shell/window/main_window.h"
+#include "shell/window/qt_command_ui.h"
+#include "shell/window/window_desktop.h"
+#include "shell/window/window_stop.h"
 #include "tests/support/pluggable_driver.h"
 
 namespace test_support {
