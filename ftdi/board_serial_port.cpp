@@ -16,11 +16,11 @@ const std::filesystem::path kByIdFolder = "/dev/serial/by-id";
 constexpr int kBusyRetries = 10;
 constexpr auto kBusyRetryPause = std::chrono::milliseconds(200);
 
-std::optional<std::string> LibftdiBoardPort(const char* device) {
+std::optional<std::string> LibftdiBoardPort(const std::string& device) {
   const ChipListing listing = ListLibftdiChips();
   if (!listing.reached || listing.chips.empty()) return std::nullopt;
   std::string serial = listing.chips.front().serial;
-  if (device != nullptr && *device != '\0') serial = device;
+  if (!device.empty()) serial = device;
   if (serial.empty()) return std::nullopt;
 
   std::vector<std::string> names;
@@ -50,11 +50,9 @@ std::optional<std::string> ByIdNameOfSerial(const std::vector<std::string>& byId
   return std::nullopt;
 }
 
-std::optional<std::string> BoardSerialPort(const char* value, const char* device,
-                                           DriverNotes& notes) {
-  const std::string choice = value != nullptr ? value : "";
-  if (choice.empty() || choice == "libftdi") return LibftdiBoardPort(device);
-  if (choice != "virtual") return std::nullopt;
+std::optional<std::string> BoardSerialPort(const DriverChoice& choice, DriverNotes& notes) {
+  if (choice.driver.empty() || choice.driver == "libftdi") return LibftdiBoardPort(choice.device);
+  if (choice.driver != "virtual") return std::nullopt;
   remote::RemoteFtdiDriver driver(notes);
   // A device that runs may be serving another program's transfer just then
   // and is free again within a moment; with no socket, none runs.

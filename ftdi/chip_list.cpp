@@ -33,12 +33,11 @@ ChipListing ListVirtualBoard(DriverNotes& notes) {
 
 }  // namespace
 
-ChipListing ListFtdiChips(const char* value, DriverNotes& notes) {
-  const std::string choice = value != nullptr ? value : "";
-  if (choice.empty() || choice == "libftdi") return ListLibftdiChips();
-  if (choice == "virtual") return ListVirtualBoard(notes);
+ChipListing ListFtdiChips(const DriverChoice& choice, DriverNotes& notes) {
+  if (choice.driver.empty() || choice.driver == "libftdi") return ListLibftdiChips();
+  if (choice.driver == "virtual") return ListVirtualBoard(notes);
   ChipListing listing;
-  listing.problem = "TORVIK_FTDI=" + choice + " ist kein Treiber (libftdi oder virtual)";
+  listing.problem = "TORVIK_FTDI=" + choice.driver + " ist kein Treiber (libftdi oder virtual)";
   return listing;
 }
 

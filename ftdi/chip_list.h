@@ -3,12 +3,13 @@
 #pragma once
 
 #include "ftdi/attached_chip.h"
+#include "ftdi/driver_choice.h"
 #include "ftdi/driver_notes.h"
 
 namespace ftdi {
 
-// `value` is TORVIK_FTDI's value, nullptr when it is unset. A line the
-// virtual board sends with its answer goes to `notes`.
-ChipListing ListFtdiChips(const char* value, DriverNotes& notes);
+// Every chip the choice's driver reaches, whichever chip the choice names. A
+// line the virtual board sends with its answer goes to `notes`.
+ChipListing ListFtdiChips(const DriverChoice& choice, DriverNotes& notes);
 
 }  // namespace ftdi

@@ -37,20 +37,21 @@ class UnknownDriver : public FtdiDriver {
 
 }  // namespace
 
-std::unique_ptr<FtdiDriver> ChooseFtdiDriver(DriverNotes& notes, const char* value,
-                                             const char* device) {
-  const std::string choice = value != nullptr ? value : "";
-  if (choice.empty() || choice == "libftdi")
-    return MakeLibftdiDriver(device != nullptr ? device : "");
+DriverChoice DriverChoiceFromEnvironment() {
+  auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  return {variable("TORVIK_FTDI"), variable("TORVIK_FTDI_DEVICE")};
+}
+
+std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const DriverChoice& choice, DriverNotes& notes) {
+  if (choice.driver.empty() || choice.driver == "libftdi") return MakeLibftdiDriver(choice.device);
   // The virtual board lives in its own process, like a board on the USB
   // cable: a tool started without it sees no device, one started after it
   // finds the flash and fuses the last session left.
-  if (choice == "virtual") return std::make_unique<remote::RemoteFtdiDriver>(notes);
-  return std::make_unique<UnknownDriver>(choice);
-}
-
-std::unique_ptr<FtdiDriver> FtdiDriverFromEnvironment(DriverNotes& notes) {
-  return ChooseFtdiDriver(notes, std::getenv("TORVIK_FTDI"), std::getenv("TORVIK_FTDI_DEVICE"));
+  if (choice.driver == "virtual") return std::make_unique<remote::RemoteFtdiDriver>(notes);
+  return std::make_unique<UnknownDriver>(choice.driver);
 }
 
 }  // namespace ftdi

@@ -1,28 +1,33 @@
 // Which FTDI driver the program uses, chosen once at program start from
 // TORVIK_FTDI: unset or "libftdi" for a real chip, "virtual" for the virtual
-// board's device process. The program's main makes the choice and hands the
-// driver to the logic; nothing below main looks it up. Main hands in the
-// notes too: where a driver's lines go (driver_notes.h).
+// board's device process. The program's start reads the choice, the command
+// line's --device may name the chip instead, and the driver made from it is
+// handed to the logic; nothing below the start looks it up. The start hands
+// in the notes too: where a driver's lines go (driver_notes.h).
 #pragma once
 
 #include <memory>
-#include <string_view>
+#include <string>
 
 #include "ftdi/driver_notes.h"
 #include "ftdi/ftdi_driver.h"
 
 namespace ftdi {
 
-// `value` is TORVIK_FTDI's value, nullptr when it is unset. A value we do not
-// know gives a driver whose opens fail (lastOpenFailure names the value),
-// rather than a real chip the user did not ask for.
-// `device`, TORVIK_FTDI_DEVICE's value, names the real chip by its USB serial
-// number when several are attached; nullptr or empty takes the first.
-// `notes` must outlive the driver.
-std::unique_ptr<FtdiDriver> ChooseFtdiDriver(DriverNotes& notes, const char* value,
-                                             const char* device = nullptr);
+struct DriverChoice {
+  // TORVIK_FTDI's value, empty when it is unset.
+  std::string driver;
+  // The real chip's USB serial number when several are attached
+  // (TORVIK_FTDI_DEVICE, or --device for one command); empty takes the first.
+  std::string device;
+};
 
-// ChooseFtdiDriver over this process's TORVIK_FTDI and TORVIK_FTDI_DEVICE.
-std::unique_ptr<FtdiDriver> FtdiDriverFromEnvironment(DriverNotes& notes);
+// TORVIK_FTDI and TORVIK_FTDI_DEVICE of this process, read once.
+DriverChoice DriverChoiceFromEnvironment();
+
+// A driver value we do not know gives a driver whose opens fail
+// (lastOpenFailure names the value), rather than a real chip the user did
+// not ask for. `notes` must outlive the driver.
+std::unique_ptr<FtdiDriver> ChooseFtdiDriver(const DriverChoice& choice, DriverNotes& notes);
 
 }  // namespace ftdi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
+#include <utility>
 
 #include "serialline/port_description.h"
 
@@ -86,6 +87,16 @@ std::optional<ResolvedPort> ResolveComPort(int comNumber, const PortSources& sou
     return ResolvedPort{devices[comNumber - 1], PortSource::kAutomatic};
   }
   return std::nullopt;
+}
+
+PortSources MappedPortSources(PortSources sources, const std::optional<ComMapping>& mapping) {
+  if (!mapping) return sources;
+  sources.environment = [environment = std::move(sources.environment),
+                         variable = "SERVA_COM" + std::to_string(mapping->comNumber),
+                         path = mapping->path](const std::string& name) {
+    return name == variable ? std::optional<std::string>(path) : environment(name);
+  };
+  return sources;
 }
 
 std::string_view SourceName(PortSource source) {

@@ -32,6 +32,19 @@ struct PortSources {
 // device present; nullopt when none of them names a device.
 std::optional<ResolvedPort> ResolveComPort(int comNumber, const PortSources& sources);
 
+// A COM number a program maps to a device for its own opens, as SERVA_COMn
+// would map it for the whole process: the board tool's commands give the
+// board's port a number so, without changing their environment.
+struct ComMapping {
+  int comNumber = 0;
+  std::string path;
+};
+
+// `sources` with the mapping read where SERVA_COMn of its number is: it
+// replaces that variable, and an empty path counts as unset, as the
+// variable's would.
+PortSources MappedPortSources(PortSources sources, const std::optional<ComMapping>& mapping);
+
 // The PATH of the first line "COMn=PATH" for this port; blanks around name
 // and path, empty lines and lines starting with # are ignored.
 std::optional<std::string> PortsConfEntry(std::string_view text, int comNumber);

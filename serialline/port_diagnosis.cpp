@@ -6,8 +6,9 @@
 
 namespace serva {
 
-std::optional<std::string> ComPortPath(int comNumber) {
-  std::optional<ResolvedPort> port = ResolveComPort(comNumber, SystemPortSources());
+std::optional<std::string> ComPortPath(int comNumber, const std::optional<ComMapping>& mapping) {
+  std::optional<ResolvedPort> port =
+      ResolveComPort(comNumber, MappedPortSources(SystemPortSources(), mapping));
   if (!port) return std::nullopt;
   return port->path;
 }
@@ -20,8 +21,8 @@ std::string PortsConfLocation() {
   return PortsConfPath();
 }
 
-PortDiagnosis DiagnoseComPort(int comNumber) {
-  std::optional<std::string> path = ComPortPath(comNumber);
+PortDiagnosis DiagnoseComPort(int comNumber, const std::optional<ComMapping>& mapping) {
+  std::optional<std::string> path = ComPortPath(comNumber, mapping);
   if (!path) return PortDiagnosis{{}, OpenRefusal::kUnmapped};
   TermiosOpener opener;
   OpenedDevice trial = opener.open(*path);

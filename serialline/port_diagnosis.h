@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "serialline/com_port_table.h"
 #include "serialline/serial_device.h"
 
 namespace serva {
@@ -18,11 +19,13 @@ struct PortDiagnosis {
 };
 
 // Resolves COMn as OPENCOM does and tries the device once. kNone means it
-// opens now; the trial gives it back at once.
-PortDiagnosis DiagnoseComPort(int comNumber);
+// opens now; the trial gives it back at once. `mapping`: the program's own,
+// in the place of SERVA_COMn (MappedPortSources).
+PortDiagnosis DiagnoseComPort(int comNumber, const std::optional<ComMapping>& mapping = {});
 
 // The device COMn maps to right now, if any.
-std::optional<std::string> ComPortPath(int comNumber);
+std::optional<std::string> ComPortPath(int comNumber,
+                                       const std::optional<ComMapping>& mapping = {});
 
 // Whether the device of a port that was opened is still there: a USB
 // adapter's node goes when it is unplugged, a pseudo-terminal's when its

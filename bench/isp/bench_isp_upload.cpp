@@ -25,7 +25,7 @@
 #include "isp/read_back_rate.h"
 #include "isp/read_program_memory.h"
 #include "serialline/serva.h"
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 #include "tests/support/command_recorder.h"
 #include "virtualboard/virtual_board.h"
 

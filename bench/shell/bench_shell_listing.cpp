@@ -11,7 +11,7 @@
 #include <string>
 
 #include "isp/hex_loader.h"
-#include "shell/qt_hex_loader_view.h"
+#include "shell/window/qt_hex_loader_view.h"
 
 namespace {
 

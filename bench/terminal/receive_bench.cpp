@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "serialline/serva.h"
-#include "shell/linked_serva_port.h"
 #include "shell/terminal/memo_batch.h"
 #include "shell/terminal/plain_text_memo.h"
 #include "shell/terminal/receive_poll.h"
 #include "shell/terminal/terminal_panel.h"
+#include "shell/window/linked_serva_port.h"
 #include "tests/support/pty_peer.h"
 
 namespace {

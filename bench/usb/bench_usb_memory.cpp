@@ -22,7 +22,7 @@
 #include "isp/flash_upload.h"
 #include "isp/programmer.h"
 #include "serialline/serva.h"
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 #include "tests/support/command_recorder.h"
 #include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 

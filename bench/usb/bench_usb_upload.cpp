@@ -26,7 +26,7 @@
 #include "isp/programmer.h"
 #include "isp/read_out_command.h"
 #include "serialline/serva.h"
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 #include "tests/support/command_recorder.h"
 #include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 #include "virtualboard/ft232r_usb/usb_frame_clock.h"

@@ -17,7 +17,7 @@
 #include <system_error>
 
 #include "fuzz/support/fuzz_files.h"
-#include "shell/settings_file.h"
+#include "shell/common/settings_file.h"
 
 namespace {
 

@@ -79,7 +79,7 @@ int MonitorCommand(const PortOptions& options, PortCommandContext& context) {
   // at the line; a reader that went away (a pipe into head) is already a
   // failed write, not a signal.
   CatchInterruptions();
-  const PreparedPort prepared = PreparePort(options.comNumber);
+  const PreparedPort prepared = PreparePort(options.comNumber, context.driverChoice, context.port);
   if (!prepared.note.empty()) console.line(prepared.note);
   if (!prepared.hint.empty()) console.line(prepared.hint);
   PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);

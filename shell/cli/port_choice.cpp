@@ -1,6 +1,5 @@
 #include "shell/cli/port_choice.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include "ftdi/board_serial_port.h"
@@ -8,22 +7,11 @@
 #include "ftdi/stderr_notes.h"
 #include "serialline/com_port_table.h"
 #include "serialline/port_diagnosis.h"
-#include "shell/port_menu.h"
-#include "shell/settings_file.h"
+#include "shell/common/com_items.h"
+#include "shell/common/settings_file.h"
 
 namespace cli {
 namespace {
-
-std::optional<std::string> AskBoardPort() {
-  // Looked up before the port's session, with no bar to interrupt.
-  ftdi::StderrNotes notes;
-  return ftdi::BoardSerialPort(::getenv("TORVIK_FTDI"), ::getenv("TORVIK_FTDI_DEVICE"), notes);
-}
-
-bool VirtualBoardChosen() {
-  const char* driver = ::getenv("TORVIK_FTDI");
-  return driver != nullptr && std::string(driver) == "virtual";
-}
 
 bool SameDevice(const std::string& a, const std::string& b) {
   if (a == b) return true;
@@ -58,29 +46,31 @@ PortChoice ChoosePort(int named, const PortLookup& lookup) {
   return {1, std::nullopt, PortChoice::From::kFirstPort};
 }
 
-PortLookup SystemPortLookup() {
+PortLookup SystemPortLookup(const ftdi::DriverChoice& driver) {
   PortLookup lookup;
-  lookup.boardPort = AskBoardPort;
+  lookup.boardPort = [driver] {
+    // Looked up before the port's session, with no bar to interrupt.
+    ftdi::StderrNotes notes;
+    return ftdi::BoardSerialPort(driver, notes);
+  };
   lookup.settingsPort = [] { return shell::ReadSettingsFile(shell::kSettingsFileName).portNumber; };
   lookup.comPath = [](int n) { return serva::ComPortPath(n); };
   lookup.sameDevice = SameDevice;
   return lookup;
 }
 
-void ApplyPortChoice(const PortChoice& choice) {
-  if (!choice.mapTo) return;
-  const std::string name = "SERVA_COM" + std::to_string(choice.comNumber);
-  ::setenv(name.c_str(), choice.mapTo->c_str(), 1);
+void ApplyPortChoice(const PortChoice& choice, serva::MappedComPort& port) {
+  if (choice.mapTo) port.map(serva::ComMapping{choice.comNumber, *choice.mapTo});
 }
 
-PreparedPort PreparePort(int named) {
-  const PortLookup lookup = SystemPortLookup();
+PreparedPort PreparePort(int named, const ftdi::DriverChoice& driver, serva::MappedComPort& port) {
+  const PortLookup lookup = SystemPortLookup(driver);
   const PortChoice choice = ChoosePort(named, lookup);
-  ApplyPortChoice(choice);
+  ApplyPortChoice(choice, port);
   PreparedPort prepared{choice.comNumber, {}, {}, {}};
   // Asked for the virtual board and none answered: the port taken instead
   // is most likely not the one the user meant, so say which it is.
-  if (VirtualBoardChosen() &&
+  if (driver.driver == "virtual" &&
       (choice.from == PortChoice::From::kSettings || choice.from == PortChoice::From::kFirstPort)) {
     prepared.note = std::string("kein virtuelles Board gefunden, daher COM") +
                     std::to_string(choice.comNumber) +
@@ -88,9 +78,9 @@ PreparedPort PreparePort(int named) {
     prepared.hint = ftdi::OpenHintLine({ftdi::OpenProblem::kNoVirtualBoard, {}});
   }
   if (choice.mapTo) {
-    prepared.remap = [lookup, number = choice.comNumber] {
+    prepared.remap = [lookup, number = choice.comNumber, &port] {
       if (const auto board = lookup.boardPort()) {
-        ApplyPortChoice({number, *board, PortChoice::From::kBoard});
+        ApplyPortChoice({number, *board, PortChoice::From::kBoard}, port);
       }
     };
   }

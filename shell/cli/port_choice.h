@@ -10,6 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "ftdi/driver_choice.h"
+#include "serialline/mapped_com_port.h"
+
 namespace cli {
 
 struct PortLookup {
@@ -27,8 +30,8 @@ struct PortChoice {
   enum class From { kNamed, kBoard, kSettings, kFirstPort };
 
   int comNumber = 1;
-  // Set: COMn names no such device yet and is mapped to this one, for this
-  // process only (SERVA_COMn), so that SERVA opens the board's port.
+  // Set: COMn names no such device yet and is mapped to this one for the
+  // command's port, as SERVA_COMn would map it, so that it opens the board's.
   std::optional<std::string> mapTo;
   From from = From::kFirstPort;
 };
@@ -36,12 +39,12 @@ struct PortChoice {
 // `named`: COMn from the command line, 0 when none was named.
 PortChoice ChoosePort(int named, const PortLookup& lookup);
 
-// The lookup over this process's environment, TORVIK.ini in the current
-// folder and the system's devices.
-PortLookup SystemPortLookup();
+// The lookup over the board the driver choice reaches, TORVIK.ini in the
+// current folder and the system's devices.
+PortLookup SystemPortLookup(const ftdi::DriverChoice& driver);
 
-// Maps the choice for SERVA (SERVA_COMn) when it asks for it.
-void ApplyPortChoice(const PortChoice& choice);
+// Maps the choice's COM number for `port`'s opens when it asks for it.
+void ApplyPortChoice(const PortChoice& choice, serva::MappedComPort& port);
 
 struct PreparedPort {
   int comNumber = 1;
@@ -55,7 +58,8 @@ struct PreparedPort {
   std::string hint;
 };
 
-// ChoosePort over the system's lookup, applied.
-PreparedPort PreparePort(int named);
+// ChoosePort over the system's lookup, applied to `port`, which `remap`
+// maps again.
+PreparedPort PreparePort(int named, const ftdi::DriverChoice& driver, serva::MappedComPort& port);
 
 }  // namespace cli

@@ -5,19 +5,23 @@
 
 #include <functional>
 
-#include "serialline/com_port.h"
+#include "ftdi/driver_choice.h"
+#include "serialline/mapped_com_port.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console.h"
 
 namespace cli {
 
-// What the port commands work with besides the console: the port seam, the
-// descriptors of the keyboard and of the received text, and, for
-// monitor --reset, a reset of the target through the FTDI chip that runs
-// its argument while the target is held (true when it went through; it says
-// why when not).
+// What the port commands work with besides the console: the port seam over
+// SERVA's logic in this program (so that the board's port can be given a COM
+// number for the command alone), the driver choice (whose board's port is
+// taken when none is named), the descriptors of the keyboard and of the
+// received text, and, for monitor --reset, a reset of the target through the
+// FTDI chip that runs its argument while the target is held (true when it
+// went through; it says why when not).
 struct PortCommandContext {
-  serva::ComPort& port;
+  serva::MappedComPort& port;
+  const ftdi::DriverChoice& driverChoice;
   Console& console;
   int keyboardFd;
   int outputFd;

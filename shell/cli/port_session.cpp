@@ -8,7 +8,7 @@
 #include "serialline/com_description.h"
 #include "serialline/port_diagnosis.h"
 #include "shell/cli/console_command_ui.h"
-#include "shell/port_messages.h"
+#include "shell/common/port_messages.h"
 
 namespace cli {
 namespace {
@@ -24,8 +24,8 @@ constexpr std::size_t kMostPerReceive = 4096;
 
 }  // namespace
 
-PortSession::PortSession(serva::ComPort& port, Console& console, int comNumber, std::uint32_t baud,
-                         std::function<void()> remap)
+PortSession::PortSession(serva::MappedComPort& port, Console& console, int comNumber,
+                         std::uint32_t baud, std::function<void()> remap)
     : port_(port),
       console_(console),
       comNumber_(comNumber),
@@ -48,15 +48,16 @@ bool PortSession::openQuietly() {
   // What waited on the line before is not this session's, as when the tab
   // is entered.
   port_.clearBuffer();
-  watch_.watch(comNumber_, serva::ComPortPath(comNumber_).value_or(std::string()));
+  watch_.watch(comNumber_, serva::ComPortPath(comNumber_, port_.mapping()).value_or(std::string()));
   connected_ = true;
   return true;
 }
 
 bool PortSession::open() {
   if (openQuietly()) return true;
-  console_.line(ErrorLine(shell::OpenFailureText(comNumber_, serva::DiagnoseComPort(comNumber_),
-                                                 serva::PortsConfLocation())));
+  console_.line(ErrorLine(
+      shell::OpenFailureText(comNumber_, serva::DiagnoseComPort(comNumber_, port_.mapping()),
+                             serva::PortsConfLocation())));
   return false;
 }
 
@@ -65,7 +66,7 @@ void PortSession::tryReopen() {
   if (now < nextTry_) return;
   nextTry_ = now + kRetryPeriod;
   if (remap_) remap_();
-  const auto path = serva::ComPortPath(comNumber_);
+  const auto path = serva::ComPortPath(comNumber_, port_.mapping());
   if (!path || !serva::PortDevicePresent(*path)) return;
   if (openQuietly()) console_.line(ReconnectedText(comNumber_, watch_.path()));
 }

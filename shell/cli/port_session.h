@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "serialline/com_port.h"
+#include "serialline/mapped_com_port.h"
 #include "shell/cli/console.h"
-#include "shell/port_watch.h"
+#include "shell/common/port_watch.h"
 
 namespace cli {
 
@@ -21,7 +21,7 @@ class PortSession {
  public:
   // `remap`: run before each reopening, so that a board whose port moved (a
   // virtual board started anew) is found again; may be empty.
-  PortSession(serva::ComPort& port, Console& console, int comNumber, std::uint32_t baud,
+  PortSession(serva::MappedComPort& port, Console& console, int comNumber, std::uint32_t baud,
               std::function<void()> remap);
   ~PortSession();
   PortSession(const PortSession&) = delete;
@@ -47,7 +47,7 @@ class PortSession {
   bool openQuietly();
   void tryReopen();
 
-  serva::ComPort& port_;
+  serva::MappedComPort& port_;
   Console& console_;
   int comNumber_;
   std::uint32_t baud_;

@@ -1,6 +1,5 @@
 #include "shell/cli/run_command_line.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include "ftdi/chip_list.h"
@@ -14,8 +13,7 @@
 #include "shell/cli/interruption.h"
 #include "shell/cli/list_command.h"
 #include "shell/cli/port_commands.h"
-#include "shell/linked_serva_port.h"
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 
 namespace cli {
 
@@ -104,28 +102,29 @@ int Finished(int status, const Console& console) {
   return status == kExitOk && console.linesLost() ? kExitFailed : status;
 }
 
-int RunPortCommand(const Invocation& invocation, Console& console) {
-  shell::LinkedServaPort port;
+int RunPortCommand(const Invocation& invocation, const ftdi::DriverChoice& choice,
+                   Console& console) {
+  serva::MappedComPort port;
   // monitor --reset: one programming command's worth of chip calls, over
-  // the driver TORVIK_FTDI chooses, stoppable with Ctrl+C like the others.
-  auto reset = [&console](const std::function<void()>& whileHeld) {
+  // the chosen driver, stoppable with Ctrl+C like the others.
+  auto reset = [&console, &choice](const std::function<void()>& whileHeld) {
     ConsoleNotes notes(console);
-    const auto chosen = ftdi::FtdiDriverFromEnvironment(notes);
+    const auto chosen = ftdi::ChooseFtdiDriver(choice, notes);
     InterruptibleDriver driver(*chosen);
     ConsoleCommandUi ui(console, OpenHintOf(driver));
     shell::ServaWaits waits;
     isp::Programmer programmer(driver, ui, waits);
     return isp::ResetTarget(programmer, whileHeld);
   };
-  PortCommandContext context{port, console, STDIN_FILENO, STDOUT_FILENO, reset};
+  PortCommandContext context{port, choice, console, STDIN_FILENO, STDOUT_FILENO, reset};
   return invocation.command == Command::kTerminal ? TerminalCommand(invocation.port, context)
                                                   : MonitorCommand(invocation.port, context);
 }
 
 }  // namespace
 
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   bool terminal) {
+int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoice& environment,
+                   std::ostream& out, std::ostream& err, bool terminal) {
   IgnoreBrokenPipes();
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.invocation) {
@@ -137,22 +136,21 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (invocation.command == Command::kHelp) return Answer(out, err, UsageText());
   if (invocation.command == Command::kVersion) return Answer(out, err, VersionText());
 
-  // --device names the chip as TORVIK_FTDI_DEVICE does, for this process
-  // only, before the driver is chosen from the environment.
-  if (invocation.device) ::setenv("TORVIK_FTDI_DEVICE", invocation.device->c_str(), 1);
+  // --device names the chip as TORVIK_FTDI_DEVICE does, in its place.
+  ftdi::DriverChoice choice = environment;
+  if (invocation.device) choice.device = *invocation.device;
   Console console(err, terminal);
   // A driver's lines stand among the command's own, after the bar they
   // interrupt.
   ConsoleNotes notes(console);
   if (invocation.command == Command::kList) {
-    return Finished(ListCommand(ftdi::ListFtdiChips(::getenv("TORVIK_FTDI"), notes), console),
-                    console);
+    return Finished(ListCommand(ftdi::ListFtdiChips(choice, notes), console), console);
   }
   if (invocation.command == Command::kTerminal || invocation.command == Command::kMonitor) {
-    return Finished(RunPortCommand(invocation, console), console);
+    return Finished(RunPortCommand(invocation, choice, console), console);
   }
 
-  const auto chosen = ftdi::FtdiDriverFromEnvironment(notes);
+  const auto chosen = ftdi::ChooseFtdiDriver(choice, notes);
   CatchInterruptions();
   InterruptibleDriver driver(*chosen);
   ConsoleCommandUi ui(console, OpenHintOf(driver));

@@ -8,16 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "ftdi/driver_choice.h"
+
 namespace cli {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// `args` without the program name; `terminal`: `err` is a terminal, so the
-// progress bar is drawn. Returns the exit status.
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   bool terminal);
+// `args` without the program name; `environment`: the program's driver
+// choice from its environment, whose chip --device replaces for the command; `terminal`:
+// `err` is a terminal, so the progress bar is drawn. Returns the exit status.
+int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoice& environment,
+                   std::ostream& out, std::ostream& err, bool terminal);
 
 std::string UsageText();
 std::string VersionText();

@@ -42,7 +42,7 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
     return kExitUsage;
   }
   UseEnvironmentLocale();
-  const PreparedPort prepared = PreparePort(options.comNumber);
+  const PreparedPort prepared = PreparePort(options.comNumber, context.driverChoice, context.port);
   if (!prepared.note.empty()) console.line(prepared.note);
   if (!prepared.hint.empty()) console.line(prepared.hint);
   PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);

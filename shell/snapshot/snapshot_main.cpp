@@ -12,23 +12,24 @@
 
 int main(int argc, char** argv) {
   serva::OpenStandardDescriptors();
-  return shell::RunTorvikWindow(argc, argv, [](shell::Form1& window) {
-    // Qt has taken its own options (-platform, ...) out by now.
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-      std::fprintf(stderr, "usage: torvik-snapshot <folder>\n");
-      return 2;
-    }
-    if (!QDir().mkpath(args.at(1))) {
-      std::fprintf(stderr, "torvik-snapshot: cannot create %s\n", qPrintable(args.at(1)));
-      return 1;
-    }
-    const QStringList files = shell::RenderTabs(window, args.at(1));
-    if (files.isEmpty()) {
-      std::fprintf(stderr, "torvik-snapshot: cannot write into %s\n", qPrintable(args.at(1)));
-      return 1;
-    }
-    for (const QString& file : files) std::printf("%s\n", qPrintable(file));
-    return 0;
-  });
+  return shell::RunTorvikWindow(
+      argc, argv, ftdi::DriverChoiceFromEnvironment(), [](shell::Form1& window) {
+        // Qt has taken its own options (-platform, ...) out by now.
+        const QStringList args = QCoreApplication::arguments();
+        if (args.size() != 2) {
+          std::fprintf(stderr, "usage: torvik-snapshot <folder>\n");
+          return 2;
+        }
+        if (!QDir().mkpath(args.at(1))) {
+          std::fprintf(stderr, "torvik-snapshot: cannot create %s\n", qPrintable(args.at(1)));
+          return 1;
+        }
+        const QStringList files = shell::RenderTabs(window, args.at(1));
+        if (files.isEmpty()) {
+          std::fprintf(stderr, "torvik-snapshot: cannot write into %s\n", qPrintable(args.at(1)));
+          return 1;
+        }
+        for (const QString& file : files) std::printf("%s\n", qPrintable(file));
+        return 0;
+      });
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,35 @@ TEST_F(MonitorOnTheBoard, ResetHearsAProgramThatGreetsOnceFromItsStart) {
       torvik({"monitor", "--reset", "--for", "60", "--expect", "Einmal: Hallo von TORVIK"});
   EXPECT_EQ(reset.status, 0) << reset.err;
   EXPECT_NE(reset.out.find("Einmal: Hallo von TORVIK"), std::string::npos) << reset.out;
+}
+
+// A virtual board started anew serves its port on another pseudo-terminal:
+// the monitor that lost the old one asks the device again, gives its COM
+// number to the new port and opens that.
+TEST_F(MonitorOnTheBoard, ABoardStartedAnewIsFoundOnItsNewPort) {
+  const std::string before = device_->comPort();
+  // Holds the old port's line open to the end, so that its number stays
+  // taken (the node goes with the device) and the new port gets another.
+  test_support::PtyPeer oldLine(before, 9600);
+  ASSERT_TRUE(oldLine.ok());
+  cli_test::StartedTool tool(TORVIK_EXE, {"monitor", "--for", "600"}, "");
+  ASSERT_TRUE(tool.started());
+  EXPECT_NE(tool.waitForErr("Baud").find(before + ", 9600 Baud"), std::string::npos);
+
+  const int stopped = device_->stop();
+  EXPECT_TRUE(WIFEXITED(stopped) && WEXITSTATUS(stopped) == 0) << stopped;
+  EXPECT_NE(tool.waitForErr("verloren").find("Verbindung zu " + before + " verloren"),
+            std::string::npos);
+  device_.emplace(VIRTUAL_BOARD_EXE, "COM port: ", std::vector<std::string>{"--unpaced"});
+  ASSERT_TRUE(device_->started());
+  const std::string after = device_->comPort();
+  ASSERT_NE(after, before);
+  EXPECT_NE(tool.waitForErr("wieder verbunden").find(": " + after + " wieder verbunden"),
+            std::string::npos);
+
+  tool.signal(SIGINT);
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 130) << run.err;
 }
 
 }  // namespace

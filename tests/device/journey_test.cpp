@@ -24,7 +24,7 @@
 #include "isp/isp_link.h"
 #include "isp/programming_mode.h"
 #include "serialline/serva.h"
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 #include "tests/device/hex_image.h"
 #include "tests/support/device_process.h"
 #include "tests/support/programmer_session.h"

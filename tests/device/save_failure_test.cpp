@@ -21,7 +21,7 @@
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "isp/flash_upload.h"
 #include "serialline/serva.h"
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 #include "tests/device/hex_image.h"
 #include "tests/support/device_process.h"
 #include "tests/support/odd_files.h"

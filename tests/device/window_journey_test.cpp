@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-#include "shell/main_window.h"
+#include "shell/window/main_window.h"
 #include "tests/support/device_process.h"
 #include "tests/support/generous_wait.h"
 #include "tests/support/modal_dispatcher.h"

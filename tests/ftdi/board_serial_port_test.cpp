@@ -29,11 +29,11 @@ TEST(BoardSerialPort, TheByIdNameOfTheChipsFirstInterface) {
 // running gives a port.
 TEST(BoardSerialPort, NoBoardNoPort) {
   test_support::RecordedNotes notes;
-  EXPECT_EQ(ftdi::BoardSerialPort("parallel", nullptr, notes), std::nullopt);
+  EXPECT_EQ(ftdi::BoardSerialPort({"parallel", ""}, notes), std::nullopt);
   char runtime[] = "/tmp/board-port-XXXXXX";  // a runtime folder of its own, empty
   ASSERT_NE(::mkdtemp(runtime), nullptr);
   ::setenv("XDG_RUNTIME_DIR", runtime, 1);
-  EXPECT_EQ(ftdi::BoardSerialPort("virtual", nullptr, notes), std::nullopt);
+  EXPECT_EQ(ftdi::BoardSerialPort({"virtual", ""}, notes), std::nullopt);
   ::rmdir(runtime);
 }
 

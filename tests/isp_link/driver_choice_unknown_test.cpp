@@ -36,7 +36,7 @@ TEST(UnknownDriverChoice, FailsEveryTransferAndNamesTheValueOnce) {
   EXPECT_EQ(session.link().readBackByte(), 0);
 
   test_support::RecordedNotes notes;
-  const auto driver = ftdi::ChooseFtdiDriver(notes, "serial-cable");
+  const auto driver = ftdi::ChooseFtdiDriver({"serial-cable", ""}, notes);
   ftdi::FtHandle handle = nullptr;
   EXPECT_EQ(driver->open(0, &handle), ftdi::FT_OTHER_ERROR);
   EXPECT_EQ(driver->lastOpenFailure().problem, ftdi::OpenProblem::kUnknownDriver);

@@ -16,7 +16,7 @@
 
 #include "serialline/com_port_table.h"
 #include "serialline/system_port_sources.h"
-#include "shell/settings_file.h"
+#include "shell/common/settings_file.h"
 #include "tests/support/temp_folder.h"
 #include "virtualboard/nvm_store.h"
 

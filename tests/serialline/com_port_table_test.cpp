@@ -60,6 +60,43 @@ TEST(ComPortTable, WithoutPortsConfTheNthDevicePresentIsTaken) {
   EXPECT_FALSE(ResolveComPort(3, system.Sources()));
 }
 
+// A program's own mapping is read where SERVA_COMn of its number is, and
+// nowhere else.
+TEST(ComPortTable, AProgramsMappingStandsInThePlaceOfItsVariable) {
+  FakeSystem system;
+  system.environment = {{"SERVA_COM2", "/dev/pts/7"}};
+  system.portsConf = "COM3=/dev/ttyACM2\n";
+  system.devices = {"/dev/ttyS0", "/dev/ttyUSB0"};
+  struct Case {
+    const char* what;
+    std::optional<ComMapping> mapping;
+    int comNumber;
+    const char* path;
+    PortSource source;
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, 2, "/dev/pts/7", PortSource::kEnvironment},
+      {"over the variable", ComMapping{2, "/dev/pts/9"}, 2, "/dev/pts/9", PortSource::kEnvironment},
+      {"over ports.conf", ComMapping{3, "/dev/pts/9"}, 3, "/dev/pts/9", PortSource::kEnvironment},
+      {"a number nothing names", ComMapping{5, "/dev/pts/9"}, 5, "/dev/pts/9",
+       PortSource::kEnvironment},
+      {"another number keeps its variable", ComMapping{5, "/dev/pts/9"}, 2, "/dev/pts/7",
+       PortSource::kEnvironment},
+      {"another number keeps its device", ComMapping{5, "/dev/pts/9"}, 1, "/dev/ttyS0",
+       PortSource::kAutomatic},
+      {"an empty path counts as unset", ComMapping{2, ""}, 2, "/dev/ttyUSB0",
+       PortSource::kAutomatic},
+  };
+  for (const Case& c : cases) {
+    std::optional<ResolvedPort> port =
+        ResolveComPort(c.comNumber, MappedPortSources(system.Sources(), c.mapping));
+    ASSERT_TRUE(port) << c.what;
+    EXPECT_EQ(port->path, c.path) << c.what;
+    EXPECT_EQ(port->source, c.source) << c.what;
+  }
+  EXPECT_FALSE(ResolveComPort(6, MappedPortSources(system.Sources(), ComMapping{5, "/dev/pts/9"})));
+}
+
 TEST(ComPortTable, PortsConfLines) {
   const char* text =
       "# the bench adapters\n"

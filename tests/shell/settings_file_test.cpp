@@ -1,5 +1,5 @@
 // TORVIK.ini as the tool reads and writes it, on real files.
-#include "shell/settings_file.h"
+#include "shell/common/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

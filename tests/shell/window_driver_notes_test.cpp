@@ -12,8 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "shell/main_window.h"
+#include "ftdi/driver_choice.h"
 #include "shell/torvik_program.h"
+#include "shell/window/main_window.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/device_process.h"
 #include "tests/support/modal_dispatcher.h"
@@ -50,18 +51,19 @@ TEST(WindowDriverNotes, TheDevicesLineAboutAFuseChangeItCouldNotStoreReachesStde
   std::string said;
   char name[] = "torvik";
   char* args[] = {name, nullptr};
-  const int ran = shell::RunTorvikWindow(1, args, [&](shell::Form1& window) {
-    window.show();
-    test_support::ModalDispatcher modals;  // the one answerer of this test program
-    auto* button = window.findChild<QPushButton*>(QStringLiteral("ButtonKal"));
-    if (button == nullptr) return 1;
-    testing::internal::CaptureStderr();
-    QTest::mouseClick(button, Qt::LeftButton);
-    said = testing::internal::GetCapturedStderr();
-    boxes = modals.boxTexts();
-    if (!modals.unexpected().isEmpty()) return 2;
-    return 0;
-  });
+  const int ran = shell::RunTorvikWindow(
+      1, args, ftdi::DriverChoiceFromEnvironment(), [&](shell::Form1& window) {
+        window.show();
+        test_support::ModalDispatcher modals;  // the one answerer of this test program
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("ButtonKal"));
+        if (button == nullptr) return 1;
+        testing::internal::CaptureStderr();
+        QTest::mouseClick(button, Qt::LeftButton);
+        said = testing::internal::GetCapturedStderr();
+        boxes = modals.boxTexts();
+        if (!modals.unexpected().isEmpty()) return 2;
+        return 0;
+      });
   ASSERT_EQ(ran, 0) << "the fuse button is there, and only boxes were shown";
   EXPECT_FALSE(boxes.isEmpty()) << "the failed call's box";
   const std::string line =

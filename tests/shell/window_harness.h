@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "shell/main_window.h"
+#include "shell/window/main_window.h"
 #include "tests/support/torvik_window.h"
 
 class QTabBar;

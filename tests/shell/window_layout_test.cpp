@@ -18,8 +18,8 @@
 #include <QTimer>
 
 #include "isp/command_ui.h"
-#include "shell/qt_command_ui.h"
 #include "shell/snapshot/render_tabs.h"
+#include "shell/window/qt_command_ui.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/modal_dispatcher.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "ftdi/open_hint.h"
-#include "shell/main_window.h"
 #include "shell/torvik_program.h"
+#include "shell/window/main_window.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/modal_dispatcher.h"
 #include "tests/support/temp_folder.h"
@@ -35,18 +35,19 @@ TEST(WindowOpenHint, AFailedOpenKeepsItsBoxAndTellsStderrWhatToCheck) {
   std::string said;
   char name[] = "torvik";
   char* args[] = {name, nullptr};
-  const int ran = shell::RunTorvikWindow(1, args, [&](shell::Form1& window) {
-    window.show();
-    test_support::ModalDispatcher modals;  // the one answerer of this test program
-    auto* button = window.findChild<QPushButton*>(QStringLiteral("ButtonKal"));
-    if (button == nullptr) return 1;
-    testing::internal::CaptureStderr();
-    QTest::mouseClick(button, Qt::LeftButton);
-    said = testing::internal::GetCapturedStderr();
-    boxes = modals.boxTexts();
-    if (!modals.unexpected().isEmpty()) return 2;
-    return 0;
-  });
+  const int ran = shell::RunTorvikWindow(
+      1, args, ftdi::DriverChoiceFromEnvironment(), [&](shell::Form1& window) {
+        window.show();
+        test_support::ModalDispatcher modals;  // the one answerer of this test program
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("ButtonKal"));
+        if (button == nullptr) return 1;
+        testing::internal::CaptureStderr();
+        QTest::mouseClick(button, Qt::LeftButton);
+        said = testing::internal::GetCapturedStderr();
+        boxes = modals.boxTexts();
+        if (!modals.unexpected().isEmpty()) return 2;
+        return 0;
+      });
   ASSERT_EQ(ran, 0) << "the fuse button is there, and only boxes were shown";
   EXPECT_EQ(boxes, QStringList{QStringLiteral("FT_Open - Device not found...")});
   const std::string hint = ftdi::OpenHintLine({ftdi::OpenProblem::kNoVirtualBoard, {}}) + "\n";

@@ -39,9 +39,9 @@
 #include <optional>
 #include <string>
 
-#include "shell/main_window.h"
-#include "shell/qt_command_ui.h"
 #include "shell/torvik_program.h"
+#include "shell/window/main_window.h"
+#include "shell/window/qt_command_ui.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/generous_wait.h"
 #include "tests/support/modal_dispatcher.h"

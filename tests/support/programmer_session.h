@@ -53,7 +53,7 @@ class ProgrammerSession {
 
  private:
   explicit ProgrammerSession(isp::Waits* waits)
-      : chosen_(ftdi::FtdiDriverFromEnvironment(notes_)),
+      : chosen_(ftdi::ChooseFtdiDriver(ftdi::DriverChoiceFromEnvironment(), notes_)),
         socket_(*chosen_),
         waits_(waits != nullptr ? *waits : stepped_),
         programmer_(std::make_unique<isp::Programmer>(socket_, window_, waits_)) {}

@@ -12,11 +12,11 @@
 #include "ftdi/driver_choice.h"
 #include "ftdi/stderr_notes.h"
 #include "isp/programmer.h"
-#include "shell/main_window.h"
-#include "shell/qt_command_ui.h"
-#include "shell/serva_waits.h"
-#include "shell/window_desktop.h"
-#include "shell/window_stop.h"
+#include "shell/common/serva_waits.h"
+#include "shell/window/main_window.h"
+#include "shell/window/qt_command_ui.h"
+#include "shell/window/window_desktop.h"
+#include "shell/window/window_stop.h"
 #include "tests/support/pluggable_driver.h"
 
 namespace test_support {
@@ -26,7 +26,7 @@ namespace test_support {
 // signals.
 struct WindowPrograms {
   WindowPrograms()
-      : chosen(ftdi::FtdiDriverFromEnvironment(notes)),
+      : chosen(ftdi::ChooseFtdiDriver(ftdi::DriverChoiceFromEnvironment(), notes)),
         socket(new PluggableDriver(*chosen)),
         driver(shell::StoppableOnSignals(std::unique_ptr<ftdi::FtdiDriver>(socket))),
         programmer(*driver, commandUi, waits) {

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "serialline/serva.h"
-#include "shell/linked_serva_port.h"
+#include "shell/window/linked_serva_port.h"
 #include "tests/support/pty_peer.h"
 
 using shell::TerminalPanel;

@@ -15,7 +15,7 @@
 #include "isp/flash_page.h"
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/support/programmer_session.h"
 #include "tests/support/view_fakes.h"

@@ -345,7 +345,8 @@ void ReadCommandInChild(
         watch(watched, bus);
         std::ostream err(&watched);
         std::ostringstream out;
-        const int status = cli::RunCommandLine({"read", file}, out, err, true);
+        const int status = cli::RunCommandLine({"read", file}, ftdi::DriverChoiceFromEnvironment(),
+                                               out, err, true);
         checks(status, watched.text(), bus, file);
         return ::testing::Test::HasFailure() ? 1 : 0;
       },

@@ -1,4 +1,4 @@
-#include "shell/serva_waits.h"
+#include "shell/common/serva_waits.h"
 
 #include <chrono>
 #include <thread>

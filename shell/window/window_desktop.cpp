@@ -1,4 +1,4 @@
-#include "shell/window_desktop.h"
+#include "shell/window/window_desktop.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -7,7 +7,7 @@
 #include "desktop/application_font.h"
 #include "desktop/german_translations.h"
 #include "desktop/ms_sans_serif.h"
-#include "shell/form_style.h"
+#include "shell/window/form_style.h"
 
 namespace shell {
 

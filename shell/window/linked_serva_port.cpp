@@ -1,4 +1,4 @@
-#include "shell/linked_serva_port.h"
+#include "shell/window/linked_serva_port.h"
 
 #include "serialline/serva.h"
 

@@ -1,4 +1,4 @@
-#include "shell/whole_lines_memo.h"
+#include "shell/window/whole_lines_memo.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

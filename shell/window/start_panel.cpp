@@ -1,4 +1,4 @@
-#include "shell/start_panel.h"
+#include "shell/window/start_panel.h"
 
 #include <QBitmap>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "shell/port_menu.h"
+#include "shell/window/port_menu.h"
 
 #include "serialline/com_description.h"
 

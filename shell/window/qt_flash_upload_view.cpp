@@ -1,4 +1,4 @@
-#include "shell/qt_flash_upload_view.h"
+#include "shell/window/qt_flash_upload_view.h"
 
 #include <QLineEdit>
 #include <QProgressBar>

@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "shell/window/main_window.h"
 
 #include <QCloseEvent>
 #include <QLayout>
@@ -14,17 +14,17 @@
 #include "isp/hex_loader.h"
 #include "serialline/port_diagnosis.h"
 #include "serialline/serva.h"
-#include "shell/fuses_panel.h"
-#include "shell/port_messages.h"
-#include "shell/qt_command_ui.h"
-#include "shell/qt_flash_upload_view.h"
-#include "shell/qt_hex_loader_view.h"
-#include "shell/settings_file.h"
-#include "shell/start_panel.h"
-#include "shell/tab_control.h"
+#include "shell/common/port_messages.h"
+#include "shell/common/settings_file.h"
 #include "shell/terminal/terminal_panel.h"
-#include "shell/upload_panel.h"
-#include "shell/window_stop.h"
+#include "shell/window/fuses_panel.h"
+#include "shell/window/qt_command_ui.h"
+#include "shell/window/qt_flash_upload_view.h"
+#include "shell/window/qt_hex_loader_view.h"
+#include "shell/window/start_panel.h"
+#include "shell/window/tab_control.h"
+#include "shell/window/upload_panel.h"
+#include "shell/window/window_stop.h"
 
 namespace shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/tab_control.h"
+#include "shell/window/tab_control.h"
 
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>

@@ -1,4 +1,4 @@
-#include "shell/qt_hex_loader_view.h"
+#include "shell/window/qt_hex_loader_view.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "serialline/com_port.h"
+#include "shell/common/com_items.h"
 
 namespace shell {
-
-inline constexpr int kComItems = 9;
 
 // The one thing the port logic needs of the menu.
 class ComTicks {

@@ -1,4 +1,4 @@
-#include "shell/form_style.h"
+#include "shell/window/form_style.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shell/settings_file.h"
+#include "shell/common/settings_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "shell/upload_panel.h"
+#include "shell/window/upload_panel.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "desktop/courier.h"
-#include "shell/whole_lines_memo.h"
+#include "shell/window/whole_lines_memo.h"
 
 namespace shell {
 

@@ -6,10 +6,10 @@
 
 #include "isp/fuse_presets.h"
 #include "isp/programmer.h"
-#include "shell/command_guard.h"
-#include "shell/linked_serva_port.h"
-#include "shell/port_menu.h"
-#include "shell/port_watch.h"
+#include "shell/common/port_watch.h"
+#include "shell/window/command_guard.h"
+#include "shell/window/linked_serva_port.h"
+#include "shell/window/port_menu.h"
 
 class QAction;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "shell/qt_command_ui.h"
+#include "shell/window/qt_command_ui.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "isp/d2xx_unit.h"
-#include "shell/linked_serva_port.h"
-#include "shell/window_stop.h"
+#include "shell/window/linked_serva_port.h"
+#include "shell/window/window_stop.h"
 
 namespace shell {
 

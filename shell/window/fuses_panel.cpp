@@ -1,4 +1,4 @@
-#include "shell/fuses_panel.h"
+#include "shell/window/fuses_panel.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

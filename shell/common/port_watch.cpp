@@ -1,4 +1,4 @@
-#include "shell/port_watch.h"
+#include "shell/common/port_watch.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/window_stop.h"
+#include "shell/window/window_stop.h"
 
 #include <fcntl.h>
 #include <signal.h>

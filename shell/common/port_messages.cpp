@@ -1,4 +1,4 @@
-#include "shell/port_messages.h"
+#include "shell/common/port_messages.h"
 
 namespace shell {
 
