@@ -52,6 +52,9 @@ inline constexpr int kNominalPinPace = 16;
 // The FT232R's read-back FIFO: in synchronous bit-bang the chip stops
 // clocking once this many samples wait that nobody has read.
 inline constexpr std::uint32_t kReadFifoSamples = 256;
+// Its transmit FIFO: the pin bytes that may still wait in the chip once a
+// write has returned.
+inline constexpr std::uint32_t kWriteFifoBytes = 128;
 
 class FtdiDriver {
  public:

@@ -13,7 +13,7 @@ constexpr std::uint8_t kEnableSecondByte = 0x53;
 
 }  // namespace
 
-bool EnterProgramming(Programmer& programmer) {
+bool EnterProgramming(Programmer& programmer, Pacing pacing) {
   IspLink& link = programmer.link();
   const D2xxUnit& unit = programmer.unit();
   programmer.ui().pumpMessages();
@@ -21,14 +21,18 @@ bool EnterProgramming(Programmer& programmer) {
   // pulse on RESET after SCK went low; each level is held well over the
   // 20 ms the ATmega needs before it listens. A failed call ends the
   // command at once: no wait is spent on a chip that is not there.
+  // The datasheet's pacing gives the pulse as fast as the drives go (each
+  // one a transfer of its own, far longer than the two CPU cycles the pulse
+  // needs) and only the 20 ms after it.
+  const bool window = pacing == Pacing::kWindow;
   link.driveSck(0);
   for (int level : {0, 1, 0}) {
     if (unit.commandFailed()) return false;
-    programmer.waits().busyWait(kResetSettleMs);
+    if (window) programmer.waits().busyWait(kResetSettleMs);
     link.driveReset(level);
   }
   if (unit.commandFailed()) return false;
-  programmer.waits().busyWait(kResetSettleMs);
+  programmer.waits().busyWait(window ? kResetSettleMs : kFastAfterPulseMs);
 
   // The target echoes the second byte while the third is shifted in; the
   // caller sends the fourth.
@@ -39,11 +43,11 @@ bool EnterProgramming(Programmer& programmer) {
   return !unit.commandFailed() && link.readBackByte() == kEnableSecondByte;
 }
 
-void LeaveProgramming(Programmer& programmer) {
+void LeaveProgramming(Programmer& programmer, Pacing pacing) {
   IspLink& link = programmer.link();
   const ReleaseScope release(programmer.unit());
   if (!release.active()) return;
-  programmer.waits().busyWait(kResetSettleMs);
+  if (pacing == Pacing::kWindow) programmer.waits().busyWait(kResetSettleMs);
   // RESET high lets the target run; SCK and MOSI high leave the lines in the
   // idle state the board expects (pin state 0xC8).
   link.driveReset(1);

@@ -5,8 +5,9 @@
 
 namespace isp {
 
-ProgrammingSession::ProgrammingSession(Programmer& programmer) : programmer_(programmer) {
-  if (!EnterProgramming(programmer_)) return;
+ProgrammingSession::ProgrammingSession(Programmer& programmer, Pacing pacing)
+    : programmer_(programmer), pacing_(pacing) {
+  if (!EnterProgramming(programmer_, pacing_)) return;
   programmer_.link().exchangeByte(0x00);  // fourth byte of Programming Enable
   if (programmer_.unit().commandFailed()) return;
   programmer_.waits().busyWait(kAfterEnableMs);
@@ -14,7 +15,7 @@ ProgrammingSession::ProgrammingSession(Programmer& programmer) : programmer_(pro
 }
 
 ProgrammingSession::~ProgrammingSession() {
-  LeaveProgramming(programmer_);
+  LeaveProgramming(programmer_, pacing_);
 }
 
 }  // namespace isp

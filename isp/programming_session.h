@@ -6,12 +6,13 @@
 #pragma once
 
 #include "isp/programmer.h"
+#include "isp/upload_pacing.h"
 
 namespace isp {
 
 class ProgrammingSession {
  public:
-  explicit ProgrammingSession(Programmer& programmer);
+  explicit ProgrammingSession(Programmer& programmer, Pacing pacing = Pacing::kWindow);
   ~ProgrammingSession();
   ProgrammingSession(const ProgrammingSession&) = delete;
   ProgrammingSession& operator=(const ProgrammingSession&) = delete;
@@ -22,6 +23,7 @@ class ProgrammingSession {
 
  private:
   Programmer& programmer_;
+  Pacing pacing_;
   bool entered_ = false;
 };
 

@@ -36,14 +36,14 @@ bool ReadPages(Programmer& programmer, FlashUploadView& view, FlashBytes& into) 
 
 }  // namespace
 
-bool ReadOutFlash(Programmer& programmer, FlashUploadView& view, FlashBytes* flash) {
+bool ReadOutFlash(Programmer& programmer, FlashUploadView& view, FlashBytes* flash, Pacing pacing) {
   D2xxUnit& unit = programmer.unit();
   const CommandScope command(unit);
   unit.clearFailedCalls();
   FlashBytes read{};
   bool succeeded = false;
   {
-    const ProgrammingSession session(programmer);
+    const ProgrammingSession session(programmer, pacing);
     succeeded = session.entered() && CheckTargetSignature(programmer) &&
                 CheckFlashReadable(programmer) && ReadPages(programmer, view, read);
   }

@@ -21,6 +21,8 @@ using FlashBytes = std::array<std::uint8_t, kFlashSize>;
 // True when every page was read and no chip call failed; `flash` holds the
 // bytes only then. The view shows kReadingFlash and the pages, and ends with
 // "  ok  " or " Fehler", as after an upload.
-bool ReadOutFlash(Programmer& programmer, FlashUploadView& view, FlashBytes* flash);
+// The pacing is the programming session's (enter and leave, upload_pacing.h).
+bool ReadOutFlash(Programmer& programmer, FlashUploadView& view, FlashBytes* flash,
+                  Pacing pacing = Pacing::kWindow);
 
 }  // namespace isp

@@ -28,7 +28,7 @@ std::string VerifyMismatchText(int address, std::uint8_t found, std::uint8_t exp
   return text;
 }
 
-bool VerifyFlash(Programmer& programmer, FlashUploadView& view, int pages) {
+bool VerifyFlash(Programmer& programmer, FlashUploadView& view, int pages, DifferenceBox box) {
   const FlashImage& image = programmer.image();
   IspLink& link = programmer.link();
   view.setStatusText(kUploadVerifying);
@@ -62,6 +62,7 @@ bool VerifyFlash(Programmer& programmer, FlashUploadView& view, int pages) {
         differing = Differences(image, addresses, found);
       }
       if (!differing.empty()) {
+        if (box == DifferenceBox::kQuiet) return false;
         const std::size_t k = differing.front();
         programmer.ui().showErrorBox(
             VerifyMismatchText(addresses[k], found[k], image.bytes[addresses[k]]));

@@ -18,7 +18,11 @@ std::string VerifyMismatchText(int address, std::uint8_t found, std::uint8_t exp
 // ChooseReadBackRate gives; the bar runs a second time over the same pages.
 // Bytes that differ at a rate above kSafeReadBackRate are read again at that
 // rate, which then reads the rest. At the first difference that stays the box
-// names it and the result is false; the rest is not read.
-bool VerifyFlash(Programmer& programmer, FlashUploadView& view, int pages);
+// names it and the result is false; the rest is not read. A quiet verify
+// shows no box for it: the caller has another try (the command line's upload
+// writes the image again); a failed chip call still shows its own.
+enum class DifferenceBox { kShown, kQuiet };
+bool VerifyFlash(Programmer& programmer, FlashUploadView& view, int pages,
+                 DifferenceBox box = DifferenceBox::kShown);
 
 }  // namespace isp

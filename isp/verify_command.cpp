@@ -7,13 +7,13 @@
 
 namespace isp {
 
-void CheckFlash(Programmer& programmer, FlashUploadView& view) {
+void CheckFlash(Programmer& programmer, FlashUploadView& view, Pacing pacing) {
   D2xxUnit& unit = programmer.unit();
   const CommandScope command(unit);
   unit.clearFailedCalls();
   bool succeeded = false;
   {
-    const ProgrammingSession session(programmer);
+    const ProgrammingSession session(programmer, pacing);
     succeeded = session.entered() && CheckTargetSignature(programmer) &&
                 CheckFlashReadable(programmer) &&
                 VerifyFlash(programmer, view, PageCount(programmer.image()));

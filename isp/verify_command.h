@@ -11,6 +11,7 @@ namespace isp {
 // Compares the programmer's image with the target's flash; the outcome is
 // the status text left in the view, "  ok  " or " Fehler", as after an
 // upload. A difference has shown its box (VerifyMismatchText).
-void CheckFlash(Programmer& programmer, FlashUploadView& view);
+// The pacing is the programming session's (enter and leave, upload_pacing.h).
+void CheckFlash(Programmer& programmer, FlashUploadView& view, Pacing pacing = Pacing::kWindow);
 
 }  // namespace isp

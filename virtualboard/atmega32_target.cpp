@@ -310,6 +310,7 @@ void Atmega32Target::execute(Nanos at) {
     const int word = frame_[2] & 0x3F;
     pageBuffer_[2 * word] = pendingLow_;
     pageBuffer_[2 * word + 1] = frame_[3];
+    if (droppingLoads_ && droppingLoads_()) pageBuffer_[2 * word + 1] &= 0xFE;
     pendingLow_ = 0xFF;
   } else if (op == 0x4C) {
     if (lockRefuses("Write Program Memory Page")) {

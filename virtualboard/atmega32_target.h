@@ -42,6 +42,9 @@ class Atmega32Target {
     stuckAddress_ = address;
     stuckMask_ = mask;
   }
+  // Marginal wiring: while `dropping` answers true, a word loaded into the
+  // page buffer loses bit 0 of its high byte.
+  void setDroppingLoads(std::function<bool()> dropping) { droppingLoads_ = std::move(dropping); }
 
   // The lines now show these levels, from `at` on.
   void lines(bool reset, bool sck, bool mosi, Nanos at);
@@ -103,6 +106,7 @@ class Atmega32Target {
   std::array<std::uint8_t, 3> signature_ = kSignature;
   int stuckAddress_ = -1;
   std::uint8_t stuckMask_ = 0;
+  std::function<bool()> droppingLoads_;
 
   Nanos busyUntil_ = 0;
   const char* busyWith_ = "";

@@ -59,6 +59,7 @@ class Ft232rChip {
   void dropHandle() { openHandle_ = nullptr; }
 
   std::uint8_t bitMode() const { return mode_; }
+  std::uint32_t rate() const { return rate_; }
   std::uint8_t pins() const;  // the level every pin shows now
   std::size_t samplesWaiting() const { return fifoCount_; }
   // How long one written byte takes: a pin byte in bit-bang mode, ten bit

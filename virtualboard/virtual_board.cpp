@@ -29,6 +29,10 @@ struct VirtualBoard::Impl {
     target.setSignature(faults.signature);
     target.setStuckLowBit(faults.stuckLowAddress, faults.stuckLowMask);
     chip.setPace(faults.pinBytesPerRateUnit);
+    if (faults.dropsBitsAboveRate > 0) {
+      target.setDroppingLoads(
+          [this, limit = faults.dropsBitsAboveRate] { return chip.rate() > limit; });
+    }
     // Power-up: the chip is in its normal mode, RESET released, the target runs.
     running = computeRunning();
   }

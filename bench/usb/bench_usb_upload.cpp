@@ -1,5 +1,6 @@
 // What a real board takes: the upload (write and read-back apart), the
-// boot-loader-only upload and the read-out of the whole flash, through the
+// boot-loader-only upload, the demo firmware and the read-out of the whole
+// flash, each with the window's pacing and the command line's, through the
 // libftdi driver and Debian's libftdi1 on the emulated FT232R with the
 // chip's time kept (TORVIK_USB_TIMING=chip), at both pin paces a real chip
 // may have.
@@ -8,7 +9,9 @@
 // outside driver calls: DELAY, the sleeps, the window's pumping) plus the
 // larger of the pin time (every pin byte at the rate and pace it was
 // clocked at) and the bus time (every OUT packet and every IN packet the
-// samples need, 19 packets per 1 ms frame). "ratio" is measured over floor:
+// samples need, 19 packets per 1 ms frame). The command line's waits are
+// the datasheet's, so its floor is the datasheet's waits the host spent
+// plus that larger time. "ratio" is measured over floor:
 // what the USB round trips, frames and latency timers add.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -22,12 +25,15 @@
 
 #include "ftdi/libftdi/libftdi_driver.h"
 #include "isp/flash_upload.h"
+#include "isp/hex_line_reader.h"
+#include "isp/hex_load_lines.h"
 #include "isp/isp_link.h"
 #include "isp/programmer.h"
 #include "isp/read_out_command.h"
 #include "serialline/serva.h"
 #include "shell/common/serva_waits.h"
 #include "tests/support/command_recorder.h"
+#include "tests/support/view_fakes.h"
 #include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 #include "virtualboard/ft232r_usb/usb_frame_clock.h"
 
@@ -104,6 +110,8 @@ class TimedBoard {
     usb_->keepRecords(true);
     pace_ = pace;
   }
+  // Timing and protocol violations the target recorded.
+  std::size_t violations() const { return usb_->board().violations().size(); }
   ~TimedBoard() {
     vboard::TheEmulatedUsbBus().clear();
     fs::remove_all(folder_);
@@ -182,7 +190,35 @@ class PhaseView : public isp::FlashUploadView {
   const StopwatchDriver& driver_;
 };
 
-// Arguments: pin pace, low fuse, the boot-loader-only file (1) or all 32 KB (0).
+isp::Pacing PacingOf(std::int64_t commandLine) {
+  return commandLine != 0 ? isp::Pacing::kDatasheet : isp::Pacing::kWindow;
+}
+
+// What the image holds: all 32 KB (0), the boot loader's 2 KB at 0x7800
+// (1), or the demo firmware (2).
+enum ImageChoice { kFullImage = 0, kBootOnly = 1, kDemo = 2 };
+
+bool FillImage(isp::FlashImage& image, std::int64_t choice) {
+  if (choice == kDemo) {
+    std::FILE* file = std::fopen(DEMO_HEX, "r");
+    if (file == nullptr) return false;
+    isp::HexFileReader reader(file);
+    test_support::HexMemoryView view;
+    const bool loaded = isp::LoadHexLines(reader, image, view);
+    std::fclose(file);
+    return loaded;
+  }
+  const int first = choice == kBootOnly ? 0x7800 : 0;
+  for (int a = first; a < isp::kFlashSize; ++a) {
+    image.bytes[a] = static_cast<std::uint8_t>(a * 29 + 3);
+    image.loaded.set(a);
+  }
+  image.highestAddress = isp::kFlashSize - 1;
+  return true;
+}
+
+// Arguments: pin pace, low fuse, the image (ImageChoice), the command line's
+// pacing (1) or the window's (0).
 void BM_UploadOnTimedChip(benchmark::State& state) {
   const int pace = static_cast<int>(state.range(0));
   TIMEINIT();
@@ -192,16 +228,13 @@ void BM_UploadOnTimedChip(benchmark::State& state) {
     test_support::CommandRecorder ui;
     shell::ServaWaits waits;
     isp::Programmer programmer(driver, ui, waits);
-    isp::FlashImage& image = programmer.image();
-    const int first = state.range(2) != 0 ? 0x7800 : 0;
-    for (int a = first; a < isp::kFlashSize; ++a) {
-      image.bytes[a] = static_cast<std::uint8_t>(a * 29 + 3);
-      image.loaded.set(a);
+    if (!FillImage(programmer.image(), state.range(2))) {
+      state.SkipWithError("the demo firmware did not load");
+      return;
     }
-    image.highestAddress = isp::kFlashSize - 1;
     PhaseView view(board, driver);
     const TimedBoard::Mark start = board.mark(driver);
-    isp::ProgramFlash(programmer, view);
+    isp::ProgramFlash(programmer, view, PacingOf(state.range(3)));
     const TimedBoard::Mark end = board.mark(driver);
     state.SetIterationTime(Seconds(end.at - start.at));
     if (view.status != isp::kUploadOk) {
@@ -210,20 +243,30 @@ void BM_UploadOnTimedChip(benchmark::State& state) {
     }
     Report(state, "write", board.phase(start, view.verifying));
     Report(state, "readback", board.phase(view.verifying, end));
+    state.counters["violations"] = static_cast<double>(board.violations());
   }
 }
 BENCHMARK(BM_UploadOnTimedChip)
-    ->ArgNames({"pace", "fuse", "bootonly"})
-    ->Args({ftdi::kMeasuredPinPace, 0xA4, 0})
-    ->Args({ftdi::kNominalPinPace, 0xA4, 0})
-    ->Args({ftdi::kMeasuredPinPace, 0xE1, 0})
-    ->Args({ftdi::kMeasuredPinPace, 0xA4, 1})
-    ->Args({ftdi::kNominalPinPace, 0xA4, 1})
+    ->ArgNames({"pace", "fuse", "image", "cli"})
+    ->Args({ftdi::kMeasuredPinPace, 0xA4, kFullImage, 0})
+    ->Args({ftdi::kNominalPinPace, 0xA4, kFullImage, 0})
+    ->Args({ftdi::kMeasuredPinPace, 0xE1, kFullImage, 0})
+    ->Args({ftdi::kMeasuredPinPace, 0xA4, kBootOnly, 0})
+    ->Args({ftdi::kNominalPinPace, 0xA4, kBootOnly, 0})
+    ->Args({ftdi::kMeasuredPinPace, 0xA4, kFullImage, 1})
+    ->Args({ftdi::kNominalPinPace, 0xA4, kFullImage, 1})
+    ->Args({ftdi::kMeasuredPinPace, 0xE1, kFullImage, 1})
+    ->Args({ftdi::kNominalPinPace, 0xE1, kFullImage, 1})
+    ->Args({ftdi::kMeasuredPinPace, 0xA4, kBootOnly, 1})
+    ->Args({ftdi::kNominalPinPace, 0xA4, kBootOnly, 1})
+    ->Args({ftdi::kMeasuredPinPace, 0xA4, kDemo, 1})
+    ->Args({ftdi::kNominalPinPace, 0xA4, kDemo, 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// `torvik read`: the whole flash out of the board. Arguments: pace, low fuse.
+// `torvik read`: the whole flash out of the board. Arguments: pace, low fuse,
+// the command line's pacing (1) or the window's (0).
 void BM_ReadOutOnTimedChip(benchmark::State& state) {
   TIMEINIT();
   for (auto _ : state) {
@@ -235,7 +278,7 @@ void BM_ReadOutOnTimedChip(benchmark::State& state) {
     PhaseView view(board, driver);
     isp::FlashBytes flash{};
     const TimedBoard::Mark start = board.mark(driver);
-    const bool read = isp::ReadOutFlash(programmer, view, &flash);
+    const bool read = isp::ReadOutFlash(programmer, view, &flash, PacingOf(state.range(2)));
     const TimedBoard::Mark end = board.mark(driver);
     state.SetIterationTime(Seconds(end.at - start.at));
     if (!read) {
@@ -243,12 +286,15 @@ void BM_ReadOutOnTimedChip(benchmark::State& state) {
       return;
     }
     Report(state, "read", board.phase(start, end));
+    state.counters["violations"] = static_cast<double>(board.violations());
   }
 }
 BENCHMARK(BM_ReadOutOnTimedChip)
-    ->ArgNames({"pace", "fuse"})
-    ->Args({ftdi::kMeasuredPinPace, 0xA4})
-    ->Args({ftdi::kNominalPinPace, 0xA4})
+    ->ArgNames({"pace", "fuse", "cli"})
+    ->Args({ftdi::kMeasuredPinPace, 0xA4, 0})
+    ->Args({ftdi::kNominalPinPace, 0xA4, 0})
+    ->Args({ftdi::kMeasuredPinPace, 0xA4, 1})
+    ->Args({ftdi::kNominalPinPace, 0xA4, 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "isp/programmer.h"
+#include "isp/upload_pacing.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console.h"
 #include "shell/cli/console_command_ui.h"
@@ -19,10 +20,11 @@ struct BoardSession {
   Console& console;
 };
 
-int FlashCommand(BoardSession& session, const std::string& file);
-int VerifyCommand(BoardSession& session, const std::string& file);
+// `pacing`: the datasheet's unless --paced asked for the window's.
+int FlashCommand(BoardSession& session, const std::string& file, isp::Pacing pacing);
+int VerifyCommand(BoardSession& session, const std::string& file, isp::Pacing pacing);
 int FusesCommand(BoardSession& session, const FusePresetChoice& preset);
-int ReadCommand(BoardSession& session, const std::string& file);
+int ReadCommand(BoardSession& session, const std::string& file, isp::Pacing pacing);
 int InfoCommand(BoardSession& session);
 
 // A command that failed without an error box of its own (the target did

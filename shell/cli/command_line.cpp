@@ -176,6 +176,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       help = true;
     } else if (arg == "--version") {
       version = true;
+    } else if (arg == "--paced") {
+      invocation.paced = true;
     } else if (arg == "--device") {
       if (k + 1 >= args.size() || args[k + 1].empty())
         return Usage("--device: die Seriennummer fehlt");
@@ -209,6 +211,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                    [&](const CommandName& c) { return name == c.name; });
   if (found == std::end(kCommands)) return Usage("unbekannter Befehl: " + name);
   invocation.command = found->command;
+  if (invocation.paced && !found->takesFile) return Usage(name + ": unbekannte Option: --paced");
 
   if (found->command == Command::kTerminal || found->command == Command::kMonitor) {
     return PortCommand(invocation, words, portOptions);

@@ -50,6 +50,7 @@ struct Invocation {
   std::string file;  // flash, verify, read
   FusePresetChoice preset{};
   std::optional<std::string> device;  // --device SERIAL
+  bool paced = false;                 // --paced: the window's pacing (flash, verify, read)
   PortOptions port;                   // terminal, monitor
 };
 

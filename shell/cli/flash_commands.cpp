@@ -54,21 +54,21 @@ int Refused(BoardSession& session, const char* what) {
 
 }  // namespace
 
-int FlashCommand(BoardSession& session, const std::string& file) {
+int FlashCommand(BoardSession& session, const std::string& file, isp::Pacing pacing) {
   if (!LoadForCommand(session, file)) return Refused(session, "Flash");
   const int boxes = session.ui.boxes();
   ConsoleProgressView view(session.console,
                            ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
-  isp::ProgramFlash(session.programmer, view);
+  isp::ProgramFlash(session.programmer, view, pacing);
   return Outcome(session, view, "Flash", boxes);
 }
 
-int VerifyCommand(BoardSession& session, const std::string& file) {
+int VerifyCommand(BoardSession& session, const std::string& file, isp::Pacing pacing) {
   if (!LoadForCommand(session, file)) return Refused(session, "Prüfen");
   const int boxes = session.ui.boxes();
   ConsoleProgressView view(session.console,
                            ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
-  isp::CheckFlash(session.programmer, view);
+  isp::CheckFlash(session.programmer, view, pacing);
   return Outcome(session, view, "Prüfen", boxes);
 }
 

@@ -14,7 +14,7 @@
 
 namespace cli {
 
-int ReadCommand(BoardSession& session, const std::string& file) {
+int ReadCommand(BoardSession& session, const std::string& file, isp::Pacing pacing) {
   FileReplacement out(file);
   if (!out.problem().empty()) {
     session.console.line(ErrorLine(out.problem()));
@@ -25,7 +25,7 @@ int ReadCommand(BoardSession& session, const std::string& file) {
   ConsoleProgressView view(session.console, std::vector<int>(isp::kFlashPages, 2 * isp::PageWords));
   isp::FlashBytes flash{};
   // Stopped with Ctrl+C after the last page, the read is not written either.
-  if (!isp::ReadOutFlash(session.programmer, view, &flash) || InterruptionRequested()) {
+  if (!isp::ReadOutFlash(session.programmer, view, &flash, pacing) || InterruptionRequested()) {
     ExplainSilentFailure(session, boxes);
     session.console.line("Lesen: Fehler");
     return 1;

@@ -26,7 +26,8 @@ std::string UsageText() {
          "        torvik [--device SERIENNUMMER] BEFEHL\n"
          "\n"
          "Befehle, ohne Fenster und ohne Bildschirm:\n"
-         "  flash DATEI.hex   die HEX-Datei in den Flash schreiben, wie \"HEX  >  Flash\"\n"
+         "  flash DATEI.hex   die HEX-Datei in den Flash schreiben, wie \"HEX  >  Flash\",\n"
+         "                    mit den Wartezeiten des Datenblatts (sonst --paced)\n"
          "  verify DATEI.hex  den Flash mit der HEX-Datei vergleichen, nichts schreiben\n"
          "  fuses extern      Fuses: Externer Quarz (high 0xDF, low 0xBF)\n"
          "  fuses intern8     Fuses: Interner Oszillator 8 MHz (high 0xDF, low 0xA4)\n"
@@ -53,6 +54,9 @@ std::string UsageText() {
          "Optionen:\n"
          "  --device SERIENNUMMER  der FTDI-Chip mit dieser USB-Seriennummer\n"
          "                         (sonst TORVIK_FTDI_DEVICE, sonst der erste)\n"
+         "  --paced                flash, verify, read: die Wartezeiten des Fensters\n"
+         "                         (sonst die des Datenblatts, die Seiten so schnell,\n"
+         "                         wie der Takt des Ziels es erlaubt)\n"
          "  --help                 diese Hilfe\n"
          "  --version              die Version\n"
          "\n"
@@ -71,15 +75,16 @@ std::function<std::string()> OpenHintOf(const ftdi::FtdiDriver& driver) {
 }
 
 int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
+  const isp::Pacing pacing = invocation.paced ? isp::Pacing::kWindow : isp::Pacing::kDatasheet;
   switch (invocation.command) {
     case Command::kFlash:
-      return FlashCommand(session, invocation.file);
+      return FlashCommand(session, invocation.file, pacing);
     case Command::kVerify:
-      return VerifyCommand(session, invocation.file);
+      return VerifyCommand(session, invocation.file, pacing);
     case Command::kFuses:
       return FusesCommand(session, invocation.preset);
     case Command::kRead:
-      return ReadCommand(session, invocation.file);
+      return ReadCommand(session, invocation.file, pacing);
     case Command::kInfo:
       return InfoCommand(session);
     default:

@@ -135,4 +135,22 @@ TEST(ParseCommandLine, TellsWhatIsWrong) {
   }
 }
 
+// --paced asks flash, verify and read for the window's pacing; the other
+// commands do not pace a programming sequence and refuse it.
+TEST(ParseCommandLine, PacedIsForTheCommandsThatReadOrWriteTheFlash) {
+  for (const Args& args : {Args{"flash", "a.hex", "--paced"}, Args{"--paced", "verify", "a.hex"},
+                           Args{"read", "--paced", "c.hex"}}) {
+    const cli::ParsedCommandLine parsed = cli::ParseCommandLine(args);
+    ASSERT_TRUE(parsed.invocation) << parsed.usageError;
+    EXPECT_TRUE(parsed.invocation->paced) << args[0];
+  }
+  EXPECT_FALSE(cli::ParseCommandLine({"flash", "a.hex"}).invocation->paced);
+  for (const auto& [args, error] : std::vector<std::pair<Args, std::string>>{
+           {{"info", "--paced"}, "info: unbekannte Option: --paced"},
+           {{"fuses", "boot", "--paced"}, "fuses: unbekannte Option: --paced"},
+           {{"monitor", "--paced"}, "monitor: unbekannte Option: --paced"}}) {
+    EXPECT_EQ(cli::ParseCommandLine(args).usageError, error) << args[0];
+  }
+}
+
 }  // namespace

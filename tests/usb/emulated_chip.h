@@ -4,6 +4,7 @@
 // tests read; a chip plugged in any other way keeps none.
 #pragma once
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +17,15 @@ namespace usb_test {
 class EmulatedChips {
  public:
   // Boards with these serial numbers, in this order; none for an empty bus.
-  explicit EmulatedChips(const std::vector<std::string>& serials = {"VB000001"}) {
+  // `faults` and `fuses` (the text of fuses.txt, empty: factory fuses) are
+  // every board's.
+  explicit EmulatedChips(const std::vector<std::string>& serials = {"VB000001"},
+                         const vboard::BoardFaults& faults = {}, const std::string& fuses = {}) {
     vboard::TheEmulatedUsbBus().clear();
     for (const std::string& serial : serials) {
       folders_.push_back(std::make_unique<test_support::TempFolder>("keldra-usb"));
-      chips_.push_back(&vboard::TheEmulatedUsbBus().plug(folders_.back()->path(), serial));
+      if (!fuses.empty()) std::ofstream(folders_.back()->path() / "fuses.txt") << fuses;
+      chips_.push_back(&vboard::TheEmulatedUsbBus().plug(folders_.back()->path(), serial, faults));
       chips_.back()->keepRecords(true);
     }
   }

@@ -92,4 +92,47 @@ TEST(UploadOnTimedChip, TheBootLoaderReachesTheFlashWithoutAViolation) {
   }
   EXPECT_TRUE(bus.board().targetRunning());
 }
+// The command line's upload on a chip that keeps its time, at both paces a
+// real FT232R may have: pages at the 8 MHz target's clock rate, each given
+// tWD_FLASH once it has left the host plus what the chip's FIFO still held.
+// A wait too short for the slower pace, or a rate too fast for the faster,
+// shows up as a violation.
+TEST(UploadOnTimedChip, TheCommandLinesPacingWritesTheBootLoaderAtEitherPace) {
+  ::setenv("TORVIK_FTDI", "libftdi", 1);
+  for (int pace : {ftdi::kMeasuredPinPace, ftdi::kNominalPinPace}) {
+    SCOPED_TRACE(pace);
+    ::setenv("TORVIK_USB_TIMING", "chip", 1);
+    usb_test::EmulatedChips bus({"VB000001"}, vboard::BoardFaults{.pinBytesPerRateUnit = pace},
+                                "low=0xA4\nhigh=0x99\n");
+    ::unsetenv("TORVIK_USB_TIMING");
+    ASSERT_TRUE(bus.chip().chipTimeKept());
+    shell::ServaWaits programWaits;
+    test_support::ProgrammerSession session(programWaits);
+    isp::FlashImage& image = session.image();
+    constexpr int kBootLoader = 0x7800;
+    for (int a = kBootLoader; a < isp::kFlashSize; ++a) {
+      image.bytes[a] = static_cast<std::uint8_t>(a * 29 + 3);
+      image.loaded.set(a);
+    }
+    image.highestAddress = isp::kFlashSize - 1;
+
+    test_support::UploadRecorder view;
+    isp::ProgramFlash(session.programmer(), view, isp::Pacing::kDatasheet);
+
+    EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " prüfen ", "  ok  "}));
+    EXPECT_EQ(bus.board().violations(), std::vector<std::string>{});
+    EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{});
+    const auto flash = isp_test::BoardFlashBytes(bus.board());
+    for (int a = 0; a < isp::kFlashSize; ++a) {
+      ASSERT_EQ(flash[a], a < kBootLoader ? 0xFF : image.bytes[a]) << "address " << a;
+    }
+    std::size_t fastStates = 0;
+    for (const auto& write : bus.board().pinWrites()) {
+      if (write.mode == ftdi::kBitModeAsyncBang && write.rate > isp::kPageRate) ++fastStates;
+    }
+    EXPECT_EQ(fastStates, 16u * isp::kPagePinStates);
+    EXPECT_TRUE(bus.board().targetRunning());
+  }
+}
+
 }  // namespace
