@@ -13,6 +13,12 @@
 // it is full the chip stops clocking, so a long synchronous write that nobody
 // reads stops short instead of losing samples.
 //
+// In mode 1 a real chip samples the pins into the same FIFO at the pace, one
+// sample per pin state, whether or not anything is written; a full FIFO
+// keeps what it holds and the newer samples are lost (nothing stalls). The
+// USB front end turns this on (sampleInAsyncMode); the D2XX-like calls alone
+// leave a mode-1 read empty.
+//
 // One device, one handle at a time. Calls with any other handle get
 // FT_INVALID_HANDLE and change nothing; a second open of an open device fails
 // as D2XX's does (FT_DEVICE_NOT_OPENED). The pins, the mode and the rate
@@ -44,6 +50,13 @@ class Ft232rChip {
     nanosPerPinByteTimesRate_ = 1'000'000'000 / pinBytesPerRateUnit;
   }
 
+  void sampleInAsyncMode(bool on) { asyncSampling_ = on; }
+  // Mode 1, sampling on: the samples due from the last one up to `until`
+  // (the pins' present state, as nothing is written meanwhile).
+  void sampleIdleUntil(Nanos until);
+  // The same without a clock: `count` samples of the present state.
+  void sampleIdle(std::size_t count);
+
   ftdi::FtStatus open(int index, ftdi::FtHandle* handle);
   ftdi::FtStatus close(ftdi::FtHandle handle);
   ftdi::FtStatus setBitMode(ftdi::FtHandle handle, std::uint8_t mask, std::uint8_t mode);
@@ -74,6 +87,7 @@ class Ft232rChip {
   std::uint8_t drivenMask() const { return bitBang() ? mask_ : 0; }
   void drivePins(Nanos at);
   void pushSample(std::uint8_t sample);
+  bool asyncSamplingOn() const { return asyncSampling_ && mode_ == ftdi::kBitModeAsyncBang; }
 
   PinPeer& peer_;
   VirtualClock& clock_;
@@ -94,6 +108,8 @@ class Ft232rChip {
   std::array<std::uint8_t, kReadFifoBytes> fifo_{};
   std::size_t fifoHead_ = 0;
   std::size_t fifoCount_ = 0;
+  bool asyncSampling_ = false;
+  Nanos nextAsyncSample_ = 0;
 };
 
 }  // namespace vboard

@@ -164,6 +164,18 @@ std::int64_t VirtualBoard::nanosPerWrittenByte() const {
   return impl_->chip.nanosPerWrittenByte();
 }
 
+void VirtualBoard::sampleInAsyncMode(bool on) {
+  impl_->chip.sampleInAsyncMode(on);
+}
+
+void VirtualBoard::sampleIdlePinsUntil(std::int64_t until) {
+  impl_->chip.sampleIdleUntil(until);
+}
+
+void VirtualBoard::sampleIdlePins(std::size_t count) {
+  impl_->chip.sampleIdle(count);
+}
+
 const std::filesystem::path& VirtualBoard::nvmFolder() const {
   return impl_->store.folder();
 }

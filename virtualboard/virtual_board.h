@@ -112,6 +112,12 @@ class VirtualBoard {
   // samples in the read FIFO, and how long one written byte takes now.
   std::size_t samplesWaiting() const;
   std::int64_t nanosPerWrittenByte() const;
+  // Asynchronous bit-bang's samples (see ft232r_chip.h): on for a front end
+  // that reads them; those due up to `until`, or `count` of them where no
+  // time is kept.
+  void sampleInAsyncMode(bool on);
+  void sampleIdlePinsUntil(std::int64_t until);
+  void sampleIdlePins(std::size_t count);
 
   const std::filesystem::path& nvmFolder() const;
 

@@ -40,6 +40,7 @@ class FakePins : public vboard::Ft232rPinEnd {
   Nanos nanosPerByte() const override { return perByte; }
   bool sampling() const override { return sync; }
   std::size_t samplesWaiting() const override { return waiting; }
+  void sampleIdlePins(Nanos, std::size_t) override {}
   std::size_t takeSamples(std::uint8_t* data, std::size_t count) override {
     const std::size_t n = std::min(count, waiting);
     std::fill_n(data, n, 0x5A);

@@ -115,6 +115,7 @@ bool Ft232rFifoTiming::moveOnePacket(Nanos at, bool latencyOver) {
     const auto packet = static_cast<std::size_t>(std::min(kPacketBytes, out.length - out.moved));
     outReady = kWriteFifoBytes - writeFifo_.size() >= packet;
   }
+  if (!ins_.empty()) pins_.sampleIdlePins(at, kSamplesPerPacket);
   const bool inReady = !ins_.empty() && inPacketReady(at, latencyOver);
   if (!outReady && !inReady) return false;
   const bool out = outReady && (!inReady || outTurn_);

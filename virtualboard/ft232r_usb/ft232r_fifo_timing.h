@@ -25,6 +25,9 @@ class Ft232rPinEnd {
   // Synchronous bit-bang: every byte clocked leaves a sample in the read FIFO.
   virtual bool sampling() const = 0;
   virtual std::size_t samplesWaiting() const = 0;
+  // Asynchronous bit-bang samples the idle pins as well: those due by `at`,
+  // or, where no time is kept, up to `atLeast` waiting samples.
+  virtual void sampleIdlePins(Nanos at, std::size_t atLeast) = 0;
   // Moves up to `count` samples into an IN packet; returns how many arrived.
   virtual std::size_t takeSamples(std::uint8_t* data, std::size_t count) = 0;
   // The two status bytes that start every IN packet.
