@@ -116,10 +116,10 @@ ftdi::FtStatus Ft232rChip::write(ftdi::FtHandle handle, const std::uint8_t* data
     }
   }
 
-  const Nanos start =
-      clock_.occupy(static_cast<Nanos>(accepted) * nanosPerPinByteTimesRate_ / rate_);
-  for (std::uint32_t j = 0; j < accepted; ++j) {
-    const Nanos at = start + static_cast<Nanos>(j) * nanosPerPinByteTimesRate_ / rate_;
+  Nanos took = 0;
+  for (std::uint32_t j = 0; j < accepted; ++j) took += nanosPerWrittenByte(j);
+  Nanos at = clock_.occupy(took);
+  for (std::uint32_t j = 0; j < accepted; ++j, at += nanosPerWrittenByte(), ++statesClocked_) {
     // The chip reads the pins before it drives the new byte.
     if (mode_ == ftdi::kBitModeSyncBang) pushSample(pins());
     sampleIdleUntil(at);  // mode 1: the state before this byte, once per pin state

@@ -31,6 +31,7 @@
 #include "ftdi/ftdi_driver.h"
 #include "virtualboard/board_pins.h"
 #include "virtualboard/board_records.h"
+#include "virtualboard/pin_pace.h"
 #include "virtualboard/virtual_clock.h"
 
 namespace vboard {
@@ -44,11 +45,10 @@ class Ft232rChip {
 
   Ft232rChip(PinPeer& peer, VirtualClock& clock, BoardRecords& records);
 
-  // Pin bytes per second per unit of rate in bit-bang mode: 4 as FT232R chips
-  // measure (the default), 16 as the application note states.
-  void setPace(int pinBytesPerRateUnit) {
-    nanosPerPinByteTimesRate_ = 1'000'000'000 / pinBytesPerRateUnit;
-  }
+  // How long each pin state lasts in bit-bang mode: 4 per second per unit of
+  // rate as FT232R chips measure (the default), 16 as the application note
+  // states, or uneven (pin_pace.h).
+  void setPace(const PinPace& pace) { pace_ = pace; }
 
   void sampleInAsyncMode(bool on) { asyncSampling_ = on; }
   // Mode 1, sampling on: the samples due from the last one up to `until`
@@ -74,10 +74,11 @@ class Ft232rChip {
   std::uint8_t bitMode() const { return mode_; }
   std::uint8_t pins() const;  // the level every pin shows now
   std::size_t samplesWaiting() const { return fifoCount_; }
-  // How long one written byte takes: a pin byte in bit-bang mode, ten bit
-  // times on TXD in the UART mode.
-  Nanos nanosPerWrittenByte() const {
-    return bitBang() ? nanosPerPinByteTimesRate_ / rate_ : Nanos{10'000'000'000} / rate_;
+  // How long the written byte `ahead` places after the next one takes: a pin
+  // state in bit-bang mode, ten bit times on TXD in the UART mode.
+  Nanos nanosPerWrittenByte(std::size_t ahead = 0) const {
+    return bitBang() ? pace_.stateNanos(statesClocked_ + ahead, rate_)
+                     : Nanos{10'000'000'000} / rate_;
   }
 
  private:
@@ -102,8 +103,8 @@ class Ft232rChip {
   // it at 0xFF, so entering bit-bang does not pull RESET low by itself.
   std::uint8_t latch_ = 0xFF;
   std::uint32_t rate_ = kPowerUpRate;
-  // One pin byte lasts this / rate.
-  Nanos nanosPerPinByteTimesRate_ = 1'000'000'000 / ftdi::kMeasuredPinPace;
+  PinPace pace_ = PinPace::Fixed(ftdi::kMeasuredPinPace);
+  std::uint64_t statesClocked_ = 0;  // pin states so far, which the pace counts by
 
   std::array<std::uint8_t, kReadFifoBytes> fifo_{};
   std::size_t fifoHead_ = 0;

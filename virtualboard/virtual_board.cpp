@@ -28,7 +28,8 @@ struct VirtualBoard::Impl {
             [this] { updateRunState(); }) {
     target.setSignature(faults.signature);
     target.setStuckLowBit(faults.stuckLowAddress, faults.stuckLowMask);
-    chip.setPace(faults.pinBytesPerRateUnit);
+    chip.setPace(faults.unevenPaceSeed ? PinPace::Uneven(*faults.unevenPaceSeed)
+                                       : PinPace::Fixed(faults.pinBytesPerRateUnit));
     // Power-up: the chip is in its normal mode, RESET released, the target runs.
     running = computeRunning();
   }
@@ -160,8 +161,8 @@ std::size_t VirtualBoard::samplesWaiting() const {
   return impl_->chip.samplesWaiting();
 }
 
-std::int64_t VirtualBoard::nanosPerWrittenByte() const {
-  return impl_->chip.nanosPerWrittenByte();
+std::int64_t VirtualBoard::nanosPerWrittenByte(std::size_t ahead) const {
+  return impl_->chip.nanosPerWrittenByte(ahead);
 }
 
 void VirtualBoard::sampleInAsyncMode(bool on) {

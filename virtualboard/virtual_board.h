@@ -38,8 +38,11 @@ struct BoardFaults {
   // at this address 0 (mask 0: no such cell).
   int stuckLowAddress = -1;
   std::uint8_t stuckLowMask = 0;
-  // The FT232R's bit-bang pace, pin bytes per second per unit of rate.
+  // The FT232R's bit-bang pace, pin bytes per second per unit of rate...
   int pinBytesPerRateUnit = ftdi::kMeasuredPinPace;
+  // ...or, with a seed, uneven pin states as FTDI's errata describe: each
+  // lasts between 1/16 of the baud period and a whole one (pin_pace.h).
+  std::optional<std::uint64_t> unevenPaceSeed{};
 };
 
 class VirtualBoard {
@@ -109,9 +112,10 @@ class VirtualBoard {
   void setTimeKeptOutside(std::function<std::int64_t()> now);
 
   // The chip's side of its data path, for a front end that keeps its time:
-  // samples in the read FIFO, and how long one written byte takes now.
+  // samples in the read FIFO, and how long the written byte `ahead` places
+  // after the next one takes.
   std::size_t samplesWaiting() const;
-  std::int64_t nanosPerWrittenByte() const;
+  std::int64_t nanosPerWrittenByte(std::size_t ahead = 0) const;
   // Asynchronous bit-bang's samples (see ft232r_chip.h): on for a front end
   // that reads them; those due up to `until`, or `count` of them where no
   // time is kept.

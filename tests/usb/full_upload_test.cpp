@@ -60,15 +60,34 @@ TEST(FullUploadThroughLibftdi, FlashEqualsSrecCatsImageWithOneClaimOfTheChip) {
   EXPECT_EQ(bus.chip().kernelAttaches(), 1);
 }
 
+struct TimedPace {
+  const char* caption;
+  const char* setting;  // TORVIK_USB_PACE, or unset
+  const char* fuses;    // the board folder's fuses.txt, or the factory's
+};
+
 // With the chip's time kept the board model's own clock is the bus's: a
 // host that clocked too fast or waited too little would show up as a
-// violation here, as on the bench.
-TEST(UploadOnTimedChip, TheBootLoaderReachesTheFlashWithoutAViolation) {
+// violation here, as on the bench. Also on a chip whose pin states last
+// anywhere from 1/16 of the baud period to a whole one, as FTDI's errata
+// describe: the tool never relies on a state lasting longer than the
+// shortest. (The page writes' rate is the one exception the README names:
+// a factory-fused 1 MHz target misses SCK edges at the nominal pace, so the
+// uneven chip gets the board's 8 MHz.)
+class UploadOnTimedChip : public ::testing::TestWithParam<TimedPace> {};
+
+TEST_P(UploadOnTimedChip, TheBootLoaderReachesTheFlashWithoutAViolation) {
   ::setenv("TORVIK_FTDI", "libftdi", 1);
   ::setenv("TORVIK_USB_TIMING", "chip", 1);
+  if (GetParam().setting != nullptr) ::setenv("TORVIK_USB_PACE", GetParam().setting, 1);
   usb_test::EmulatedChips bus;
   ::unsetenv("TORVIK_USB_TIMING");
+  ::unsetenv("TORVIK_USB_PACE");
   ASSERT_TRUE(bus.chip().chipTimeKept());
+  // The claim reads the folder again.
+  if (GetParam().fuses != nullptr) {
+    std::ofstream(bus.board().nvmFolder() / "fuses.txt") << GetParam().fuses;
+  }
   // The chip's time is the wall time here: the waits must really pass.
   shell::ServaWaits programWaits;
   test_support::ProgrammerSession session(programWaits);
@@ -92,4 +111,10 @@ TEST(UploadOnTimedChip, TheBootLoaderReachesTheFlashWithoutAViolation) {
   }
   EXPECT_TRUE(bus.board().targetRunning());
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, UploadOnTimedChip,
+                         ::testing::Values(TimedPace{"MeasuredPace", nullptr, nullptr},
+                                           TimedPace{"JitteringPace", "jitter:20270103",
+                                                     "low=0xA4\nhigh=0x99\n"}),
+                         [](const auto& info) { return std::string(info.param.caption); });
 }  // namespace

@@ -432,8 +432,8 @@ void Ft232rUsbDevice::clockOut(const std::uint8_t* data, std::size_t count, Nano
   board_.driver().write(chip_, data, static_cast<std::uint32_t>(count), &written);
 }
 
-Nanos Ft232rUsbDevice::nanosPerByte() const {
-  return board_.nanosPerWrittenByte();
+Nanos Ft232rUsbDevice::nanosPerByte(std::size_t ahead) const {
+  return board_.nanosPerWrittenByte(ahead);
 }
 
 bool Ft232rUsbDevice::sampling() const {

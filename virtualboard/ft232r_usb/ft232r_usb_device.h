@@ -160,7 +160,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
  private:
   // The chip's end of the data path, over the board model.
   void clockOut(const std::uint8_t* data, std::size_t count, Nanos at) override;
-  Nanos nanosPerByte() const override;
+  Nanos nanosPerByte(std::size_t ahead) const override;
   bool sampling() const override;
   std::size_t samplesWaiting() const override;
   void sampleIdlePins(Nanos at, std::size_t atLeast) override;
