@@ -67,7 +67,7 @@ TEST(PinPaceSetting, AFixedPaceGivesEveryStateItsLengthAndAnUnknownValueIsRefuse
       {"jitter:x1", 4, true},
       {"jitter:-3", 4, true},
       {"JITTER", 4, true},
-      {"", 4, true},
+      {"", 4, false},
   };
   for (const FixedCase& c : cases) {
     SCOPED_TRACE(c.setting != nullptr ? c.setting : "(unset)");

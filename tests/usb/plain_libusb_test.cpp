@@ -7,6 +7,7 @@
 #include <libusb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -443,7 +444,9 @@ TEST_P(AsyncSamples, AReaderGetsThePinsAtThePace) {
 
   Bytes samples(1000);
   int got = 0;
-  for (int call = 0; got < static_cast<int>(samples.size()) && call < 100000; ++call) {
+  // Ends as soon as the samples are there; a chip that sends none fails it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (got < static_cast<int>(samples.size()) && std::chrono::steady_clock::now() < deadline) {
     const int n =
         ftdi_read_data(ftdi, samples.data() + got, static_cast<int>(samples.size()) - got);
     ASSERT_GE(n, 0) << ftdi_get_error_string(ftdi);

@@ -23,7 +23,7 @@ bool ParsedSeed(std::string_view text, std::uint64_t* seed) {
 
 void ApplyUsbPinPaceSetting(BoardFaults& faults) {
   const char* set = std::getenv("TORVIK_USB_PACE");
-  if (set == nullptr) return;
+  if (set == nullptr || set[0] == '\0') return;  // empty counts as unset, as for TORVIK_USB_TIMING
   const std::string_view value = set;
   std::uint64_t seed = kDefaultJitterSeed;
   if (value == "4" || value == "16") {
