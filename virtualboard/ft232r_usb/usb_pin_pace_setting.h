@@ -3,9 +3,9 @@
 // "16" (FTDI's note) pin states per second per unit of rate; "jitter" or
 // "jitter:SEED" uneven states, each between 1/16 of the baud period and a
 // whole one, drawn from SEED (a decimal number; "jitter" alone is seed 1),
-// the same for the same seed. Unset or empty, the faults' own pace stays (4 unless a
-// test or benchmark chose another); any other value is refused with a line
-// on stderr, and the board keeps that pace.
+// the same for the same seed. Unset or empty, the faults' own pace stays (4
+// unless a test or benchmark chose another); any other value is refused with
+// a line on stderr, and the board keeps that pace.
 #pragma once
 
 #include <cstdint>
