@@ -31,8 +31,23 @@ void Ft232rChip::drivePins(Nanos at) {
 }
 
 void Ft232rChip::pushSample(std::uint8_t sample) {
+  if (fifoCount_ == kReadFifoBytes) return;  // a full FIFO keeps what it holds
   fifo_[(fifoHead_ + fifoCount_) % kReadFifoBytes] = sample;
   ++fifoCount_;
+}
+
+void Ft232rChip::sampleIdleUntil(Nanos until) {
+  if (!asyncSamplingOn() || until < nextAsyncSample_) return;
+  const Nanos per = std::max<Nanos>(1, nanosPerWrittenByte());
+  const Nanos due = (until - nextAsyncSample_) / per + 1;
+  nextAsyncSample_ += due * per;
+  sampleIdle(static_cast<std::size_t>(std::min<Nanos>(due, kReadFifoBytes)));
+}
+
+void Ft232rChip::sampleIdle(std::size_t count) {
+  if (!asyncSamplingOn()) return;
+  const std::uint8_t now = pins();
+  for (std::size_t k = 0; k < count && fifoCount_ < kReadFifoBytes; ++k) pushSample(now);
 }
 
 ftdi::FtStatus Ft232rChip::open(int index, ftdi::FtHandle* handle) {
@@ -64,6 +79,7 @@ ftdi::FtStatus Ft232rChip::setBitMode(ftdi::FtHandle handle, std::uint8_t mask, 
   }
   mode_ = mode;
   mask_ = mask;
+  nextAsyncSample_ = clock_.now();
   drivePins(clock_.now());
   return ftdi::FT_OK;
 }
@@ -100,12 +116,13 @@ ftdi::FtStatus Ft232rChip::write(ftdi::FtHandle handle, const std::uint8_t* data
     }
   }
 
-  const Nanos start =
-      clock_.occupy(static_cast<Nanos>(accepted) * nanosPerPinByteTimesRate_ / rate_);
-  for (std::uint32_t j = 0; j < accepted; ++j) {
-    const Nanos at = start + static_cast<Nanos>(j) * nanosPerPinByteTimesRate_ / rate_;
+  Nanos took = 0;
+  for (std::uint32_t j = 0; j < accepted; ++j) took += nanosPerWrittenByte(j);
+  Nanos at = clock_.occupy(took);
+  for (std::uint32_t j = 0; j < accepted; ++j, at += nanosPerWrittenByte(), ++statesClocked_) {
     // The chip reads the pins before it drives the new byte.
     if (mode_ == ftdi::kBitModeSyncBang) pushSample(pins());
+    sampleIdleUntil(at);  // mode 1: the state before this byte, once per pin state
     latch_ = data[j];
     drivePins(at);
     if (records_.enabled) records_.pinWrites.push_back(PinWrite{data[j], mode_, rate_});

@@ -13,6 +13,12 @@
 // it is full the chip stops clocking, so a long synchronous write that nobody
 // reads stops short instead of losing samples.
 //
+// In mode 1 a real chip samples the pins into the same FIFO at the pace, one
+// sample per pin state, whether or not anything is written; a full FIFO
+// keeps what it holds and the newer samples are lost (nothing stalls). The
+// USB front end turns this on (sampleInAsyncMode); the D2XX-like calls alone
+// leave a mode-1 read empty.
+//
 // One device, one handle at a time. Calls with any other handle get
 // FT_INVALID_HANDLE and change nothing; a second open of an open device fails
 // as D2XX's does (FT_DEVICE_NOT_OPENED). The pins, the mode and the rate
@@ -25,6 +31,7 @@
 #include "ftdi/ftdi_driver.h"
 #include "virtualboard/board_pins.h"
 #include "virtualboard/board_records.h"
+#include "virtualboard/pin_pace.h"
 #include "virtualboard/virtual_clock.h"
 
 namespace vboard {
@@ -38,11 +45,17 @@ class Ft232rChip {
 
   Ft232rChip(PinPeer& peer, VirtualClock& clock, BoardRecords& records);
 
-  // Pin bytes per second per unit of rate in bit-bang mode: 4 as FT232R chips
-  // measure (the default), 16 as the application note states.
-  void setPace(int pinBytesPerRateUnit) {
-    nanosPerPinByteTimesRate_ = 1'000'000'000 / pinBytesPerRateUnit;
-  }
+  // How long each pin state lasts in bit-bang mode: 4 per second per unit of
+  // rate as FT232R chips measure (the default), 16 as the application note
+  // states, or uneven (pin_pace.h).
+  void setPace(const PinPace& pace) { pace_ = pace; }
+
+  void sampleInAsyncMode(bool on) { asyncSampling_ = on; }
+  // Mode 1, sampling on: the samples due from the last one up to `until`
+  // (the pins' present state, as nothing is written meanwhile).
+  void sampleIdleUntil(Nanos until);
+  // The same without a clock: `count` samples of the present state.
+  void sampleIdle(std::size_t count);
 
   ftdi::FtStatus open(int index, ftdi::FtHandle* handle);
   ftdi::FtStatus close(ftdi::FtHandle handle);
@@ -62,10 +75,11 @@ class Ft232rChip {
   std::uint32_t rate() const { return rate_; }
   std::uint8_t pins() const;  // the level every pin shows now
   std::size_t samplesWaiting() const { return fifoCount_; }
-  // How long one written byte takes: a pin byte in bit-bang mode, ten bit
-  // times on TXD in the UART mode.
-  Nanos nanosPerWrittenByte() const {
-    return bitBang() ? nanosPerPinByteTimesRate_ / rate_ : Nanos{10'000'000'000} / rate_;
+  // How long the written byte `ahead` places after the next one takes: a pin
+  // state in bit-bang mode, ten bit times on TXD in the UART mode.
+  Nanos nanosPerWrittenByte(std::size_t ahead = 0) const {
+    return bitBang() ? pace_.stateNanos(statesClocked_ + ahead, rate_)
+                     : Nanos{10'000'000'000} / rate_;
   }
 
  private:
@@ -75,6 +89,7 @@ class Ft232rChip {
   std::uint8_t drivenMask() const { return bitBang() ? mask_ : 0; }
   void drivePins(Nanos at);
   void pushSample(std::uint8_t sample);
+  bool asyncSamplingOn() const { return asyncSampling_ && mode_ == ftdi::kBitModeAsyncBang; }
 
   PinPeer& peer_;
   VirtualClock& clock_;
@@ -89,12 +104,14 @@ class Ft232rChip {
   // it at 0xFF, so entering bit-bang does not pull RESET low by itself.
   std::uint8_t latch_ = 0xFF;
   std::uint32_t rate_ = kPowerUpRate;
-  // One pin byte lasts this / rate.
-  Nanos nanosPerPinByteTimesRate_ = 1'000'000'000 / ftdi::kMeasuredPinPace;
+  PinPace pace_ = PinPace::Fixed(ftdi::kMeasuredPinPace);
+  std::uint64_t statesClocked_ = 0;  // pin states so far, which the pace counts by
 
   std::array<std::uint8_t, kReadFifoBytes> fifo_{};
   std::size_t fifoHead_ = 0;
   std::size_t fifoCount_ = 0;
+  bool asyncSampling_ = false;
+  Nanos nextAsyncSample_ = 0;
 };
 
 }  // namespace vboard

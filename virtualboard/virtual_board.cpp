@@ -28,7 +28,8 @@ struct VirtualBoard::Impl {
             [this] { updateRunState(); }) {
     target.setSignature(faults.signature);
     target.setStuckLowBit(faults.stuckLowAddress, faults.stuckLowMask);
-    chip.setPace(faults.pinBytesPerRateUnit);
+    chip.setPace(faults.unevenPaceSeed ? PinPace::Uneven(*faults.unevenPaceSeed)
+                                       : PinPace::Fixed(faults.pinBytesPerRateUnit));
     if (faults.dropsBitsAboveRate > 0) {
       target.setDroppingLoads(
           [this, limit = faults.dropsBitsAboveRate] { return chip.rate() > limit; });
@@ -164,8 +165,20 @@ std::size_t VirtualBoard::samplesWaiting() const {
   return impl_->chip.samplesWaiting();
 }
 
-std::int64_t VirtualBoard::nanosPerWrittenByte() const {
-  return impl_->chip.nanosPerWrittenByte();
+std::int64_t VirtualBoard::nanosPerWrittenByte(std::size_t ahead) const {
+  return impl_->chip.nanosPerWrittenByte(ahead);
+}
+
+void VirtualBoard::sampleInAsyncMode(bool on) {
+  impl_->chip.sampleInAsyncMode(on);
+}
+
+void VirtualBoard::sampleIdlePinsUntil(std::int64_t until) {
+  impl_->chip.sampleIdleUntil(until);
+}
+
+void VirtualBoard::sampleIdlePins(std::size_t count) {
+  impl_->chip.sampleIdle(count);
 }
 
 const std::filesystem::path& VirtualBoard::nvmFolder() const {

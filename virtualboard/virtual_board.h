@@ -41,8 +41,11 @@ struct BoardFaults {
   // Wiring that is marginal above this pin rate: page loads clocked faster
   // lose bit 0 of each high byte (0: no such fault).
   std::uint32_t dropsBitsAboveRate = 0;
-  // The FT232R's bit-bang pace, pin bytes per second per unit of rate.
+  // The FT232R's bit-bang pace, pin bytes per second per unit of rate...
   int pinBytesPerRateUnit = ftdi::kMeasuredPinPace;
+  // ...or, with a seed, uneven pin states as FTDI's errata describe: each
+  // lasts between 1/16 of the baud period and a whole one (pin_pace.h).
+  std::optional<std::uint64_t> unevenPaceSeed{};
 };
 
 class VirtualBoard {
@@ -112,9 +115,16 @@ class VirtualBoard {
   void setTimeKeptOutside(std::function<std::int64_t()> now);
 
   // The chip's side of its data path, for a front end that keeps its time:
-  // samples in the read FIFO, and how long one written byte takes now.
+  // samples in the read FIFO, and how long the written byte `ahead` places
+  // after the next one takes.
   std::size_t samplesWaiting() const;
-  std::int64_t nanosPerWrittenByte() const;
+  std::int64_t nanosPerWrittenByte(std::size_t ahead = 0) const;
+  // Asynchronous bit-bang's samples (see ft232r_chip.h): on for a front end
+  // that reads them; those due up to `until`, or `count` of them where no
+  // time is kept.
+  void sampleInAsyncMode(bool on);
+  void sampleIdlePinsUntil(std::int64_t until);
+  void sampleIdlePins(std::size_t count);
 
   const std::filesystem::path& nvmFolder() const;
 

@@ -37,9 +37,10 @@ class FakePins : public vboard::Ft232rPinEnd {
     for (std::size_t k = 0; k < count; ++k) clocked.push_back(at + static_cast<Nanos>(k) * perByte);
     if (sync) waiting += count;
   }
-  Nanos nanosPerByte() const override { return perByte; }
+  Nanos nanosPerByte(std::size_t) const override { return perByte; }
   bool sampling() const override { return sync; }
   std::size_t samplesWaiting() const override { return waiting; }
+  void sampleIdlePins(Nanos, std::size_t) override {}
   std::size_t takeSamples(std::uint8_t* data, std::size_t count) override {
     const std::size_t n = std::min(count, waiting);
     std::fill_n(data, n, 0x5A);

@@ -60,15 +60,34 @@ TEST(FullUploadThroughLibftdi, FlashEqualsSrecCatsImageWithOneClaimOfTheChip) {
   EXPECT_EQ(bus.chip().kernelAttaches(), 1);
 }
 
+struct TimedPace {
+  const char* caption;
+  const char* setting;  // TORVIK_USB_PACE, or unset
+  const char* fuses;    // the board folder's fuses.txt, or the factory's
+};
+
 // With the chip's time kept the board model's own clock is the bus's: a
 // host that clocked too fast or waited too little would show up as a
-// violation here, as on the bench.
-TEST(UploadOnTimedChip, TheBootLoaderReachesTheFlashWithoutAViolation) {
+// violation here, as on the bench. Also on a chip whose pin states last
+// anywhere from 1/16 of the baud period to a whole one, as FTDI's errata
+// describe: the tool never relies on a state lasting longer than the
+// shortest. (The page writes' rate is the one exception the README names:
+// a factory-fused 1 MHz target misses SCK edges at the nominal pace, so the
+// uneven chip gets the board's 8 MHz.)
+class UploadOnTimedChip : public ::testing::TestWithParam<TimedPace> {};
+
+TEST_P(UploadOnTimedChip, TheBootLoaderReachesTheFlashWithoutAViolation) {
   ::setenv("TORVIK_FTDI", "libftdi", 1);
   ::setenv("TORVIK_USB_TIMING", "chip", 1);
+  if (GetParam().setting != nullptr) ::setenv("TORVIK_USB_PACE", GetParam().setting, 1);
   usb_test::EmulatedChips bus;
   ::unsetenv("TORVIK_USB_TIMING");
+  ::unsetenv("TORVIK_USB_PACE");
   ASSERT_TRUE(bus.chip().chipTimeKept());
+  // The claim reads the folder again.
+  if (GetParam().fuses != nullptr) {
+    std::ofstream(bus.board().nvmFolder() / "fuses.txt") << GetParam().fuses;
+  }
   // The chip's time is the wall time here: the waits must really pass.
   shell::ServaWaits programWaits;
   test_support::ProgrammerSession session(programWaits);
@@ -92,19 +111,35 @@ TEST(UploadOnTimedChip, TheBootLoaderReachesTheFlashWithoutAViolation) {
   }
   EXPECT_TRUE(bus.board().targetRunning());
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, UploadOnTimedChip,
+                         ::testing::Values(TimedPace{"MeasuredPace", nullptr, nullptr},
+                                           TimedPace{"JitteringPace", "jitter:20270103",
+                                                     "low=0xA4\nhigh=0x99\n"}),
+                         [](const auto& info) { return std::string(info.param.caption); });
+
 // The command line's upload on a chip that keeps its time, at both paces a
 // real FT232R may have: pages at the 8 MHz target's clock rate, each given
 // tWD_FLASH once it has left the host plus what the chip's FIFO still held.
 // A wait too short for the slower pace, or a rate too fast for the faster,
 // shows up as a violation.
-TEST(UploadOnTimedChip, TheCommandLinesPacingWritesTheBootLoaderAtEitherPace) {
+TEST(CommandLineUploadOnTimedChip, WritesTheBootLoaderAtEitherPaceAndOnAJitteringChip) {
   ::setenv("TORVIK_FTDI", "libftdi", 1);
-  for (int pace : {ftdi::kMeasuredPinPace, ftdi::kNominalPinPace}) {
-    SCOPED_TRACE(pace);
+  struct Pace {
+    int pinBytesPerRateUnit;
+    const char* setting;  // TORVIK_USB_PACE, none when null
+  };
+  for (const Pace pace :
+       {Pace{ftdi::kMeasuredPinPace, nullptr}, Pace{ftdi::kNominalPinPace, nullptr},
+        Pace{ftdi::kMeasuredPinPace, "jitter:20270103"}}) {
+    SCOPED_TRACE(pace.setting != nullptr ? pace.setting : std::to_string(pace.pinBytesPerRateUnit));
     ::setenv("TORVIK_USB_TIMING", "chip", 1);
-    usb_test::EmulatedChips bus({"VB000001"}, vboard::BoardFaults{.pinBytesPerRateUnit = pace},
-                                "low=0xA4\nhigh=0x99\n");
+    if (pace.setting != nullptr) ::setenv("TORVIK_USB_PACE", pace.setting, 1);
+    usb_test::EmulatedChips bus(
+        {"VB000001"}, vboard::BoardFaults{.pinBytesPerRateUnit = pace.pinBytesPerRateUnit},
+        "low=0xA4\nhigh=0x99\n");
     ::unsetenv("TORVIK_USB_TIMING");
+    ::unsetenv("TORVIK_USB_PACE");
     ASSERT_TRUE(bus.chip().chipTimeKept());
     shell::ServaWaits programWaits;
     test_support::ProgrammerSession session(programWaits);

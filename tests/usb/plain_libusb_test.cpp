@@ -7,6 +7,7 @@
 #include <libusb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -386,5 +387,89 @@ TEST(PlainLibusbOnEmulatedChip, CallsFromSeveralThreadsAtOnceAllGetTheirAnswers)
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(wrong.load(), 0);
 }
+
+// usbfs refuses a new configuration while any interface is claimed, the
+// caller's own claim included, and while ftdi_sio holds the interface.
+TEST(PlainLibusbOnEmulatedChip, SetConfigurationIsBusyWhileTheInterfaceIsHeld) {
+  EmulatedChips bus;
+  OpenedChip chip;
+  OpenedChip other;
+  ASSERT_NE(chip.handle(), nullptr);
+  ASSERT_NE(other.handle(), nullptr);
+  EXPECT_EQ(libusb_set_configuration(chip.handle(), 1), LIBUSB_ERROR_BUSY);  // ftdi_sio
+  ASSERT_EQ(libusb_detach_kernel_driver(chip.handle(), 0), 0);
+  EXPECT_EQ(libusb_set_configuration(chip.handle(), 1), 0);
+  EXPECT_EQ(libusb_set_configuration(chip.handle(), 2), LIBUSB_ERROR_NOT_FOUND);
+
+  ASSERT_EQ(libusb_claim_interface(chip.handle(), 0), 0);
+  EXPECT_EQ(libusb_set_configuration(chip.handle(), 1), LIBUSB_ERROR_BUSY);
+  EXPECT_EQ(libusb_set_configuration(other.handle(), 1), LIBUSB_ERROR_BUSY);
+  ASSERT_EQ(libusb_release_interface(chip.handle(), 0), 0);
+  EXPECT_EQ(libusb_set_configuration(other.handle(), 1), 0);
+
+  bus.chip().faults().claimBusy = true;  // another program's claim
+  EXPECT_EQ(libusb_set_configuration(chip.handle(), 1), LIBUSB_ERROR_BUSY);
+}
+
+struct AsyncSampleCase {
+  const char* caption;
+  bool chipTime;
+  std::uint8_t direction;
+  std::uint8_t written;
+  std::uint8_t compared;  // the bits the samples must show as written
+};
+
+// A logic analyser's way with the chip: asynchronous bit-bang, then nothing
+// but reads. The chip samples the pins at the pace for as long as the mode
+// is on, so the reads end with samples that show the pins, with the chip's
+// time kept or not.
+class AsyncSamples : public ::testing::TestWithParam<AsyncSampleCase> {};
+
+TEST_P(AsyncSamples, AReaderGetsThePinsAtThePace) {
+  const AsyncSampleCase& c = GetParam();
+  EmulatedChips bus;
+  bus.chip().keepChipTime(c.chipTime);
+  ftdi_context* ftdi = ftdi_new();
+  ASSERT_NE(ftdi, nullptr);
+  ASSERT_EQ(ftdi_usb_open(ftdi, 0x0403, 0x6001), 0) << ftdi_get_error_string(ftdi);
+  ASSERT_EQ(ftdi_set_baudrate(ftdi, 9600), 0);
+  ASSERT_EQ(ftdi_set_bitmode(ftdi, vboard::kLinkMask, BITMODE_BITBANG), 0);
+  unsigned char byte = c.written;
+  ASSERT_EQ(ftdi_write_data(ftdi, &byte, 1), 1);
+  ASSERT_EQ(ftdi_set_bitmode(ftdi, c.direction, BITMODE_BITBANG), 0);
+  unsigned char pins = 0;
+  ASSERT_EQ(ftdi_read_pins(ftdi, &pins), 0);
+  ASSERT_EQ(pins & c.compared, c.written & c.compared);
+  ASSERT_EQ(ftdi_tciflush(ftdi), 0);  // only samples of the state set above
+
+  Bytes samples(1000);
+  int got = 0;
+  // Ends as soon as the samples are there; a chip that sends none fails it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (got < static_cast<int>(samples.size()) && std::chrono::steady_clock::now() < deadline) {
+    const int n =
+        ftdi_read_data(ftdi, samples.data() + got, static_cast<int>(samples.size()) - got);
+    ASSERT_GE(n, 0) << ftdi_get_error_string(ftdi);
+    got += n;
+  }
+  ASSERT_EQ(got, static_cast<int>(samples.size()));
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    ASSERT_EQ(samples[k], pins) << "sample " << k;
+  }
+  EXPECT_EQ(ftdi_usb_close(ftdi), 0);
+  ftdi_free(ftdi);
+  EXPECT_TRUE(bus.board().violations().empty());
+}
+
+// RESET high, SCK high, MOSI low while the chip drives them; with direction 0
+// every pin is an input and reads its pull-up or the target.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AsyncSamples,
+    ::testing::Values(AsyncSampleCase{"driven", false, vboard::kLinkMask, 0x48, vboard::kLinkMask},
+                      AsyncSampleCase{"driven_chip_time", true, vboard::kLinkMask, 0x48,
+                                      vboard::kLinkMask},
+                      AsyncSampleCase{"inputs", false, 0x00, 0x48, 0x00},
+                      AsyncSampleCase{"inputs_chip_time", true, 0x00, 0x48, 0x00}),
+    [](const auto& info) { return std::string(info.param.caption); });
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "virtualboard/ft232r_usb/usb_pin_pace_setting.h"
+
 namespace vboard {
 
 void EmulatedUsbBus::clear() {
@@ -17,8 +19,10 @@ void EmulatedUsbBus::clear() {
 Ft232rUsbDevice& EmulatedUsbBus::plug(const std::filesystem::path& nvmFolder,
                                       const std::string& serial, const BoardFaults& faults) {
   configured_ = true;
+  BoardFaults chosen = faults;
+  ApplyUsbPinPaceSetting(chosen);
   Plugged p;
-  p.board = std::make_unique<VirtualBoard>(nvmFolder, faults);
+  p.board = std::make_unique<VirtualBoard>(nvmFolder, chosen);
   p.usb = std::make_unique<Ft232rUsbDevice>(*p.board, serial);
   plugged_.push_back(std::move(p));
   return *plugged_.back().usb;

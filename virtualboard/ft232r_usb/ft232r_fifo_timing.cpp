@@ -81,14 +81,18 @@ void Ft232rFifoTiming::runPins(Nanos until) {
       }
       n = std::min(n, kReadFifoBytes - waiting);
     }
-    const Nanos per = std::max<Nanos>(1, pins_.nanosPerByte());
-    if (timeKept_)
-      n = std::min<std::size_t>(n, static_cast<std::size_t>((until - pinsFree_) / per) + 1);
     n = std::min(n, run.size());
+    // The bytes whose pin state starts by `until`.
+    Nanos freeAt = pinsFree_;
+    std::size_t fit = 0;
+    if (timeKept_) {
+      while (fit < n && freeAt <= until) freeAt += std::max<Nanos>(1, pins_.nanosPerByte(fit++));
+      n = fit;
+    }
     std::copy_n(writeFifo_.begin(), n, run.begin());
     writeFifo_.erase(writeFifo_.begin(), writeFifo_.begin() + static_cast<std::ptrdiff_t>(n));
     pins_.clockOut(run.data(), n, timeKept_ ? pinsFree_ : until);
-    if (timeKept_) pinsFree_ += static_cast<Nanos>(n) * per;
+    if (timeKept_) pinsFree_ = freeAt;
   }
   // Idle pins take the next byte the moment it arrives.
   pinsFree_ = std::max(pinsFree_, until);
@@ -115,6 +119,7 @@ bool Ft232rFifoTiming::moveOnePacket(Nanos at, bool latencyOver) {
     const auto packet = static_cast<std::size_t>(std::min(kPacketBytes, out.length - out.moved));
     outReady = kWriteFifoBytes - writeFifo_.size() >= packet;
   }
+  if (!ins_.empty()) pins_.sampleIdlePins(at, kSamplesPerPacket);
   const bool inReady = !ins_.empty() && inPacketReady(at, latencyOver);
   if (!outReady && !inReady) return false;
   const bool out = outReady && (!inReady || outTurn_);

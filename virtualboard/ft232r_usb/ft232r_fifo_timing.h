@@ -18,13 +18,17 @@ class Ft232rPinEnd {
  public:
   virtual ~Ft232rPinEnd() = default;
   // Puts `count` bytes of the write FIFO on the pins (on TXD in UART mode),
-  // the first at `at`, one per nanosPerByte().
+  // the first at `at`, each nanosPerByte() after the one before.
   virtual void clockOut(const std::uint8_t* data, std::size_t count, Nanos at) = 0;
-  // How long one written byte takes in the present mode at the present rate.
-  virtual Nanos nanosPerByte() const = 0;
+  // How long the written byte `ahead` places after the next one takes, in
+  // the present mode at the present rate (the pin states may be uneven).
+  virtual Nanos nanosPerByte(std::size_t ahead) const = 0;
   // Synchronous bit-bang: every byte clocked leaves a sample in the read FIFO.
   virtual bool sampling() const = 0;
   virtual std::size_t samplesWaiting() const = 0;
+  // Asynchronous bit-bang samples the idle pins as well: those due by `at`,
+  // or, where no time is kept, up to `atLeast` waiting samples.
+  virtual void sampleIdlePins(Nanos at, std::size_t atLeast) = 0;
   // Moves up to `count` samples into an IN packet; returns how many arrived.
   virtual std::size_t takeSamples(std::uint8_t* data, std::size_t count) = 0;
   // The two status bytes that start every IN packet.

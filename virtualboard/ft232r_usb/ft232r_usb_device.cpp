@@ -83,6 +83,8 @@ Ft232rUsbDevice::Ft232rUsbDevice(VirtualBoard& board, std::string serial)
   for (int k = 0; k < 3; ++k) {
     standard_.strings[k] = stringDescriptor(static_cast<std::uint8_t>(k + 1));
   }
+  // A program on the bus reads mode 1's samples as from a real chip.
+  board_.sampleInAsyncMode(true);
   if (UsbChipTimingAsked()) keepChipTime(true);
   keepRecords(false);
 }
@@ -430,8 +432,8 @@ void Ft232rUsbDevice::clockOut(const std::uint8_t* data, std::size_t count, Nano
   board_.driver().write(chip_, data, static_cast<std::uint32_t>(count), &written);
 }
 
-Nanos Ft232rUsbDevice::nanosPerByte() const {
-  return board_.nanosPerWrittenByte();
+Nanos Ft232rUsbDevice::nanosPerByte(std::size_t ahead) const {
+  return board_.nanosPerWrittenByte(ahead);
 }
 
 bool Ft232rUsbDevice::sampling() const {
@@ -440,6 +442,18 @@ bool Ft232rUsbDevice::sampling() const {
 
 std::size_t Ft232rUsbDevice::samplesWaiting() const {
   return chip_ != nullptr ? board_.samplesWaiting() : 0;
+}
+
+void Ft232rUsbDevice::sampleIdlePins(Nanos at, std::size_t atLeast) {
+  if (chip_ == nullptr) return;
+  if (fifo_.timeKept()) {
+    board_.sampleIdlePinsUntil(at);
+  } else {
+    // No clock to sample by: one packet's worth for each IN packet asked
+    // for, so that a reader neither waits for ever nor drowns.
+    const std::size_t waiting = board_.samplesWaiting();
+    if (waiting < atLeast) board_.sampleIdlePins(atLeast - waiting);
+  }
 }
 
 std::size_t Ft232rUsbDevice::takeSamples(std::uint8_t* data, std::size_t count) {

@@ -96,6 +96,9 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   // two programs never program one flash.bin at once.
   int claim(bool detachKernelDriver, bool* detached);
   int release();
+  // Whether any program holds the interface (this one, or another by the
+  // claimBusy fault).
+  bool claimed() const { return chip_ != nullptr || faults_.claimBusy; }
 
   bool kernelDriverBound() const { return kernelDriverBound_; }
   int detachKernelDriver();
@@ -157,9 +160,10 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
  private:
   // The chip's end of the data path, over the board model.
   void clockOut(const std::uint8_t* data, std::size_t count, Nanos at) override;
-  Nanos nanosPerByte() const override;
+  Nanos nanosPerByte(std::size_t ahead) const override;
   bool sampling() const override;
   std::size_t samplesWaiting() const override;
+  void sampleIdlePins(Nanos at, std::size_t atLeast) override;
   std::size_t takeSamples(std::uint8_t* data, std::size_t count) override;
   void packetStatus(std::uint8_t* two) const override;
   Nanos latency() const override;

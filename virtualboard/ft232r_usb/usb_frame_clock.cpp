@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "virtualboard/ft232r_usb/usb_bus_lock.h"
+#include "virtualboard/nvm_store.h"
 #include "virtualboard/virtual_clock.h"
 
 namespace vboard {
@@ -32,7 +34,11 @@ BusChanges& Changes() {
 
 bool UsbChipTimingAsked() {
   const char* timing = std::getenv("TORVIK_USB_TIMING");
-  return timing != nullptr && std::strcmp(timing, "chip") == 0;
+  if (timing == nullptr || timing[0] == '\0') return false;
+  if (std::strcmp(timing, "chip") == 0) return true;
+  SayOnStderr(std::string("TORVIK_USB_TIMING=„") + timing +
+              "“ gilt nicht (möglich: chip); der Chip hält keine Zeit.");
+  return false;
 }
 
 Nanos UsbNow() {

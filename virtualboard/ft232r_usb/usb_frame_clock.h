@@ -25,7 +25,8 @@ namespace vboard {
 inline constexpr Nanos kUsbFrameNanos = 1'000'000;
 inline constexpr int kUsbPacketsPerFrame = 19;
 
-// TORVIK_USB_TIMING=chip, read when a device is plugged in.
+// TORVIK_USB_TIMING=chip, read when a device is plugged in; another value
+// is refused with a line on stderr and keeps no time.
 bool UsbChipTimingAsked();
 
 // Monotonic wall time of the emulation, in nanoseconds.

@@ -178,7 +178,9 @@ int libusb_set_configuration(libusb_device_handle* dev_handle, int configuration
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
   if (configuration != vboard::Ft232rUsbDevice::kConfigurationValue) return LIBUSB_ERROR_NOT_FOUND;
-  return usb->kernelDriverBound() ? LIBUSB_ERROR_BUSY : LIBUSB_SUCCESS;
+  // usbfs refuses while a driver or a program holds an interface, the
+  // caller's own claim included.
+  return usb->kernelDriverBound() || usb->claimed() ? LIBUSB_ERROR_BUSY : LIBUSB_SUCCESS;
 }
 
 int libusb_set_auto_detach_kernel_driver(libusb_device_handle* dev_handle, int enable) {
