@@ -1,7 +1,6 @@
 #include "shell/torvik_program.h"
 
 #include <QApplication>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "ftdi/open_hint.h"
 #include "isp/programmer.h"
 #include "shell/cli/command_line.h"
-#include "shell/cli/console.h"
 #include "shell/cli/run_command_line.h"
 #include "shell/main_window.h"
 #include "shell/qt_command_ui.h"
@@ -27,7 +25,7 @@ int RunTorvik(int argc, char** argv) {
   // display, and a script or a CI job may have none.
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!cli::OpensWindow(args)) {
-    return cli::RunCommandLine(args, std::cout, std::cerr, cli::StderrIsTerminal());
+    return cli::RunCommandLine(args);
   }
   if (!desktop::WindowCanOpen(argc, argv, "torvik", "; Befehle: torvik --help")) return 1;
   return RunTorvikWindow(argc, argv, [](Form1& window) {

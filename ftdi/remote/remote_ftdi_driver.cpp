@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/shown_name.h"
 #include "ftdi/remote/remote_protocol.h"
 #include "ftdi/remote/remote_socket_path.h"
+#include "ftdi/remote/serial_port_question.h"
 
 namespace ftdi::remote {
 
@@ -19,17 +23,14 @@ namespace {
 
 // The device could not store what the call changed: its line says why, and
 // only it knows, so it is said here, where the user sees the command fail.
-// Control characters (a folder name may hold any) are not passed to the
-// terminal.
+// It names the board's folder, which may hold any byte: shown as a terminal
+// line shows text from elsewhere.
 bool TellNotStored(int fd, std::uint32_t bytes) {
   std::string line(bytes, '\0');
   if (bytes > 0 && !ReceiveAll(fd, reinterpret_cast<std::uint8_t*>(line.data()), bytes)) {
     return false;
   }
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  std::fprintf(stderr, "virtuelles Board: %s\n", line.c_str());
+  std::fprintf(stderr, "virtuelles Board: %s\n", base::ShownName(line).c_str());
   return true;
 }
 
@@ -187,21 +188,9 @@ FtStatus RemoteFtdiDriver::close(FtHandle handle) {
 
 std::optional<std::string> RemoteFtdiDriver::serialPortPath() {
   const std::filesystem::path path = socketPath_.empty() ? SocketPath() : socketPath_;
-  std::string why;
-  if (!SocketFolderIsSafe(path.parent_path(), &why)) return std::nullopt;
-  Session session;
-  if (Connect(path, &session.fd) != FT_OK) return std::nullopt;
-  if (!SetSocketTimeouts(session.fd, timeoutMs_) || !PeerIsOurUser(session.fd)) {
-    return std::nullopt;
-  }
-  ResponseHeader response;
-  std::vector<std::uint8_t> answer(kMaxPayload);
-  if (!session.exchange({Op::kSerialPortPath, 0, 0, 0}, nullptr, &response, answer.data(),
-                        kMaxPayload) ||
-      response.status != FT_OK || response.payloadBytes == 0) {
-    return std::nullopt;
-  }
-  return std::string(answer.begin(), answer.begin() + response.payloadBytes);
+  const PortAnswer answer = AskSerialPortPath(path, std::chrono::milliseconds(timeoutMs_), {});
+  if (answer.kind != PortAnswer::Kind::kPath) return std::nullopt;
+  return answer.path;
 }
 
 void RemoteFtdiDriver::endHold() {

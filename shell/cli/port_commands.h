@@ -12,7 +12,9 @@
 namespace cli {
 
 // What the port commands work with besides the console: the port seam, the
-// descriptors of the keyboard and of the received text, and, for
+// descriptors of the keyboard and of the received text (and whether the
+// latter was closed when the tool started: /dev/null in its place reaches
+// nobody), and, for
 // monitor --reset, a reset of the target through the FTDI chip that runs
 // its argument while the target is held (true when it went through; it says
 // why when not).
@@ -21,6 +23,7 @@ struct PortCommandContext {
   Console& console;
   int keyboardFd;
   int outputFd;
+  bool outputClosedAtStart;
   std::function<bool(const std::function<void()>& whileHeld)> resetTarget;
 };
 
