@@ -157,9 +157,9 @@ TEST_F(ClosedDescriptors, ReadWritesOnlyTheHexRecordsIntoItsFile) {
   }
 }
 
-// A program whose product is text on stdout (the version, the help, the
-// chips of list, which come on stderr as every line of the tool's, the
-// table of serva-ports) has failed when that stream was closed: /dev/null
+// A program whose product is text (the version and the help on stdout, the
+// lines of list and info, which come on stderr as every line of the
+// tool's, the table of serva-ports) has failed when that stream was closed: /dev/null
 // stands in for it, and what it was asked for reaches nobody. It says so on
 // stderr, where it can. A closed stream it was not asked for is no failure.
 TEST_F(ClosedDescriptors, TextThatReachesNobodyFailsTheProgramThatWasAskedForIt) {
@@ -176,6 +176,7 @@ TEST_F(ClosedDescriptors, TextThatReachesNobodyFailsTheProgramThatWasAskedForIt)
       {TORVIK_EXE, {"--help"}, {1}, 1, unwritten},
       {TORVIK_EXE, {"--version"}, {0}, 0, ""},
       {TORVIK_EXE, {"list"}, {2}, 1, ""},
+      {TORVIK_EXE, {"info"}, {2}, 1, ""},
       {TORVIK_EXE, {"list"}, {0, 1}, 0, "kein FT232R gefunden"},
       {SERVA_PORTS_EXE,
        {},
