@@ -1,36 +1,59 @@
 #include "ftdi/board_serial_port.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
-#include <chrono>
+#include <fstream>
 #include <system_error>
-#include <thread>
 
 #include "ftdi/libftdi/libftdi_list.h"
-#include "ftdi/remote/remote_ftdi_driver.h"
 #include "ftdi/remote/remote_socket_path.h"
+#include "ftdi/remote/serial_port_question.h"
 
 namespace ftdi {
 namespace {
 
 const std::filesystem::path kByIdFolder = "/dev/serial/by-id";
-constexpr int kBusyRetries = 10;
-constexpr auto kBusyRetryPause = std::chrono::milliseconds(200);
 
-std::optional<std::string> LibftdiBoardPort(const std::string& device) {
-  const ChipListing listing = ListLibftdiChips();
-  if (!listing.reached || listing.chips.empty()) return std::nullopt;
-  std::string serial = listing.chips.front().serial;
-  if (!device.empty()) serial = device;
-  if (serial.empty()) return std::nullopt;
-
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(kByIdFolder, error)) {
-    names.push_back(entry.path().filename().string());
+BoardPort LibftdiBoardPort(const std::string& device) {
+  std::string serial = device;
+  if (serial.empty()) {
+    const ChipListing listing = ListLibftdiChips();
+    if (!listing.reached || listing.chips.empty()) return {};
+    serial = listing.chips.front().serial;
   }
-  const auto name = ByIdNameOfSerial(names, serial);
-  if (!name) return std::nullopt;
-  return (kByIdFolder / *name).string();
+  if (serial.empty()) return {};
+  const auto path = ChipSerialPortNow(serial, kByIdFolder);
+  if (!path) return {};
+  return {BoardPort::Answer::kFound, *path, serial};
+}
+
+BoardPort VirtualBoardPort(const std::function<bool()>& stopped) {
+  using Kind = remote::PortAnswer::Kind;
+  const remote::PortAnswer answer =
+      remote::AskSerialPortPath(remote::SocketPath(), kBoardPortLimit, stopped);
+  switch (answer.kind) {
+    case Kind::kPath:
+      return {BoardPort::Answer::kFound, answer.path, {}};
+    case Kind::kSilent:
+      return {BoardPort::Answer::kSilent, {}, {}};
+    case Kind::kBusy:
+      return {BoardPort::Answer::kBusy, {}, {}};
+    case Kind::kStopped:
+      return {BoardPort::Answer::kStopped, {}, {}};
+    case Kind::kNoDevice:
+    case Kind::kNoPort:
+      break;
+  }
+  return {};
+}
+
+std::string FirstLineOf(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
 }
 
 }  // namespace
@@ -50,19 +73,46 @@ std::optional<std::string> ByIdNameOfSerial(const std::vector<std::string>& byId
   return std::nullopt;
 }
 
-std::optional<std::string> BoardSerialPort(const DriverChoice& choice, DriverNotes& notes) {
-  if (choice.driver.empty() || choice.driver == "libftdi") return LibftdiBoardPort(choice.device);
-  if (choice.driver != "virtual") return std::nullopt;
-  remote::RemoteFtdiDriver driver(notes);
-  // A device that runs may be serving another program's transfer just then
-  // and is free again within a moment; with no socket, none runs.
-  for (int attempt = 0;; ++attempt) {
-    auto path = driver.serialPortPath();
-    if (path || attempt == kBusyRetries || !std::filesystem::exists(remote::SocketPath())) {
-      return path;
-    }
-    std::this_thread::sleep_for(kBusyRetryPause);
+std::optional<std::string> ChipSerialPortNow(const std::string& serial,
+                                             const std::filesystem::path& byIdFolder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(byIdFolder, error)) {
+    names.push_back(entry.path().filename().string());
   }
+  const auto name = ByIdNameOfSerial(names, serial);
+  if (!name) return std::nullopt;
+  return (byIdFolder / *name).string();
+}
+
+std::optional<std::string> UsbSerialOfNode(const std::string& path,
+                                           const std::filesystem::path& sysRoot) {
+  struct stat node {};
+  if (::stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return std::nullopt;
+  const std::filesystem::path link =
+      sysRoot / "dev" / "char" /
+      (std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev)));
+  std::error_code error;
+  std::filesystem::path at = std::filesystem::canonical(link, error);
+  if (error) return std::nullopt;
+  const std::filesystem::path root = std::filesystem::canonical(sysRoot, error);
+  if (error) return std::nullopt;
+  // Up from the tty to the USB device it hangs off: the first folder with an
+  // idVendor is the device (its interfaces have none); its serial file is
+  // the number the chip reports.
+  for (; at.has_relative_path() && at != root; at = at.parent_path()) {
+    if (std::filesystem::exists(at / "idVendor", error)) {
+      if (!std::filesystem::exists(at / "serial", error)) return std::nullopt;
+      return FirstLineOf(at / "serial");
+    }
+  }
+  return std::nullopt;
+}
+
+BoardPort FindBoardSerialPort(const DriverChoice& choice, const std::function<bool()>& stopped) {
+  if (choice.driver.empty() || choice.driver == "libftdi") return LibftdiBoardPort(choice.device);
+  if (choice.driver != "virtual") return {};
+  return VirtualBoardPort(stopped);
 }
 
 }  // namespace ftdi

@@ -1,7 +1,6 @@
 #include "shell/torvik_program.h"
 
 #include <QApplication>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "ftdi/stderr_notes.h"
 #include "isp/programmer.h"
 #include "shell/cli/command_line.h"
-#include "shell/cli/console.h"
 #include "shell/cli/run_command_line.h"
 #include "shell/common/serva_waits.h"
 #include "shell/window/main_window.h"
@@ -29,7 +27,7 @@ int RunTorvik(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ftdi::DriverChoice driver = ftdi::DriverChoiceFromEnvironment();
   if (!cli::OpensWindow(args)) {
-    return cli::RunCommandLine(args, driver, std::cout, std::cerr, cli::StderrIsTerminal());
+    return cli::RunCommandLine(args, driver);
   }
   if (!desktop::WindowCanOpen(argc, argv, "torvik", "; Befehle: torvik --help")) return 1;
   return RunTorvikWindow(argc, argv, driver, [](Form1& window) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/shown_name.h"
 #include "base/system_error.h"
 #include "virtualboard/board_folder.h"
 #include "virtualboard/state_file.h"
@@ -26,7 +27,8 @@ constexpr std::size_t kFuseFileLimit = 4096;
 }  // namespace
 
 void SayOnStderr(const std::string& text) {
-  std::fprintf(stderr, "virtuelles Board: %s\n", text.c_str());
+  // The line names the board's folder, which may hold any byte.
+  std::fprintf(stderr, "virtuelles Board: %s\n", base::ShownName(text).c_str());
 }
 
 NvmStore::NvmStore(std::filesystem::path folder, Say say)

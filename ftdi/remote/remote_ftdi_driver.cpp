@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
+#include "base/shown_name.h"
 #include "ftdi/remote/remote_protocol.h"
 #include "ftdi/remote/remote_socket_path.h"
+#include "ftdi/remote/serial_port_question.h"
 
 namespace ftdi::remote {
 
@@ -19,17 +22,14 @@ namespace {
 
 // The device could not store what the call changed: its line says why, and
 // only it knows, so it goes to the notes, which show it where the user sees
-// the command fail. Control characters (a folder name may hold any) are not
-// passed to the terminal.
+// the command fail. It names the board's folder, which may hold any byte:
+// shown as a terminal line shows text from elsewhere.
 bool TellNotStored(int fd, std::uint32_t bytes, DriverNotes& notes) {
   std::string line(bytes, '\0');
   if (bytes > 0 && !ReceiveAll(fd, reinterpret_cast<std::uint8_t*>(line.data()), bytes)) {
     return false;
   }
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  notes.note("virtuelles Board: " + line);
+  notes.note("virtuelles Board: " + base::ShownName(line));
   return true;
 }
 
@@ -191,21 +191,9 @@ FtStatus RemoteFtdiDriver::close(FtHandle handle) {
 
 std::optional<std::string> RemoteFtdiDriver::serialPortPath() {
   const std::filesystem::path path = socketPath_.empty() ? SocketPath() : socketPath_;
-  std::string why;
-  if (!SocketFolderIsSafe(path.parent_path(), &why)) return std::nullopt;
-  Session session(notes_);
-  if (Connect(path, &session.fd) != FT_OK) return std::nullopt;
-  if (!SetSocketTimeouts(session.fd, timeoutMs_) || !PeerIsOurUser(session.fd)) {
-    return std::nullopt;
-  }
-  ResponseHeader response;
-  std::vector<std::uint8_t> answer(kMaxPayload);
-  if (!session.exchange({Op::kSerialPortPath, 0, 0, 0}, nullptr, &response, answer.data(),
-                        kMaxPayload) ||
-      response.status != FT_OK || response.payloadBytes == 0) {
-    return std::nullopt;
-  }
-  return std::string(answer.begin(), answer.begin() + response.payloadBytes);
+  const PortAnswer answer = AskSerialPortPath(path, std::chrono::milliseconds(timeoutMs_), {});
+  if (answer.kind != PortAnswer::Kind::kPath) return std::nullopt;
+  return answer.path;
 }
 
 void RemoteFtdiDriver::endHold() {

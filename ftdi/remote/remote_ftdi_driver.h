@@ -42,9 +42,9 @@ class RemoteFtdiDriver : public FtdiDriver {
   void endHold() override;
   OpenFailure lastOpenFailure() const override { return failure_; }
 
-  // The device of the board's serial port, as the device process offers it;
-  // nullopt when no device answers (none runs, or another program is
-  // connected to it just now).
+  // The device of the board's serial port, as the device process offers it
+  // (AskSerialPortPath, within the driver's time-out); nullopt when no
+  // device answers it.
   std::optional<std::string> serialPortPath();
 
  private:

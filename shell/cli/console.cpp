@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/shown_name.h"
+
 namespace cli {
 
 bool Console::wrote() {
@@ -20,7 +22,7 @@ void Console::line(const std::string& text) {
     inBeforeLine_ = false;
   }
   endProgress();
-  out_ << text << '\n';
+  out_ << base::ShownName(text) << '\n';
   out_.flush();
   if (!wrote()) linesLost_ = true;
 }
@@ -28,7 +30,7 @@ void Console::line(const std::string& text) {
 void Console::progress(const std::string& text) {
   if (!terminal_) return;
   // Back to the line's start, the new text, and the rest of the old one cleared.
-  out_ << '\r' << text << "\033[K";
+  out_ << '\r' << base::ShownName(text) << "\033[K";
   out_.flush();
   wrote();
   progressOpen_ = true;

@@ -6,6 +6,11 @@
 // terminal that went away) is noted: the command's result or its requested
 // output is lost, so the command has failed even when its work was done.
 // A progress line that cannot be drawn is only skipped; the command goes on.
+//
+// Every line and progress text goes through base::ShownName on its way out:
+// whatever part of it came from elsewhere (a file name, a device's path, a
+// chip's USB strings, an environment variable) can neither split the line
+// nor drive the user's terminal.
 #pragma once
 
 #include <functional>

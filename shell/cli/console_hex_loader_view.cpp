@@ -1,7 +1,7 @@
 #include "shell/cli/console_hex_loader_view.h"
 
+#include "base/shown_name.h"
 #include "shell/cli/console_command_ui.h"
-#include "shell/cli/shown_name.h"
 
 namespace cli {
 
@@ -21,7 +21,8 @@ void ConsoleHexLoaderView::showMessage(const std::string& text) {
   // of the file, which the console names first, as a compiler would.
   const std::string namedAs = path_ + " ist ";
   const bool named = text.compare(0, namedAs.size(), namedAs) == 0;
-  console_.line(ErrorLine(ShownName(path_) + (named ? text.substr(path_.size()) : ": " + text)));
+  console_.line(
+      ErrorLine(base::ShownName(path_) + (named ? text.substr(path_.size()) : ": " + text)));
 }
 
 }  // namespace cli

@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "base/file_kind.h"
+#include "base/shown_name.h"
 #include "isp/hex_load_messages.h"
 #include "shell/cli/hex_file_problem.h"
 #include "shell/cli/interruption.h"
-#include "shell/cli/shown_name.h"
 
 namespace cli {
 namespace {
@@ -31,7 +31,7 @@ FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {
 
 std::string FileReplacement::prepare() {
   if (path_.empty()) return "\"\": kein Dateiname";
-  const std::string name = ShownName(path_);
+  const std::string name = base::ShownName(path_);
   struct stat existing {};
   const bool exists = ::lstat(path_.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) {

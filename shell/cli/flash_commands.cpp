@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/shown_name.h"
 #include "isp/flash_upload.h"
 #include "isp/hex_loader.h"
 #include "isp/verify_command.h"
@@ -13,7 +14,6 @@
 #include "shell/cli/console_hex_loader_view.h"
 #include "shell/cli/console_progress_view.h"
 #include "shell/cli/hex_file_problem.h"
-#include "shell/cli/shown_name.h"
 
 namespace cli {
 namespace {
@@ -34,7 +34,7 @@ bool LoadForCommand(BoardSession& session, const std::string& file) {
   char range[64];
   std::snprintf(range, sizeof range, ": %zu Bytes bis Adresse 0x%04X, %d Seiten",
                 image.loaded.count(), image.highestAddress, isp::PageCount(image));
-  session.console.line(ShownName(file) + range);
+  session.console.line(base::ShownName(file) + range);
   return true;
 }
 

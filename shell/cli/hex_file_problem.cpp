@@ -3,14 +3,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "shell/cli/shown_name.h"
+#include "base/shown_name.h"
 
 namespace cli {
 
 std::string FileProblem(const std::string& file, int error) {
   // An empty argument ("$FILE" unset in a script) names no file at all.
   if (file.empty()) return "\"\": kein Dateiname";
-  const std::string name = ShownName(file);
+  const std::string name = base::ShownName(file);
   switch (error) {
     case ENOENT:
       return name + ": die Datei gibt es nicht";

@@ -6,7 +6,7 @@
 namespace cli {
 
 // "firmware.hex: die Datei gibt es nicht" and the like, from errno's value;
-// the name as ShownName shows it.
+// the name as base::ShownName shows it.
 std::string FileProblem(const std::string& file, int error);
 
 }  // namespace cli

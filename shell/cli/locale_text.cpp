@@ -37,15 +37,28 @@ std::optional<std::u32string> DecodeLocaleText(const std::string& text) {
   return decoded;
 }
 
-std::optional<char32_t> LocaleDecoder::feed(char byte) {
+void LocaleDecoder::feed(char byte, std::vector<LocaleUnit>& out) {
   wchar_t wide = 0;
   const std::size_t n = std::mbrtowc(&wide, &byte, 1, &state_);
-  if (n == static_cast<std::size_t>(-2)) return std::nullopt;  // more bytes to come
-  if (n == static_cast<std::size_t>(-1)) {
-    state_ = std::mbstate_t{};
-    return std::nullopt;
+  if (n == static_cast<std::size_t>(-2)) {  // more bytes to come
+    pending_ += byte;
+    return;
   }
-  return static_cast<char32_t>(wide);
+  if (n != static_cast<std::size_t>(-1)) {
+    pending_.clear();
+    out.push_back({static_cast<char32_t>(wide), std::nullopt});
+    return;
+  }
+  state_ = std::mbstate_t{};
+  if (pending_.empty()) {
+    out.push_back({0, static_cast<std::uint8_t>(byte)});
+    return;
+  }
+  // The sequence under way was none: its bytes as they are, then this one
+  // anew, which may start a character of its own.
+  for (char earlier : pending_) out.push_back({0, static_cast<std::uint8_t>(earlier)});
+  pending_.clear();
+  feed(byte, out);
 }
 
 }  // namespace cli

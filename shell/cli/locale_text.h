@@ -4,9 +4,11 @@
 // from the environment first (UseEnvironmentLocale).
 #pragma once
 
+#include <cstdint>
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -20,15 +22,26 @@ std::string LocaleText(char32_t character);
 // A whole argument decoded; nullopt when it is not valid in the locale.
 std::optional<std::u32string> DecodeLocaleText(const std::string& text);
 
+// One unit of a byte stream decoded in the locale: a character, or a byte
+// that is no character there (`byte` set).
+struct LocaleUnit {
+  char32_t character = 0;
+  std::optional<std::uint8_t> byte;
+};
+
 // Decodes a byte stream (the keyboard's) character by character.
 class LocaleDecoder {
  public:
-  // The character these bytes complete, if any. A byte that cannot start or
-  // continue a character is dropped with what came before it.
-  std::optional<char32_t> feed(char byte);
+  // Appends what this byte completes. A sequence that turns out to be no
+  // character comes out as its bytes, each on its own, and the byte that
+  // showed it starts afresh: a terminal set to Latin-1 in a UTF-8 locale
+  // types ä as 0xE4, which is ä in Windows-1252 too, and the key after it
+  // is kept.
+  void feed(char byte, std::vector<LocaleUnit>& out);
 
  private:
   std::mbstate_t state_{};
+  std::string pending_;  // the bytes of the character under way
 };
 
 }  // namespace cli

@@ -14,6 +14,7 @@
 #include "shell/cli/port_session.h"
 #include "shell/cli/received_text.h"
 #include "shell/cli/run_command_line.h"
+#include "shell/cli/stoppable_output.h"
 #include "shell/terminal/byte_entry.h"
 #include "shell/terminal/byte_glyphs.h"
 
@@ -80,9 +81,13 @@ int MonitorCommand(const PortOptions& options, PortCommandContext& context) {
   // failed write, not a signal.
   CatchInterruptions();
   const PreparedPort prepared = PreparePort(options.comNumber, context.driverChoice, context.port);
+  if (prepared.status) {
+    console.line(ErrorLine(InterruptionRequested() ? kInterruptedText : prepared.failure));
+    return *prepared.status;
+  }
   if (!prepared.note.empty()) console.line(prepared.note);
   if (!prepared.hint.empty()) console.line(prepared.hint);
-  PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);
+  PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.reopening);
   if (!session.open()) return kExitFailed;
   // A log says which line it heard; the text itself goes to stdout.
   console.line(PortLine(session, options.baud));
@@ -99,13 +104,13 @@ int MonitorCommand(const PortOptions& options, PortCommandContext& context) {
   }
 
   ExpectList expects(expected);
-  OutputSink output(context.outputFd);
+  OutputSink output(context.outputFd, context.outputClosedAtStart);
   ByteNumbers numbers;
   bool lineOpen = false;
   const auto end = std::chrono::steady_clock::now() +
                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                        std::chrono::duration<double>(options.seconds));
-  while (!InterruptionRequested() && !output.failed() &&
+  while (!InterruptionRequested() && !output.failed() && !session.failed() &&
          !(expected.size() > 0 && expects.allSeen()) && std::chrono::steady_clock::now() < end) {
     std::vector<std::uint8_t> received;
     session.receive(received);
@@ -132,6 +137,7 @@ int MonitorCommand(const PortOptions& options, PortCommandContext& context) {
     console.line(ErrorLine("die Ausgabe lässt sich nicht schreiben"));
     return kExitFailed;
   }
+  if (session.failed()) return kExitFailed;
   if (!expects.allSeen()) {
     console.line(ErrorLine("nicht empfangen: \"" + options.expects[expects.seen()] + "\""));
     return kExitFailed;

@@ -1,10 +1,7 @@
 #include "shell/cli/port_choice.h"
 
-#include <sys/stat.h>
-
-#include "ftdi/board_serial_port.h"
+#include "base/stop_signals.h"
 #include "ftdi/open_hint.h"
-#include "ftdi/stderr_notes.h"
 #include "serialline/com_port_table.h"
 #include "serialline/port_diagnosis.h"
 #include "shell/common/com_items.h"
@@ -13,49 +10,71 @@
 namespace cli {
 namespace {
 
-bool SameDevice(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         S_ISCHR(first.st_mode) && first.st_rdev == second.st_rdev;
+bool VirtualBoardChosen(const ftdi::DriverChoice& driver) {
+  return driver.driver == "virtual";
+}
+
+// No board said where its port is, and the port taken instead is most
+// likely not the one the user meant: say which it is.
+std::string FallBackNote(const PortChoice& choice, const ftdi::DriverChoice& driver) {
+  const std::string port = "COM" + std::to_string(choice.comNumber) +
+                           (choice.from == PortChoice::From::kSettings ? " aus TORVIK.ini" : "");
+  if (VirtualBoardChosen(driver)) return "kein virtuelles Board gefunden, daher " + port;
+  return "kein FT232R mit seriellem Port gefunden, daher " + port;
+}
+
+PortOrigin OriginOf(const PortChoice& choice, const ftdi::DriverChoice& driver) {
+  PortOrigin origin;
+  origin.comNumber = choice.comNumber;
+  if (choice.from == PortChoice::From::kBoard) {
+    origin.kind =
+        VirtualBoardChosen(driver) ? PortOrigin::Kind::kVirtualBoard : PortOrigin::Kind::kRealBoard;
+    origin.mapped = choice.mapTo.has_value();
+    origin.chipSerial = choice.board.serial;
+  }
+  return origin;
 }
 
 }  // namespace
 
 PortChoice ChoosePort(int named, const PortLookup& lookup) {
-  if (named > 0) return {named, std::nullopt, PortChoice::From::kNamed};
-  if (const auto board = lookup.boardPort()) {
-    // A COM port of the menu's that already is the board keeps its number,
-    // as the user mapped it; else the first number that means no device.
-    for (int n = 1; n <= shell::kComItems; ++n) {
-      const auto path = lookup.comPath(n);
-      if (path && lookup.sameDevice(*path, *board)) {
-        return {n, std::nullopt, PortChoice::From::kBoard};
+  if (named > 0) return {named, std::nullopt, PortChoice::From::kNamed, {}};
+  const ftdi::BoardPort board = lookup.boardPort();
+  switch (board.answer) {
+    case ftdi::BoardPort::Answer::kFound:
+      break;
+    case ftdi::BoardPort::Answer::kNoBoard: {
+      const std::int32_t settings = lookup.settingsPort();
+      if (settings >= 1 && settings <= shell::kComItems) {
+        return {settings, std::nullopt, PortChoice::From::kSettings, {}};
       }
+      return {1, std::nullopt, PortChoice::From::kFirstPort, {}};
     }
-    for (int n = 1; n <= serva::kHighestComNumber; ++n) {
-      if (!lookup.comPath(n)) return {n, *board, PortChoice::From::kBoard};
+    default:
+      // A board that runs and does not say where its port is: no other
+      // port stands in for it.
+      return {0, std::nullopt, PortChoice::From::kNone, board};
+  }
+  // A COM port of the menu's that already is the board keeps its number,
+  // as the user mapped it; else the first number that means no device.
+  for (int n = 1; n <= shell::kComItems; ++n) {
+    const auto path = lookup.comPath(n);
+    if (path && lookup.sameDevice(*path, board.path)) {
+      return {n, std::nullopt, PortChoice::From::kBoard, board};
     }
-    return {1, *board, PortChoice::From::kBoard};
   }
-  const std::int32_t settings = lookup.settingsPort();
-  if (settings >= 1 && settings <= shell::kComItems) {
-    return {settings, std::nullopt, PortChoice::From::kSettings};
+  for (int n = 1; n <= serva::kHighestComNumber; ++n) {
+    if (!lookup.comPath(n)) return {n, board.path, PortChoice::From::kBoard, board};
   }
-  return {1, std::nullopt, PortChoice::From::kFirstPort};
+  return {1, board.path, PortChoice::From::kBoard, board};
 }
 
 PortLookup SystemPortLookup(const ftdi::DriverChoice& driver) {
   PortLookup lookup;
-  lookup.boardPort = [driver] {
-    // Looked up before the port's session, with no bar to interrupt.
-    ftdi::StderrNotes notes;
-    return ftdi::BoardSerialPort(driver, notes);
-  };
+  lookup.boardPort = [driver] { return ftdi::FindBoardSerialPort(driver, base::StopRequested); };
   lookup.settingsPort = [] { return shell::ReadSettingsFile(shell::kSettingsFileName).portNumber; };
   lookup.comPath = [](int n) { return serva::ComPortPath(n); };
-  lookup.sameDevice = SameDevice;
+  lookup.sameDevice = SameDeviceNode;
   return lookup;
 }
 
@@ -64,26 +83,30 @@ void ApplyPortChoice(const PortChoice& choice, serva::MappedComPort& port) {
 }
 
 PreparedPort PreparePort(int named, const ftdi::DriverChoice& driver, serva::MappedComPort& port) {
-  const PortLookup lookup = SystemPortLookup(driver);
-  const PortChoice choice = ChoosePort(named, lookup);
+  const PortChoice choice = ChoosePort(named, SystemPortLookup(driver));
+  PreparedPort prepared;
+  prepared.comNumber = choice.comNumber;
+  if (choice.from == PortChoice::From::kNone) {
+    if (choice.board.answer == ftdi::BoardPort::Answer::kStopped) {
+      prepared.status = base::StopExitStatus();
+    } else {
+      prepared.status = 1;
+      prepared.failure = SilentBoardText(choice.board, "kein Port geöffnet");
+    }
+    return prepared;
+  }
   ApplyPortChoice(choice, port);
-  PreparedPort prepared{choice.comNumber, {}, {}, {}};
-  // Asked for the virtual board and none answered: the port taken instead
-  // is most likely not the one the user meant, so say which it is.
-  if (driver.driver == "virtual" &&
-      (choice.from == PortChoice::From::kSettings || choice.from == PortChoice::From::kFirstPort)) {
-    prepared.note = std::string("kein virtuelles Board gefunden, daher COM") +
-                    std::to_string(choice.comNumber) +
-                    (choice.from == PortChoice::From::kSettings ? " aus TORVIK.ini" : "");
-    prepared.hint = ftdi::OpenHintLine({ftdi::OpenProblem::kNoVirtualBoard, {}});
+  if (choice.from == PortChoice::From::kSettings || choice.from == PortChoice::From::kFirstPort) {
+    prepared.note = FallBackNote(choice, driver);
+    // With the virtual board chosen and none answering: what to check.
+    if (VirtualBoardChosen(driver)) {
+      prepared.hint = ftdi::OpenHintLine({ftdi::OpenProblem::kNoVirtualBoard, {}});
+    }
   }
-  if (choice.mapTo) {
-    prepared.remap = [lookup, number = choice.comNumber, &port] {
-      if (const auto board = lookup.boardPort()) {
-        ApplyPortChoice({number, *board, PortChoice::From::kBoard}, port);
-      }
-    };
-  }
+  prepared.reopening = [origin = OriginOf(choice, driver),
+                        lookup = SystemOriginLookup(driver, port)] {
+    return JudgeReopening(origin, lookup);
+  };
   return prepared;
 }
 

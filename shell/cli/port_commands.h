@@ -16,15 +16,17 @@ namespace cli {
 // SERVA's logic in this program (so that the board's port can be given a COM
 // number for the command alone), the driver choice (whose board's port is
 // taken when none is named), the descriptors of the keyboard and of the
-// received text, and, for monitor --reset, a reset of the target through the
-// FTDI chip that runs its argument while the target is held (true when it
-// went through; it says why when not).
+// received text (and whether the latter was closed when the tool started:
+// /dev/null in its place reaches nobody), and, for monitor --reset, a reset
+// of the target through the FTDI chip that runs its argument while the
+// target is held (true when it went through; it says why when not).
 struct PortCommandContext {
   serva::MappedComPort& port;
   const ftdi::DriverChoice& driverChoice;
   Console& console;
   int keyboardFd;
   int outputFd;
+  bool outputClosedAtStart;
   std::function<bool(const std::function<void()>& whileHeld)> resetTarget;
 };
 

@@ -25,12 +25,12 @@ constexpr std::size_t kMostPerReceive = 4096;
 }  // namespace
 
 PortSession::PortSession(serva::MappedComPort& port, Console& console, int comNumber,
-                         std::uint32_t baud, std::function<void()> remap)
+                         std::uint32_t baud, std::function<Reopening()> reopening)
     : port_(port),
       console_(console),
       comNumber_(comNumber),
       baud_(baud),
-      remap_(std::move(remap)),
+      reopening_(std::move(reopening)),
       watch_(serva::PortDevicePresent) {}
 
 PortSession::~PortSession() {
@@ -63,12 +63,37 @@ bool PortSession::open() {
 
 void PortSession::tryReopen() {
   const auto now = std::chrono::steady_clock::now();
-  if (now < nextTry_) return;
+  if (failed_ || now < nextTry_) return;
   nextTry_ = now + kRetryPeriod;
-  if (remap_) remap_();
-  const auto path = serva::ComPortPath(comNumber_, port_.mapping());
-  if (!path || !serva::PortDevicePresent(*path)) return;
-  if (openQuietly()) console_.line(ReconnectedText(comNumber_, watch_.path()));
+  Reopening reopening;
+  if (reopening_) {
+    reopening = reopening_();
+  } else if (const auto path = serva::ComPortPath(comNumber_, port_.mapping())) {
+    reopening.path = *path;
+    if (serva::PortDevicePresent(*path)) reopening.verdict = Reopening::Verdict::kOpen;
+  }
+  switch (reopening.verdict) {
+    case Reopening::Verdict::kOpen:
+      if (openQuietly()) {
+        notTheSameSaid_.clear();
+        console_.line(ReconnectedText(comNumber_, watch_.path()));
+      }
+      return;
+    case Reopening::Verdict::kNotTheSame:
+      // Said once for what is there, and again only for something new.
+      if (reopening.path != notTheSameSaid_) {
+        notTheSameSaid_ = reopening.path;
+        console_.line(reopening.line);
+      }
+      return;
+    case Reopening::Verdict::kBoardSilent:
+      failed_ = true;
+      console_.line(ErrorLine(reopening.line));
+      return;
+    case Reopening::Verdict::kAbsent:
+    case Reopening::Verdict::kStopped:
+      return;
+  }
 }
 
 void PortSession::receive(std::vector<std::uint8_t>& bytes) {
@@ -99,20 +124,6 @@ void PortSession::clearInput() {
   // CLEARBUFFER discards both ways; nothing waits to go out before the
   // texts of --send, which follow the reset.
   if (connected_) port_.clearBuffer();
-}
-
-bool OutputSink::write(const std::string& text) {
-  std::size_t done = 0;
-  while (!failed_ && done < text.size()) {
-    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return !failed_;
 }
 
 std::string PortLine(const PortSession& session, std::uint32_t baud) {

@@ -2,7 +2,8 @@
 // seam and with the same words as the window: opened at the chosen rate,
 // watched, and, when its device goes away (a real board's FT232R serial
 // port goes for every programming command), closed, waited for and opened
-// again.
+// again, but only once what its COM number names is the same port again
+// (port_origin.h); anything else there is said once and left alone.
 #pragma once
 
 #include <chrono>
@@ -13,16 +14,18 @@
 
 #include "serialline/mapped_com_port.h"
 #include "shell/cli/console.h"
+#include "shell/cli/port_origin.h"
 #include "shell/common/port_watch.h"
 
 namespace cli {
 
 class PortSession {
  public:
-  // `remap`: run before each reopening, so that a board whose port moved (a
-  // virtual board started anew) is found again; may be empty.
+  // `reopening`: asked before each reopening whether the port is there and
+  // the same (it maps a board's port that moved, a virtual board started
+  // anew); empty: whatever COMn names, once it is there.
   PortSession(serva::MappedComPort& port, Console& console, int comNumber, std::uint32_t baud,
-              std::function<void()> remap);
+              std::function<Reopening()> reopening);
   ~PortSession();
   PortSession(const PortSession&) = delete;
   PortSession& operator=(const PortSession&) = delete;
@@ -32,11 +35,14 @@ class PortSession {
   // einem anderen Programm belegt").
   bool open();
   bool connected() const { return connected_; }
+  // The port cannot come back: the virtual board does not say where it is
+  // (the console was told). The command ends with 1.
+  bool failed() const { return failed_; }
   int comNumber() const { return comNumber_; }
   const std::string& path() const { return watch_.path(); }
 
   // Appends the bytes that arrived; notices a port that went away (said
-  // once) and reopens it once its device is back (said too).
+  // once) and reopens it once the same port is back (said too).
   void receive(std::vector<std::uint8_t>& bytes);
   // Nothing goes out while the port is away.
   void send(std::uint8_t code);
@@ -51,24 +57,12 @@ class PortSession {
   Console& console_;
   int comNumber_;
   std::uint32_t baud_;
-  std::function<void()> remap_;
+  std::function<Reopening()> reopening_;
   shell::PortWatch watch_;
-  std::string lostPath_;
+  std::string notTheSameSaid_;  // the path last said not to be the port
   bool connected_ = false;
-  std::chrono::steady_clock::time_point nextTry_{};
-};
-
-// Writes to a descriptor (standard output) and remembers when it could not:
-// a closed pipe or a full disk ends a monitor with status 1.
-class OutputSink {
- public:
-  explicit OutputSink(int fd) : fd_(fd) {}
-  bool write(const std::string& text);
-  bool failed() const { return failed_; }
-
- private:
-  int fd_;
   bool failed_ = false;
+  std::chrono::steady_clock::time_point nextTry_{};
 };
 
 // "COM3: /dev/ttyUSB0, 9600 Baud": the port a command listens on.

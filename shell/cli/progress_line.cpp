@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "shell/cli/shown_name.h"
+#include "base/shown_name.h"
 
 namespace cli {
 namespace {
@@ -30,7 +30,7 @@ std::string ProgressBarLine(const Progress& progress) {
   char counts[96];
   std::snprintf(counts, sizeof counts, "%3d %%  %3d/%d Seiten  %5d/%d Bytes", percent,
                 progress.pages, progress.maximum, progress.bytes, progress.totalBytes);
-  const std::size_t width = ShownWidth(progress.label);
+  const std::size_t width = base::ShownWidth(progress.label);
   const std::string padding(width < kLabelWidth ? kLabelWidth - width : 0, ' ');
   return progress.label + padding + " [" + std::string(static_cast<std::size_t>(filled), '#') +
          std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " + counts + "  " +

@@ -5,30 +5,16 @@
 
 #include <csignal>
 
+#include "base/stop_signals.h"
+
 namespace cli {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// What a signal handler needs: set before the handlers are installed.
+// What the job-control handlers need: set before they are installed.
 int keyboardFd = -1;
 termios userSettings{};
 termios rawSettings{};
 volatile std::sig_atomic_t raw = 0;
-struct sigaction before[NSIG];  // the handlers this one runs in front of
-
-void OnStopSignal(int signal) {
-  // tcsetattr may be called in a handler.
-  if (raw != 0) ::tcsetattr(keyboardFd, TCSANOW, &userSettings);
-  raw = 0;
-  const struct sigaction& next = before[signal];
-  if (next.sa_handler != SIG_DFL && next.sa_handler != SIG_IGN && next.sa_handler != nullptr) {
-    next.sa_handler(signal);
-  } else if (next.sa_handler == SIG_DFL) {
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-  }
-}
 
 void OnStop(int) {
   // The shell takes the terminal back while the tool is stopped.
@@ -63,14 +49,10 @@ RawKeyboard::RawKeyboard(int fd) : fd_(fd) {
   rawSettings.c_cc[VMIN] = 1;
   rawSettings.c_cc[VTIME] = 0;
 
-  for (int signal : kStopSignals) {
-    struct sigaction mine {};
-    ::sigaction(signal, nullptr, &before[signal]);
-    mine = before[signal];  // the same mask and flags as the handler behind it
-    mine.sa_flags &= ~SA_SIGINFO;
-    mine.sa_handler = OnStopSignal;
-    ::sigaction(signal, &mine, nullptr);
-  }
+  // Registered before the settings change, so that no signal finds the
+  // terminal raw and nothing to put back.
+  base::RestoreTerminalOnSignal(fd, userSettings);
+  base::CatchFatalSignals();
   struct sigaction cont {};
   cont.sa_handler = OnContinue;
   sigemptyset(&cont.sa_mask);
@@ -80,6 +62,7 @@ RawKeyboard::RawKeyboard(int fd) : fd_(fd) {
   raw = 1;
   if (::tcsetattr(fd, TCSANOW, &rawSettings) != 0) {
     raw = 0;
+    base::ForgetTerminalOnSignal();
     return;
   }
   ok_ = true;
@@ -93,6 +76,7 @@ void RawKeyboard::restore() {
   if (raw == 0) return;
   raw = 0;
   ::tcsetattr(fd_, TCSANOW, &userSettings);
+  base::ForgetTerminalOnSignal();
 }
 
 }  // namespace cli

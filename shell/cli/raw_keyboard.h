@@ -1,12 +1,14 @@
 // The user's terminal while `torvik terminal` runs: every key straight to
 // the program (no line editing, no echo, Ctrl+C and Ctrl+Z as codes, not
 // signals), and the settings the user had back on every way out: the leave
-// key, an error, the end of input, and the stop signals from outside
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT). Those stay the command line's
-// (CatchInterruptions, installed first): this only puts the settings back
-// before that handler runs, so that even a second signal, which ends the
-// tool at once, leaves the terminal as the user had it. A stop (SIGTSTP)
-// gives the shell its settings for the time the tool is stopped.
+// key, an error, the end of input, a stop signal from outside (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, the command line's own: see
+// base/stop_signals.h), and every other signal that ends the program
+// (SIGUSR1, SIGALRM, a crash, ...). The programs' one signal handler puts
+// the settings back before anything else, so that even a second stop
+// signal, which ends the tool at once, leaves the terminal as the user had
+// it. A stop (SIGTSTP) gives the shell its settings for the time the tool is
+// stopped.
 #pragma once
 
 #include <termios.h>

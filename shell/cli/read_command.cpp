@@ -4,13 +4,13 @@
 // an existing one only after every page was read.
 #include <cstdio>
 
+#include "base/shown_name.h"
 #include "isp/hex_writer.h"
 #include "isp/read_out_command.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/console_progress_view.h"
 #include "shell/cli/file_replace.h"
 #include "shell/cli/interruption.h"
-#include "shell/cli/shown_name.h"
 
 namespace cli {
 
@@ -45,7 +45,7 @@ int ReadCommand(BoardSession& session, const std::string& file, isp::Pacing paci
     std::snprintf(range, sizeof range, ": 0x0000 bis 0x%04zX geschrieben, dahinter nur 0xFF",
                   used - 1);
   }
-  session.console.line(ShownName(file) + range);
+  session.console.line(base::ShownName(file) + range);
   session.console.line("Lesen: ok");
   return 0;
 }

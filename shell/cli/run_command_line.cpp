@@ -2,17 +2,20 @@
 
 #include <unistd.h>
 
+#include "base/shown_name.h"
 #include "ftdi/chip_list.h"
 #include "ftdi/driver_choice.h"
 #include "ftdi/open_hint.h"
 #include "isp/programmer.h"
 #include "isp/target_reset.h"
+#include "serialline/standard_descriptors.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console_notes.h"
 #include "shell/cli/interruption.h"
 #include "shell/cli/list_command.h"
 #include "shell/cli/port_commands.h"
+#include "shell/cli/stoppable_output.h"
 #include "shell/common/serva_waits.h"
 
 namespace cli {
@@ -93,12 +96,16 @@ int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
 }
 
 // --help and --version: the output is what was asked for, so a failed
-// write (stdout on a full disk, a closed pipe) fails the call.
+// write (stdout on a full disk, a closed pipe, or closed when the tool
+// started) fails the call.
 int Answer(std::ostream& out, std::ostream& err, const std::string& text) {
-  out << text;
-  out.flush();
-  if (out.good()) return kExitOk;
+  if (!serva::ClosedAtStart(STDOUT_FILENO)) {
+    out << text;
+    out.flush();
+    if (out.good()) return kExitOk;
+  }
   err << "torvik: stdout kann nicht geschrieben werden\n";
+  err.flush();
   return kExitFailed;
 }
 
@@ -121,7 +128,9 @@ int RunPortCommand(const Invocation& invocation, const ftdi::DriverChoice& choic
     isp::Programmer programmer(driver, ui, waits);
     return isp::ResetTarget(programmer, whileHeld);
   };
-  PortCommandContext context{port, choice, console, STDIN_FILENO, STDOUT_FILENO, reset};
+  PortCommandContext context{port,         choice,        console,
+                             STDIN_FILENO, STDOUT_FILENO, serva::ClosedAtStart(STDOUT_FILENO),
+                             reset};
   return invocation.command == Command::kTerminal ? TerminalCommand(invocation.port, context)
                                                   : MonitorCommand(invocation.port, context);
 }
@@ -133,8 +142,10 @@ int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoic
   IgnoreBrokenPipes();
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.invocation) {
-    err << "torvik: " << parsed.usageError << "\n"
+    // The error quotes the argument, which may hold any byte.
+    err << "torvik: " << base::ShownName(parsed.usageError) << "\n"
         << "Hilfe: torvik --help\n";
+    err.flush();
     return kExitUsage;
   }
   const Invocation& invocation = *parsed.invocation;
@@ -148,6 +159,13 @@ int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoic
   // A driver's lines stand among the command's own, after the bar they
   // interrupt.
   ConsoleNotes notes(console);
+  // The chips and the target's bytes are the lines of list and info: with
+  // stderr closed when the tool started they reach nobody.
+  const bool productLost = serva::ClosedAtStart(STDERR_FILENO);
+  if (productLost &&
+      (invocation.command == Command::kList || invocation.command == Command::kInfo)) {
+    return kExitFailed;
+  }
   if (invocation.command == Command::kList) {
     return Finished(ListCommand(ftdi::ListFtdiChips(choice, notes), console), console);
   }
@@ -166,6 +184,14 @@ int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoic
   if (!InterruptionRequested()) return Finished(status, console);
   if (!ui.toldInterruption()) console.line(ErrorLine(kInterruptedText));
   return InterruptedExitStatus();
+}
+
+int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoice& environment) {
+  // Both streams give up a write a stop signal interrupts: a tool whose
+  // stderr is a pipe nobody reads still ends at Ctrl+C.
+  DescriptorStream out(STDOUT_FILENO);
+  DescriptorStream err(STDERR_FILENO);
+  return RunCommandLine(args, environment, out, err, StderrIsTerminal());
 }
 
 }  // namespace cli

@@ -22,6 +22,10 @@ inline constexpr int kExitUsage = 2;
 int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoice& environment,
                    std::ostream& out, std::ostream& err, bool terminal);
 
+// The same on the process's stdout and stderr, as the program runs it: a
+// write into a pipe nobody reads gives way to a stop signal.
+int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoice& environment);
+
 std::string UsageText();
 std::string VersionText();
 

@@ -16,6 +16,7 @@
 #include "shell/cli/raw_keyboard.h"
 #include "shell/cli/received_text.h"
 #include "shell/cli/run_command_line.h"
+#include "shell/cli/stoppable_output.h"
 #include "shell/cli/typed_keys.h"
 
 namespace cli {
@@ -42,14 +43,19 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
     return kExitUsage;
   }
   UseEnvironmentLocale();
+  // A stop signal ends the port's look-up and the loop at its next turn;
+  // once the keyboard is raw, its settings come back before the signal is
+  // even noted.
+  CatchInterruptions();
   const PreparedPort prepared = PreparePort(options.comNumber, context.driverChoice, context.port);
+  if (prepared.status) {
+    if (!InterruptionRequested()) console.line(ErrorLine(prepared.failure));
+    return *prepared.status;
+  }
   if (!prepared.note.empty()) console.line(prepared.note);
   if (!prepared.hint.empty()) console.line(prepared.hint);
-  PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.remap);
-  if (!session.open()) return kExitFailed;
-  // A stop signal ends the loop at its next turn; the keyboard's settings
-  // come back before the signal is even noted.
-  CatchInterruptions();
+  PortSession session(context.port, console, prepared.comNumber, options.baud, prepared.reopening);
+  if (!session.open()) return InterruptionRequested() ? InterruptedExitStatus() : kExitFailed;
   RawKeyboard keyboard(context.keyboardFd);
   if (!keyboard.ok()) {
     console.line(ErrorLine("die Einstellungen des Terminals lassen sich nicht setzen"));
@@ -58,10 +64,10 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
   // Said once every key already goes to the board, so that nothing typed
   // after it is edited or echoed by the terminal instead.
   console.line(PortLine(session, options.baud) + ". " + kLeaveKeysText);
-  OutputSink output(context.outputFd);
+  OutputSink output(context.outputFd, context.outputClosedAtStart);
   ReceivedText text(options.raw);
-  LocaleDecoder decoder;
-  KeyDecoder keys;
+  TypedBytes typedBytes;
+  KeyDecoder& keys = typedBytes.keys();
   int status = kExitOk;
   bool left = false;
   for (;;) {
@@ -82,9 +88,7 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
         status = 128 + SIGHUP;
         break;
       }
-      for (ssize_t k = 0; k < n && !typed.leave; ++k) {
-        if (const auto character = decoder.feed(buffer[k])) keys.feed(*character, typed);
-      }
+      typedBytes.feed(buffer, static_cast<std::size_t>(n), typed);
     } else if (ready == 0) {
       keys.quiet(typed);
     }
@@ -97,6 +101,10 @@ int TerminalCommand(const PortOptions& options, PortCommandContext& context) {
     std::vector<std::uint8_t> received;
     session.receive(received);
     if (!received.empty() && !output.write(text.add(received))) {
+      status = kExitFailed;
+      break;
+    }
+    if (session.failed()) {
       status = kExitFailed;
       break;
     }

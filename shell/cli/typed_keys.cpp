@@ -12,7 +12,7 @@ constexpr char32_t kDelete = 0x7F;
 
 }  // namespace
 
-void KeyDecoder::plain(char32_t character, TypedKeys& out) {
+void KeyDecoder::plain(char32_t character, TypedKeys& out, std::optional<std::uint8_t> byte) {
   if (out.leave) return;
   if (afterCommandKey_) {
     afterCommandKey_ = false;
@@ -23,9 +23,11 @@ void KeyDecoder::plain(char32_t character, TypedKeys& out) {
     // Ctrl+A twice is one Ctrl+A for the board; before any other key it
     // goes out too, and the key after it as it would alone.
     out.codes.push_back(static_cast<std::uint8_t>(kCommandKey));
-    if (character == kCommandKey) return;
+    if (!byte && character == kCommandKey) return;
   }
-  if (character == kCommandKey) {
+  if (byte) {
+    out.codes.push_back(*byte);
+  } else if (character == kCommandKey) {
     afterCommandKey_ = true;
   } else if (character == kLeaveKey) {
     out.leave = true;
@@ -69,10 +71,33 @@ void KeyDecoder::feed(char32_t character, TypedKeys& out) {
   }
 }
 
+void KeyDecoder::feedByte(std::uint8_t byte, TypedKeys& out) {
+  if (state_ == State::kEscape && !out.leave) {
+    // Escape, then a key of its own.
+    out.codes.push_back(static_cast<std::uint8_t>(kEscape));
+  }
+  // No key's sequence holds such a byte: one that was under way is over.
+  state_ = State::kPlain;
+  plain(byte, out, byte);
+}
+
 void KeyDecoder::quiet(TypedKeys& out) {
   if (state_ != State::kEscape) return;
   state_ = State::kPlain;
   if (!out.leave) out.codes.push_back(static_cast<std::uint8_t>(kEscape));
+}
+
+void TypedBytes::feed(const char* bytes, std::size_t count, TypedKeys& out) {
+  std::vector<LocaleUnit> units;
+  for (std::size_t k = 0; k < count; ++k) locale_.feed(bytes[k], units);
+  for (const LocaleUnit& unit : units) {
+    if (out.leave) return;
+    if (unit.byte) {
+      keys_.feedByte(*unit.byte, out);
+    } else {
+      keys_.feed(unit.character, out);
+    }
+  }
 }
 
 }  // namespace cli

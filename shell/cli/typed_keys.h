@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "shell/cli/locale_text.h"
 
 namespace cli {
 
@@ -27,6 +30,8 @@ class KeyDecoder {
  public:
   // One character as the keyboard's bytes decode in the locale.
   void feed(char32_t character, TypedKeys& out);
+  // One byte the locale has no character for: a key that sends itself.
+  void feedByte(std::uint8_t byte, TypedKeys& out);
   // The keyboard has been quiet for a moment: an Escape that no sequence
   // followed was the Escape key itself.
   void quiet(TypedKeys& out);
@@ -36,10 +41,24 @@ class KeyDecoder {
 
  private:
   enum class State { kPlain, kEscape, kControlSequence, kSingleShift };
-  void plain(char32_t character, TypedKeys& out);
+  // `byte`: the key is a byte of its own, sent as it is.
+  void plain(char32_t character, TypedKeys& out, std::optional<std::uint8_t> byte = std::nullopt);
 
   State state_ = State::kPlain;
   bool afterCommandKey_ = false;
+};
+
+// The keyboard's bytes as keys: decoded in the locale, a byte that is no
+// character there a key of its own that sends itself, each key then as
+// KeyDecoder has it.
+class TypedBytes {
+ public:
+  void feed(const char* bytes, std::size_t count, TypedKeys& out);
+  KeyDecoder& keys() { return keys_; }
+
+ private:
+  LocaleDecoder locale_;
+  KeyDecoder keys_;
 };
 
 }  // namespace cli

@@ -1,5 +1,7 @@
 #include "shell/terminal/byte_glyphs.h"
 
+#include "base/shown_name.h"
+
 namespace shell {
 namespace {
 constexpr char16_t kControlPictures = 0x2400;  // U+2400 SYMBOL FOR NULL .. U+241F
@@ -35,8 +37,8 @@ char16_t Windows1252Character(std::uint8_t code) {
 }
 
 char16_t GlyphForByte(std::uint8_t code) {
-  if (code < 0x20) return static_cast<char16_t>(kControlPictures + code);
-  if (code == 0x7F) return kDeletePicture;
+  // The control pictures every console line of the programs uses.
+  if (code < 0x20 || code == 0x7F) return static_cast<char16_t>(base::CharacterInLine(code));
   if (code == kSoftHyphen) return kHyphen;
   return Windows1252Character(code);
 }
@@ -49,14 +51,6 @@ char32_t ConsoleCharacterForByte(std::uint8_t code) {
   const char16_t glyph = GlyphForByte(code);
   if (glyph >= 0x80 && glyph < 0xA0) return 0xFFFD;
   return glyph;
-}
-
-char32_t ConsoleCharacterInLine(char32_t character) {
-  if (character < 0x20 || character == 0x7F) {
-    return GlyphForByte(static_cast<std::uint8_t>(character));
-  }
-  if (character >= 0x80 && character < 0xA0) return 0xFFFD;
-  return character;
 }
 
 std::optional<std::uint8_t> ByteForGlyph(char16_t glyph) {

@@ -31,13 +31,8 @@ char16_t Windows1252Character(std::uint8_t code);
 // a device control string, 0x9D an operating system command).
 char32_t ConsoleCharacterForByte(std::uint8_t code);
 
-// A character of a text the tool did not write itself (a file name from the
-// command line), as a console line shows it: every C0 code and DEL as its
-// control picture, CR, LF, TAB and BS included, so that a name can neither
-// end the line nor drive the terminal; the C1 codes as U+FFFD, the missing
-// character's box, as ConsoleCharacterForByte has them. Every other
-// character stays.
-char32_t ConsoleCharacterInLine(char32_t character);
+// A text the tool did not write itself (a file name, a device's strings)
+// gets the same control pictures in a console line: base/shown_name.h.
 
 // The byte a glyph of GlyphForByte stands for; none for any other character.
 std::optional<std::uint8_t> ByteForGlyph(char16_t glyph);

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <cstdio>
 
+#include "base/shown_name.h"
 #include "isp/d2xx_unit.h"
 #include "shell/window/linked_serva_port.h"
 #include "shell/window/window_stop.h"
@@ -32,7 +33,9 @@ void QtCommandUi::showErrorBox(const std::string& text) {
   if (WindowStopRequested()) return;
   // Said before the box, which waits for a click.
   if (openHint_ && isp::IsOpenFailureBox(text)) {
-    std::fprintf(stderr, "%s\n", openHint_().c_str());
+    // It may name TORVIK_FTDI's value or the socket's folder, which may
+    // hold any byte.
+    std::fprintf(stderr, "%s\n", base::ShownName(openHint_()).c_str());
     std::fflush(stderr);
   }
   runBeforeBox();

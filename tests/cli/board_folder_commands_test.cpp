@@ -124,6 +124,8 @@ TEST_F(BoardFolderCommands, OnTheStandinWhatKeepsTheClaimFromTheFolderIsSaid) {
   test_support::MakeOddFile(lockFolder / "board.lock", test_support::OddFile::kFifo);
   const Row rows[] = {
       {"relative", "board", "virtuelles Board: der Board-Ordner board ist kein absoluter Pfad"},
+      {"relative, with an escape sequence", "bo\x1B[2Jard",
+       "virtuelles Board: der Board-Ordner bo␛[2Jard ist kein absoluter Pfad"},
       {"a FIFO at board.lock", lockFolder.string(), (lockFolder / "board.lock").string()},
   };
   for (const Row& row : rows) {
@@ -132,6 +134,7 @@ TEST_F(BoardFolderCommands, OnTheStandinWhatKeepsTheClaimFromTheFolderIsSaid) {
     const ToolRun flash = run({"flash", firmware_}, 0, false);
     EXPECT_EQ(flash.status, 1) << flash.err;
     EXPECT_NE(flash.err.find(row.said), std::string::npos) << flash.err;
+    EXPECT_EQ(flash.err.find('\x1B'), std::string::npos) << flash.err;
     EXPECT_TRUE(HasLine(flash.err, "Flash: Fehler")) << flash.err;
   }
   EXPECT_FALSE(fs::exists(fs::current_path() / "board"));

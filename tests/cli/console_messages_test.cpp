@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shown_name.h"
 #include "isp/flash_upload.h"
 #include "shell/cli/console.h"
 #include "shell/cli/console_command_ui.h"
@@ -15,7 +16,6 @@
 #include "shell/cli/file_replace.h"
 #include "shell/cli/hex_file_problem.h"
 #include "shell/cli/progress_line.h"
-#include "shell/cli/shown_name.h"
 
 namespace {
 
@@ -36,11 +36,11 @@ TEST(ProgressBarLine, EveryPhaseStartsItsBarInTheSameColumnWithAPercentage) {
         cli::ProgressBarLine({c.label, c.pages, c.maximum, c.pages * 128, c.maximum * 128, 1});
     const std::size_t open = line.find('[');
     ASSERT_NE(open, std::string::npos) << line;
-    EXPECT_EQ(cli::ShownWidth(line.substr(0, open)), 10u) << line;
+    EXPECT_EQ(base::ShownWidth(line.substr(0, open)), 10u) << line;
     const std::size_t close = line.find(']');
     EXPECT_EQ(close - open, 17u) << "a bar of 16: " << line;
     EXPECT_EQ(line.compare(close + 1, 6, c.percent), 0) << line;
-    EXPECT_LT(cli::ShownWidth(line), 80u) << line;
+    EXPECT_LT(base::ShownWidth(line), 80u) << line;
   }
   EXPECT_EQ(cli::ProgressBarLine({"prüfen", 2, 4, 256, 512, 0.25}),
             "prüfen    [########........]  50 %    2/4 Seiten    256/512 Bytes  0,3 s");
@@ -108,9 +108,9 @@ TEST(ShownName, ControlsBecomePicturesAndBrokenBytesTheMissingCharacter) {
       {"a C1 byte alone", "\x9B", "\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
-    const std::string shown = cli::ShownName(c.name);
+    const std::string shown = base::ShownName(c.name);
     EXPECT_EQ(shown, c.shown) << c.what;
-    EXPECT_EQ(cli::ShownName(shown), shown) << c.what << ": shown once is shown for good";
+    EXPECT_EQ(base::ShownName(shown), shown) << c.what << ": shown once is shown for good";
   }
 }
 

@@ -5,6 +5,7 @@
 // chip's time, comes many times within any listening time a monitor here
 // is given.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,14 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "ftdi/remote/remote_ftdi_driver.h"
+#include "tests/cli/reused_pty.h"
+#include "tests/cli/silent_device.h"
 #include "tests/cli/tool_run.h"
 #include "tests/support/device_process.h"
 #include "tests/support/pty_peer.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using cli_test::RunTool;
+using cli_test::StartedTool;
 using cli_test::ToolRun;
 
 class MonitorOnTheBoard : public testing::Test {
@@ -116,6 +122,97 @@ TEST_F(MonitorOnTheBoard, ABoardStartedAnewIsFoundOnItsNewPort) {
   tool.signal(SIGINT);
   const ToolRun run = tool.wait();
   EXPECT_EQ(run.status, 130) << run.err;
+}
+
+// A terminal opened while a flash runs finds the board's port: the device
+// answers the question while another program holds the chip.
+TEST_F(MonitorOnTheBoard, FindsThePortWhileAnotherProgramHoldsTheChip) {
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver flashing(notes);
+  ftdi::FtHandle handle = nullptr;
+  ASSERT_EQ(flashing.open(0, &handle), ftdi::FT_OK);
+  const ToolRun heard = torvik({"monitor", "--for", "1"});
+  EXPECT_EQ(heard.status, 0) << heard.err;
+  EXPECT_NE(heard.err.find(device_->comPort() + ", 9600 Baud"), std::string::npos) << heard.err;
+  EXPECT_EQ(heard.err.find("kein virtuelles Board"), std::string::npos) << heard.err;
+  EXPECT_EQ(flashing.close(handle), ftdi::FT_OK) << "the holder keeps the chip meanwhile";
+}
+
+// A device stopped with SIGSTOP takes the question and cannot answer: the
+// look-up ends within its time with a line, instead of taking COM1; a stop
+// signal ends it sooner, with its own status.
+TEST_F(MonitorOnTheBoard, AStoppedDeviceEndsTheLookUpWithALine) {
+  device_->signal(SIGSTOP);
+  const ToolRun run = torvik({"monitor", "--for", "600"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Fehler: das virtuelle Board antwortet nicht auf die Frage nach seinem "
+                         "Port (ist virtual-board angehalten?); kein Port geöffnet"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("daher COM"), std::string::npos) << run.err;
+  for (int signo : {SIGTERM, SIGHUP}) {
+    StartedTool tool(TORVIK_EXE, {"monitor", "--for", "600"}, "");
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(cli_test::HoldsASocketSoon(tool.pid())) << "never asked the device";
+    tool.signal(signo);
+    const ToolRun stopped = tool.wait();
+    EXPECT_EQ(stopped.status, 128 + signo) << stopped.err;
+    EXPECT_NE(stopped.err.find("Fehler: abgebrochen"), std::string::npos) << stopped.err;
+  }
+  device_->signal(SIGCONT);
+}
+
+// Once the device has stopped, the next pseudo-terminal opened anywhere may
+// get its port's /dev/pts/N. It is not the board's: the tool asks the
+// device, finds none, says so, and neither opens it nor reads what is typed
+// there.
+TEST_F(MonitorOnTheBoard, APseudoTerminalAtTheStoppedBoardsPathIsNeverOpened) {
+  const std::string path = device_->comPort();
+  StartedTool tool(TORVIK_EXE, {"monitor", "--for", "600"}, "");
+  ASSERT_TRUE(tool.started());
+  tool.waitForErr("Baud");
+  device_->stop();
+  tool.waitForErr("verloren");
+  cli_test::ReusedPty reused(path);
+  if (reused.peer() == nullptr) GTEST_SKIP() << "another process took " << path << " first";
+  test_support::PtyPeer& stranger = *reused.peer();
+  const auto settings = stranger.lineSettings();
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(stranger.send(std::string("geheim\r")));
+  const std::string line =
+      ": " + path +
+      " ist nicht mehr der Port des Boards und wird nicht geöffnet; warte auf das Board";
+  EXPECT_NE(tool.waitForErr(line).find(line), std::string::npos) << tool.waitForErr(line, 0);
+  tool.signal(SIGTERM);
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_EQ(run.err.find("wieder verbunden"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("geheim"), std::string::npos) << run.out;
+  EXPECT_EQ(stranger.opensSinceLastAsked(), 0) << "opened by the tool";
+  const auto after = stranger.lineSettings();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->c_lflag, settings->c_lflag) << "its settings changed";
+  EXPECT_EQ(cfgetospeed(&*after), cfgetospeed(&*settings)) << "its rate changed";
+}
+
+// While the port is away the tool asks the device where it is again; one
+// that takes the question and never answers ends the waiting with a line,
+// instead of being asked again and again for ever.
+TEST_F(MonitorOnTheBoard, ADeviceThatNeverAnswersEndsTheWaitForThePort) {
+  StartedTool tool(TORVIK_EXE, {"monitor", "--for", "600"}, "");
+  ASSERT_TRUE(tool.started());
+  tool.waitForErr("Baud");
+  device_->stop();
+  tool.waitForErr("verloren");
+  cli_test::SilentDevice hung(runtime_.path());
+  ASSERT_TRUE(hung.ok());
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Fehler: das virtuelle Board antwortet nicht auf die Frage nach seinem "
+                         "Port (ist virtual-board angehalten?); COM"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" wird nicht wieder geöffnet"), std::string::npos) << run.err;
 }
 
 }  // namespace

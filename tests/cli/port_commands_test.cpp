@@ -3,6 +3,7 @@
 // test plays, and for terminal the user's terminal another one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -13,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/reused_pty.h"
+#include "tests/cli/silent_device.h"
 #include "tests/cli/tool_run.h"
+#include "tests/cli/unread_pipe.h"
 #include "tests/support/com_mapping.h"
 #include "tests/support/pty_peer.h"
 #include "tests/support/temp_folder.h"
@@ -65,6 +69,21 @@ Bytes SentAfterTheTool(PtyPeer& board) {
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
          a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// Feeds the board's end of the line until the tool's stdout, a pipe nobody
+// reads, is full: the tool then waits to write what it received, and the
+// line fills up behind it.
+bool FillTheToolsOutput(PtyPeer& board, const cli_test::UnreadPipe& out) {
+  const std::string chunk(1024, 'x');
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (!out.full()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    static_cast<void>(::write(board.fd(), chunk.data(), chunk.size()));  // non-blocking
+    pollfd room{board.fd(), POLLOUT, 0};
+    ::poll(&room, 1, 100);
+  }
+  return true;
 }
 
 TEST_F(PortCommands, TerminalSendsKeysAsTheTabAndShowsTheLineAsText) {
@@ -122,6 +141,78 @@ TEST_F(PortCommands, TerminalGivesTheSettingsBackWhenASignalEndsIt) {
     EXPECT_TRUE(SameSettings(*before, *after)) << strsignal(signo);
     user_.discardInput();
   }
+}
+
+// The signals a shell's `kill` or a crash may send besides the stop signals:
+// the tool ends as each one says, and the user's terminal is cooked again.
+// (A tool killed so leaves the pseudo-terminal's exclusive flag behind, as
+// any program killed while it holds a port: each round has a line of its
+// own.)
+TEST_F(PortCommands, TerminalGivesTheSettingsBackWhateverSignalEndsIt) {
+  const auto before = userSettings();
+  ASSERT_TRUE(before);
+  for (int signo : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN}) {
+    PtyPeer line(6, BoardEnd());
+    ASSERT_TRUE(line.ok());
+    StartedTool tool(TORVIK_EXE, {"terminal", "COM6"}, user_.slavePath());
+    ASSERT_TRUE(tool.started());
+    tool.waitForErr("Strg+]");
+    tool.signal(signo);
+    const ToolRun run = tool.wait();
+    EXPECT_EQ(run.killedBy, signo) << strsignal(signo) << ": " << run.status << " " << run.err;
+    const auto after = userSettings();
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(SameSettings(*before, *after)) << strsignal(signo);
+    user_.discardInput();
+  }
+}
+
+// `timeout 10 torvik monitor ... | slow_reader`: once the reader stops
+// taking the text, the tool waits to write it; each stop signal still ends
+// it, with its own status, and the terminal still gets its settings back.
+TEST_F(PortCommands, AStopSignalEndsThemWhileTheirOutputIsAPipeNobodyReads) {
+  for (int signo : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    cli_test::UnreadPipe out;
+    ASSERT_TRUE(out.ok());
+    StartedTool tool(TORVIK_EXE, {"monitor", "COM7", "--for", "600"}, "", false, out.writingEnd());
+    ASSERT_TRUE(tool.started());
+    tool.waitForErr("Baud");
+    ASSERT_TRUE(FillTheToolsOutput(board_, out)) << strsignal(signo);
+    tool.signal(signo);
+    const ToolRun run = tool.wait();
+    EXPECT_EQ(run.status, 128 + signo) << strsignal(signo) << ": " << run.err;
+    EXPECT_NE(run.err.find("Fehler: abgebrochen"), std::string::npos) << run.err;
+  }
+  const auto before = userSettings();
+  ASSERT_TRUE(before);
+  cli_test::UnreadPipe out;
+  ASSERT_TRUE(out.ok());
+  StartedTool tool(TORVIK_EXE, {"terminal", "COM7"}, user_.slavePath(), false, out.writingEnd());
+  ASSERT_TRUE(tool.started());
+  tool.waitForErr("Strg+]");
+  ASSERT_TRUE(FillTheToolsOutput(board_, out));
+  tool.signal(SIGTERM);
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_TRUE(SameSettings(*before, *userSettings()));
+}
+
+// A terminal set to Latin-1 types ä as one byte, which UTF-8 has no
+// character for: it goes out as it is (ä in Windows-1252 too), and so does
+// a sequence broken off, and the key after it is not lost.
+TEST_F(PortCommands, TerminalSendsABrokenByteAsItIsAndKeepsTheKeyAfterIt) {
+  StartedTool tool(TORVIK_EXE, {"terminal", "COM7"}, user_.slavePath());
+  ASSERT_TRUE(tool.started());
+  tool.waitForErr("Strg+]");
+  ASSERT_TRUE(
+      user_.send(std::string("a\xC3"
+                             "b\xE4"
+                             "c\xE2\x82"
+                             "d")));
+  const Bytes keys = {'a', 0xC3, 'b', 0xE4, 'c', 0xE2, 0x82, 'd'};
+  EXPECT_EQ(board_.readCount(keys.size(), kDeadline), keys);
+  ASSERT_TRUE(user_.send(std::string("\x1D")));
+  EXPECT_EQ(tool.wait().status, 0);
 }
 
 // Closing the terminal window hangs the terminal up: the kernel sends SIGHUP
@@ -190,6 +281,36 @@ TEST_F(PortCommands, APortThatWillNotOpenIsToldAsTheWindowTellsIt) {
   EXPECT_NE(run.err.find(cases[1].line), std::string::npos) << run.err;
   EXPECT_TRUE(SameSettings(*before, *userSettings()));
   ::close(holder);
+}
+
+// A port's path comes from SERVA_COMn, ports.conf or a link's name, and may
+// hold any byte: the tool's lines show it as the terminal shows text from
+// elsewhere.
+TEST_F(PortCommands, APortsPathIsShownInPictures) {
+  test_support::TempFolder folder;
+  const std::filesystem::path link = folder.path() / "a\x1B[31mb\nc";
+  std::filesystem::create_symlink(board_.slavePath(), link);
+  test_support::ComMapping named(9, link.string());
+  test_support::ComMapping missing(8, (folder.path() / "x\x1B[2J").string());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"monitor", "COM9", "--for", "0.1"},
+       0,
+       "COM9: " + folder.path().string() + "/a␛[31mb␊c, 9600 Baud"},
+      {{"monitor", "COM8"},
+       1,
+       "Fehler: COM8: " + folder.path().string() + "/x␛[2J ist nicht vorhanden"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = cli_test::RunTool(TORVIK_EXE, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[1] << ": " << run.err;
+    EXPECT_NE(run.err.find(c.line + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
+  }
 }
 
 // monitor, as a script runs it: what it waited for, what it printed, how it
@@ -309,6 +430,81 @@ TEST_F(PortCommands, APortThatGoesAwayIsWaitedForAndReopened) {
   ASSERT_TRUE(back.send(std::string("wieder da\r\n")));
   const ToolRun run = tool.wait();
   EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// A port named by a pseudo-terminal's own path goes away for good with it:
+// the next pseudo-terminal opened anywhere gets the same /dev/pts/N, with
+// the same device number, inode and owner, and is another program's. The
+// tool says so and neither opens it nor reads what is typed there.
+TEST_F(PortCommands, APseudoTerminalThatTookTheLostPortsNumberIsNeverOpened) {
+  const std::string path = board_.slavePath();
+  StartedTool tool(TORVIK_EXE, {"monitor", "COM7", "--for", "600"}, "");
+  ASSERT_TRUE(tool.started());
+  tool.waitForErr("Baud");
+  board_.hangUp();
+  tool.waitForErr("verloren");
+  cli_test::ReusedPty reused(path);
+  if (reused.peer() == nullptr) GTEST_SKIP() << "another process took " << path << " first";
+  PtyPeer& stranger = *reused.peer();
+  const auto settings = stranger.lineSettings();
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(stranger.send(std::string("geheim\r")));
+  const std::string line =
+      "COM7: " + path + " ist nicht mehr das Pseudo-Terminal von vorher und wird nicht geöffnet";
+  EXPECT_NE(tool.waitForErr(line).find(line), std::string::npos) << tool.waitForErr(line, 0);
+  tool.signal(SIGTERM);
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_EQ(run.err.find("wieder verbunden"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("geheim"), std::string::npos) << run.out;
+  EXPECT_EQ(stranger.opensSinceLastAsked(), 0) << "opened by the tool";
+  EXPECT_TRUE(SameSettings(*settings, *stranger.lineSettings())) << "its settings changed";
+}
+
+// A device that takes the question of its port and never answers (hung)
+// ends the look-up within its time, with a line that says so, and no other
+// port is taken in its place; a stop signal ends the look-up sooner, with
+// its own status.
+TEST_F(PortCommands, ADeviceThatNeverAnswersEndsTheLookUpWithoutAPort) {
+  test_support::TempFolder runtime;
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  ::setenv("TORVIK_FTDI", "virtual", 1);
+  cli_test::SilentDevice silent(runtime.path());
+  ASSERT_TRUE(silent.ok());
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(runtime.path());  // no TORVIK.ini
+  const std::string line =
+      "Fehler: das virtuelle Board antwortet nicht auf die Frage nach seinem Port (ist "
+      "virtual-board angehalten?); kein Port geöffnet";
+  {
+    StartedTool monitor(TORVIK_EXE, {"monitor", "--for", "600"}, "");
+    const ToolRun run = monitor.wait();
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("daher COM"), std::string::npos) << run.err;
+  }
+  {
+    StartedTool terminal(TORVIK_EXE, {"terminal"}, user_.slavePath());
+    const ToolRun run = terminal.wait();
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+  }
+  for (const bool isMonitor : {true, false}) {
+    StartedTool tool(TORVIK_EXE,
+                     isMonitor ? std::vector<std::string>{"monitor", "--for", "600"}
+                               : std::vector<std::string>{"terminal"},
+                     isMonitor ? "" : user_.slavePath());
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(cli_test::HoldsASocketSoon(tool.pid())) << "never asked the device";
+    tool.signal(isMonitor ? SIGINT : SIGTERM);
+    const ToolRun run = tool.wait();
+    EXPECT_EQ(run.status, isMonitor ? 128 + SIGINT : 128 + SIGTERM) << run.err;
+    if (isMonitor) {
+      EXPECT_NE(run.err.find("Fehler: abgebrochen"), std::string::npos) << run.err;
+    }
+  }
+  std::filesystem::current_path(here);
+  ::unsetenv("TORVIK_FTDI");
 }
 
 }  // namespace

@@ -141,12 +141,16 @@ StartedTool::StartedTool(const std::string& executable, const std::vector<std::s
   int err[2];
   int out[2] = {-1, -1};
   if (::pipe2(err, O_CLOEXEC) != 0) return;
-  if (terminalPath.empty() && ::pipe2(out, O_CLOEXEC) != 0) return;
+  if (terminalPath.empty() && stdoutFile.empty() && ::pipe2(out, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (terminalPath.empty()) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (stdoutFile.empty()) {
+      posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile.c_str(), O_WRONLY, 0);
+    }
   } else {
     // A session leader that opens a terminal without O_NOCTTY gets it as
     // its controlling terminal.
@@ -245,6 +249,7 @@ ToolRun StartedTool::wait(int deadlineMs) {
   // What it said before it ended; both pipes close with the process.
   for (int k = 0; k < 50 && (errFd_ >= 0 || outFd_ >= 0); ++k) readErr(100);
   run_.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run_.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return run_;
 }
 

@@ -46,8 +46,9 @@ ToolRun RunTool(const std::string& executable, const std::vector<std::string>& a
 // script: stdin /dev/null and stdout captured too. Killed if still running
 // at the end. `controlling`: the terminal is the tool's controlling terminal
 // in a session of its own, as a login shell's is, so that closing it sends
-// the kernel's SIGHUP. `stdoutFile`: stdout opened on this file (/dev/full)
-// instead of the terminal.
+// the kernel's SIGHUP. `stdoutFile`: stdout opened on this file (/dev/full,
+// or /proc/self/fd/N for a pipe of the test's) instead of the terminal or
+// the captured pipe.
 class StartedTool {
  public:
   StartedTool(const std::string& executable, const std::vector<std::string>& args,
@@ -58,12 +59,14 @@ class StartedTool {
   StartedTool& operator=(const StartedTool&) = delete;
 
   bool started() const { return pid_ > 0; }
+  int pid() const { return pid_; }
   // What stderr said so far, waiting up to `deadline` for `text` to appear.
   const std::string& waitForErr(const std::string& text, int deadlineMs = 60000);
   void signal(int signo);
   // The reader of stdout goes away, as `head` does once it has its lines.
   void closeOut();
-  // Waits for the end (at most `deadlineMs`, then SIGKILL): status and stderr.
+  // Waits for the end (at most `deadlineMs`, then SIGKILL): status (or the
+  // signal that ended it) and stderr.
   ToolRun wait(int deadlineMs = 60000);
 
  private:

@@ -33,9 +33,10 @@ namespace {
 using Closed = std::set<int>;
 
 // Starts `executable` in `folder` with the descriptors in `closed` closed;
-// the others are this process's.
+// the others are this process's, but stderr goes to `stderrFile` when one is
+// named (and 2 is not closed).
 pid_t StartClosed(const std::string& executable, const std::vector<std::string>& args,
-                  const Closed& closed, const fs::path& folder) {
+                  const Closed& closed, const fs::path& folder, const fs::path& stderrFile = {}) {
   std::vector<std::string> words{executable};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -45,6 +46,11 @@ pid_t StartClosed(const std::string& executable, const std::vector<std::string>&
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(where.c_str()) != 0) ::_exit(126);
+    if (!stderrFile.empty()) {
+      const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err < 0 || ::dup2(err, STDERR_FILENO) != STDERR_FILENO) ::_exit(126);
+      ::close(err);
+    }
     for (int fd : closed) ::close(fd);
     // Nothing of this process's (a pseudo-terminal, a pipe) may pass for
     // what the program opened itself.
@@ -151,10 +157,66 @@ TEST_F(ClosedDescriptors, ReadWritesOnlyTheHexRecordsIntoItsFile) {
   }
 }
 
-TEST_F(ClosedDescriptors, ServaPortsStillEndsWell) {
-  const pid_t pid = StartClosed(SERVA_PORTS_EXE, {}, {0, 1, 2}, files_.path());
+// A program whose product is text (the version and the help on stdout, the
+// lines of list and info, which come on stderr as every line of the
+// tool's, the table of serva-ports) has failed when that stream was closed: /dev/null
+// stands in for it, and what it was asked for reaches nobody. It says so on
+// stderr, where it can. A closed stream it was not asked for is no failure.
+TEST_F(ClosedDescriptors, TextThatReachesNobodyFailsTheProgramThatWasAskedForIt) {
+  struct Row {
+    const char* executable;
+    std::vector<std::string> args;
+    Closed closed;
+    int status;
+    std::string said;  // on stderr, when it is open
+  };
+  const std::string unwritten = "torvik: stdout kann nicht geschrieben werden";
+  const Row rows[] = {
+      {TORVIK_EXE, {"--version"}, {1}, 1, unwritten},
+      {TORVIK_EXE, {"--help"}, {1}, 1, unwritten},
+      {TORVIK_EXE, {"--version"}, {0}, 0, ""},
+      {TORVIK_EXE, {"list"}, {2}, 1, ""},
+      {TORVIK_EXE, {"info"}, {2}, 1, ""},
+      {TORVIK_EXE, {"list"}, {0, 1}, 0, "kein FT232R gefunden"},
+      {SERVA_PORTS_EXE,
+       {},
+       {1},
+       1,
+       "serva-ports: die Tabelle lässt sich nicht schreiben: stdout ist geschlossen"},
+      {SERVA_PORTS_EXE, {}, {0, 1, 2}, 1, ""},
+      {SERVA_PORTS_EXE, {}, {0, 2}, 0, ""},
+  };
+  const fs::path err = files_.path() / "stderr.txt";
+  for (const Row& row : rows) {
+    std::string what = fs::path(row.executable).filename().string();
+    for (const std::string& arg : row.args) what += " " + arg;
+    for (int fd : row.closed) what += " " + std::to_string(fd) + ">&-";
+    const pid_t pid = StartClosed(row.executable, row.args, row.closed, files_.path(),
+                                  row.closed.count(2) != 0 ? fs::path() : err);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForExit(pid), row.status) << what;
+    if (!row.said.empty()) {
+      EXPECT_NE(ReadText(err).find(row.said), std::string::npos) << what;
+    }
+  }
+}
+
+// monitor's product is what arrives: with stdout closed, the first text
+// that comes ends it with 1, as a reader that went away does.
+TEST_F(ClosedDescriptors, MonitorWithItsOutputClosedFailsOnceTextComes) {
+  test_support::PtyPeer::Options options;
+  options.holdSlave = true;
+  test_support::PtyPeer line(7, options);
+  ASSERT_TRUE(line.ok());
+  const fs::path err = files_.path() / "stderr.txt";
+  const pid_t pid =
+      StartClosed(TORVIK_EXE, {"monitor", "COM7", "--for", "600"}, {1}, files_.path(), err);
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(WaitForExit(pid), 0);
+  ASSERT_TRUE(WaitUntilOpened(pid, TORVIK_EXE, line.slavePath()));
+  ASSERT_TRUE(line.send(std::string("Hallo\r\n")));
+  EXPECT_EQ(WaitForExit(pid), 1);
+  EXPECT_NE(ReadText(err).find("Fehler: die Ausgabe lässt sich nicht schreiben"), std::string::npos)
+      << ReadText(err);
 }
 
 // The programs that run on: once each has opened its port or socket, its

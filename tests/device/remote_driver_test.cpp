@@ -12,6 +12,7 @@
 
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "ftdi/remote/remote_protocol.h"
+#include "ftdi/remote/serial_port_question.h"
 #include "tests/support/recorded_notes.h"
 #include "tests/support/served_board.h"
 #include "tests/support/temp_folder.h"
@@ -129,10 +130,42 @@ TEST_F(RemoteDriverTest, TheDeviceTellsItsSerialPortWithoutClaimingTheBoard) {
   FtHandle handle = nullptr;
   ftdi::remote::RemoteFtdiDriver programmer(notes_, socketPath());
   ASSERT_EQ(programmer.open(0, &handle), FT_OK);
+  // A terminal opened during a flash: the question is answered while the
+  // chip is held, and a second program is still told it is in use.
+  EXPECT_EQ(driver.serialPortPath(), "/dev/pts/77") << "while another program holds the chip";
+  ftdi::remote::RemoteFtdiDriver other(notes_, socketPath());
+  FtHandle otherHandle = nullptr;
+  EXPECT_EQ(other.open(0, &otherHandle), FT_DEVICE_NOT_OPENED);
+  EXPECT_EQ(programmer.setBitMode(handle, 0xC8, kBitModeAsyncBang), FT_OK) << "still the holder's";
   EXPECT_EQ(programmer.close(handle), FT_OK);
   for (const auto& call : device.board().calls()) {
-    EXPECT_TRUE(call.name == "open" || call.name == "close") << call.name;
+    EXPECT_TRUE(call.name == "open" || call.name == "close" || call.name == "setBitMode")
+        << call.name;
   }
+}
+
+// A device that takes the question and says nothing (stopped, hung) holds
+// the asker no longer than its limit, and a stop ends the wait sooner.
+TEST_F(RemoteDriverTest, TheQuestionOfThePortEndsAtItsLimitOrAtAStop) {
+  using Kind = ftdi::remote::PortAnswer::Kind;
+  EXPECT_EQ(ftdi::remote::AskSerialPortPath(socketPath(), std::chrono::seconds(60), {}).kind,
+            Kind::kNoDevice)
+      << "no device runs";
+  ::mkdir(socketPath().parent_path().c_str(), 0700);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 64), 0);  // takes connections, never answers
+  EXPECT_EQ(ftdi::remote::AskSerialPortPath(socketPath(), std::chrono::milliseconds(200), {}).kind,
+            Kind::kSilent);
+  int asked = 0;
+  const auto stopped = [&asked] { return ++asked > 3; };
+  EXPECT_EQ(ftdi::remote::AskSerialPortPath(socketPath(), std::chrono::hours(1), stopped).kind,
+            Kind::kStopped)
+      << "a stop ends an hour's limit";
+  ::close(fd);
 }
 
 TEST_F(RemoteDriverTest, AClientThatVanishesLeavesTheBoardClosedForTheNext) {

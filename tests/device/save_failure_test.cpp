@@ -179,6 +179,9 @@ TEST_F(DeviceOnFolder, ARefusedBoardFolderKeepsTheDeviceFromStartingWithItsReaso
   test_support::MakeOddFile(shared / "board.lock", test_support::OddFile::kFifo);
   const Row rows[] = {
       {"relative", "board", "der Board-Ordner board ist kein absoluter Pfad"},
+      // Shown as a terminal shows text from elsewhere: no escape reaches it.
+      {"relative, with an escape sequence and a newline", "bo\x1B]0;x\x07\nard",
+       "der Board-Ordner bo␛]0;x␇␊ard ist kein absoluter Pfad"},
       {"the root", "/", "/ ist als Board-Ordner nicht erlaubt"},
       {"shared with the group", shared.string(),
        "ist für andere beschreibbar (Modus 0775); chmod go-w"},
@@ -194,6 +197,7 @@ TEST_F(DeviceOnFolder, ARefusedBoardFolderKeepsTheDeviceFromStartingWithItsReaso
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(said.find("virtual-board: "), std::string::npos) << said;
     EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x1B'), std::string::npos) << said;
   }
   EXPECT_FALSE(fs::exists(fs::current_path() / "board"));
   EXPECT_FALSE(fs::exists("/flash.bin"));

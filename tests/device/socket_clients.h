@@ -78,19 +78,22 @@ class RawClient {
   int fd_ = -1;
 };
 
-// True when another program that connects now is told the device is in use,
-// as it is while a client is served; nullopt when no answer came at all.
+// True when another program that connects now and opens the chip is told
+// the device is in use, as it is while a client is served; nullopt when no
+// answer came at all.
 inline std::optional<bool> ToldInUse(const std::filesystem::path& socket) {
   RawClient probe(socket);
-  if (!probe.connected()) return std::nullopt;
+  if (!probe.connected() || !probe.send(RawClient::Request(ftdi::remote::Op::kOpen, 0, 0, 0))) {
+    return std::nullopt;
+  }
   const std::optional<std::int32_t> status = probe.answer();
   if (!status) return std::nullopt;
   return *status == ftdi::FT_DEVICE_NOT_OPENED;
 }
 
-// The server takes one new connection per turn of its loop and looks at its
-// clock at the start of each turn. The second of two probes is taken in a
-// later turn than the first, which began after this call: so when both are
+// The server takes one new connection per turn of its loop, hears its
+// request in a later turn, and looks at its clock at the start of each turn.
+// A probe is answered in a turn that began after this call: so when both are
 // told the device is in use, the turn the server was in at this call is
 // over (with whatever it read the clock for), and it has looked at its
 // clock since and kept its client.

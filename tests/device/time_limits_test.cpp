@@ -153,4 +153,28 @@ TEST_F(TimeLimits, ARequestThatStopsHalfwayIsCutOffTwoSecondsAfterItsFirstByteEv
   EXPECT_TRUE(AnotherProgramsCommandRuns(socket()));
 }
 
+// A connection that comes while another program holds the chip may ask
+// where the serial port is; one that asks nothing is dropped after its two
+// seconds, as any client that says nothing, and the holder keeps the chip.
+TEST_F(TimeLimits, AConnectionThatNeverAsksWhileTheChipIsHeldIsDroppedAfterItsTime) {
+  ASSERT_TRUE(device_.listening()) << device_.error();
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver holder(notes, socket());
+  ftdi::FtHandle handle = nullptr;
+  ASSERT_EQ(holder.open(0, &handle), ftdi::FT_OK);
+  RawClient silent(socket());
+  RawClient late(socket());  // asks at the last moment of its time
+  ASSERT_TRUE(silent.connected() && late.connected());
+  ASSERT_TRUE(StillServedAfterALookAtTheClock(socket())) << "taken in";
+  clock_.step(kLimit - 1ms);
+  ASSERT_TRUE(StillServedAfterALookAtTheClock(socket()));
+  ASSERT_TRUE(late.send(RawClient::Request(Op::kSerialPortPath, 0, 0, 0)));
+  // This board has no serial port, which is an answer too.
+  EXPECT_EQ(late.answer(), ftdi::FT_OTHER_ERROR) << "dropped before its time";
+  clock_.step(1ms);
+  EXPECT_TRUE(silent.hungUpWithin(kGenerous)) << "still connected after its time";
+  EXPECT_EQ(holder.setBitMode(handle, 0xC8, ftdi::kBitModeSyncBang), ftdi::FT_OK);
+  EXPECT_EQ(holder.close(handle), ftdi::FT_OK);
+}
+
 }  // namespace

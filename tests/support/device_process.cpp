@@ -53,6 +53,8 @@ DeviceProcess::DeviceProcess(const std::string& executable, const std::string& p
 int DeviceProcess::stop() {
   if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);
+  // A device a test stopped (SIGSTOP) takes the SIGTERM once it runs again.
+  ::kill(pid_, SIGCONT);
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
@@ -62,6 +64,8 @@ int DeviceProcess::stop() {
 int DeviceProcess::stop(std::chrono::milliseconds limit) {
   if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);
+  // A device a test stopped (SIGSTOP) takes the SIGTERM once it runs again.
+  ::kill(pid_, SIGCONT);
   int status = 0;
   const bool ended = EndsWithin(pid_, limit, &status);
   pid_ = -1;
@@ -73,6 +77,10 @@ void DeviceProcess::kill() {
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+void DeviceProcess::signal(int signo) {
+  if (pid_ > 0) ::kill(pid_, signo);
 }
 
 DeviceProcess::~DeviceProcess() {

@@ -34,6 +34,9 @@ class DeviceProcess {
   int stop(std::chrono::milliseconds limit);
   // SIGKILL: no chance to clean up.
   void kill();
+  // Any other signal, such as SIGSTOP and SIGCONT: the device goes on
+  // running (or not) as the signal says.
+  void signal(int signo);
 
  private:
   pid_t pid_ = -1;

@@ -2,11 +2,14 @@
 // FT232R boards: every chip with the serial number --device takes.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ftdi/driver_choice.h"
 #include "ftdi/libftdi/libftdi_driver.h"
 #include "ftdi/libftdi/libftdi_list.h"
+#include "shell/cli/run_command_line.h"
 #include "tests/usb/emulated_chip.h"
 
 namespace {
@@ -58,6 +61,23 @@ TEST(ListLibftdiChips, AnEmptyBusIsAnEmptyListing) {
   const ftdi::ChipListing listing = ftdi::ListLibftdiChips();
   EXPECT_TRUE(listing.reached) << listing.problem;
   EXPECT_TRUE(listing.chips.empty());
+}
+
+// A chip's USB strings are the device's to choose, and a device may choose
+// escape sequences: `torvik list` shows them as the terminal shows what a
+// board sends, in pictures, so that no chip can clear the screen, set the
+// window's title or split a line.
+TEST(ListLibftdiChips, TorvikListShowsEscapeSequencesInAChipsStringsAsPictures) {
+  usb_test::EmulatedChips bus({"A\x1B[2J\x1B]0;owned\x07\r\nB"});
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(cli::RunCommandLine({"list"}, ftdi::DriverChoiceFromEnvironment(), out, err, false), 0)
+      << err.str();
+  EXPECT_NE(err.str().find("A␛[2J␛]0;owned␇␍␊B  FTDI FT232R USB UART\n"), std::string::npos)
+      << err.str();
+  EXPECT_EQ(err.str().find('\x1B'), std::string::npos) << "an escape reached the terminal";
+  EXPECT_EQ(err.str().find('\x07'), std::string::npos);
+  EXPECT_EQ(err.str().find('\r'), std::string::npos);
 }
 
 }  // namespace

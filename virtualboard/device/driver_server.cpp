@@ -61,8 +61,9 @@ std::vector<std::uint8_t> EncodeAnswer(const Reply& reply,
   }
   const auto header = ftdi::remote::EncodeResponseHeader(
       {status, reply.value, static_cast<std::uint32_t>(payload.size())});
-  std::vector<std::uint8_t> bytes(header.begin(), header.end());
-  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  std::vector<std::uint8_t> bytes(header.size() + payload.size());
+  std::copy(header.begin(), header.end(), bytes.begin());
+  std::copy(payload.begin(), payload.end(), bytes.begin() + header.size());
   return bytes;
 }
 
@@ -75,6 +76,7 @@ DriverServer::~DriverServer() {
   // The device is ending: the session closes the chip, the pins stay as
   // they are.
   session_.reset();
+  for (const Asker& asker : askers_) ::close(asker.fd);
   if (clientFd_ >= 0) ::close(clientFd_);
   if (listenFd_ >= 0) {
     ::close(listenFd_);
@@ -117,17 +119,23 @@ bool DriverServer::listen(const std::filesystem::path& socketPath, std::string* 
 
 bool DriverServer::serveUntil(int stopFd, std::string* error) {
   auto nextHousekeeping = now_();
+  std::vector<pollfd> fds;
   for (;;) {
     auto now = now_();
     if (deadline_ && now >= *deadline_) dropClient();
+    dropAskersPastTheirTime();
     int timeoutMs = kHousekeepingMs;
-    if (deadline_) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - now).count();
+    auto limitTo = [&](Clock::time_point end) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
       timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 0, timeoutMs));
-    }
+    };
+    if (deadline_) limitTo(*deadline_);
+    for (const Asker& asker : askers_) limitTo(asker.deadline);
     const short clientEvents = answer_.empty() ? POLLIN : POLLOUT;
-    pollfd fds[3] = {{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, clientEvents, 0}};
-    if (::poll(fds, clientFd_ >= 0 ? 3 : 2, timeoutMs) < 0) {
+    // The stop descriptor, the listening socket, the client, the askers.
+    fds.assign({{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, clientEvents, 0}});
+    for (const Asker& asker : askers_) fds.push_back({asker.fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
       if (errno == EINTR) continue;
       *error = std::string("poll: ") + std::strerror(errno);
       return false;
@@ -140,6 +148,17 @@ bool DriverServer::serveUntil(int stopFd, std::string* error) {
         sendAnswer();
       }
     }
+    // The askers polled are the first fds.size() - 3 of the list; one taken
+    // in below waits for the next turn.
+    std::vector<Asker> kept;
+    for (std::size_t k = 0; k < askers_.size(); ++k) {
+      const bool polled = 3 + k < fds.size();
+      const Heard heard =
+          polled && fds[3 + k].revents != 0 ? hearAsker(askers_[k]) : Heard::kWaiting;
+      if (heard == Heard::kDone) ::close(askers_[k].fd);
+      if (heard == Heard::kWaiting) kept.push_back(std::move(askers_[k]));
+    }
+    askers_ = std::move(kept);
     if (fds[1].revents & POLLIN) acceptClient();
     if (housekeeping_ && now_() >= nextHousekeeping) {
       housekeeping_();
@@ -156,15 +175,66 @@ void DriverServer::acceptClient() {
     return;
   }
   if (clientFd_ >= 0) {
+    takeAsker(fd);
+    return;
+  }
+  clientFd_ = fd;
+  session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
+  expectRequest();
+}
+
+void DriverServer::takeAsker(int fd) {
+  if (askers_.size() >= kMostAskers) {
     // Twelve bytes into a fresh socket's empty buffer: they always fit.
     const auto busy = ftdi::remote::EncodeResponseHeader({ftdi::FT_DEVICE_NOT_OPENED, 0, 0});
     SendSome(fd, busy.data(), busy.size());
     ::close(fd);
     return;
   }
-  clientFd_ = fd;
-  session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
-  expectRequest();
+  askers_.push_back({fd, {}, now_() + kRequestTimeMs});
+}
+
+DriverServer::Heard DriverServer::hearAsker(Asker& asker) {
+  const std::size_t had = asker.request.size();
+  asker.request.resize(ftdi::remote::kRequestHeaderBytes);
+  const ssize_t n = ::recv(asker.fd, asker.request.data() + had,
+                           ftdi::remote::kRequestHeaderBytes - had, MSG_DONTWAIT);
+  const int failure = n < 0 ? errno : 0;
+  asker.request.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  if (failure == EAGAIN || failure == EINTR) return Heard::kWaiting;
+  if (n <= 0) return Heard::kDone;  // hung up
+  if (asker.request.size() < ftdi::remote::kRequestHeaderBytes) return Heard::kWaiting;
+  const auto header = ftdi::remote::DecodeRequestHeader(asker.request);
+  const bool question = header && header->op == ftdi::remote::Op::kSerialPortPath;
+  if (!question && header && clientFd_ < 0) {
+    // The client has gone meanwhile: this one is served as it would have
+    // been had it come a moment later, from the request it sent.
+    clientFd_ = asker.fd;
+    session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
+    request_ = std::move(asker.request);
+    header_ = header;
+    deadline_ = asker.deadline;
+    if (header_->payloadBytes == 0) answerRequest();
+    return Heard::kNowTheClient;
+  }
+  // The question alone is answered; anything else finds the chip in use, as
+  // a second program finds a chip another one holds. Either answer fits into
+  // the fresh socket's empty buffer.
+  Reply reply;
+  reply.status = ftdi::FT_DEVICE_NOT_OPENED;
+  if (question) reply = DriverSession(driver_, serialPortPath_).handle(*header, {});
+  const std::vector<std::uint8_t> answer = EncodeAnswer(reply, std::nullopt);
+  SendSome(asker.fd, answer.data(), answer.size());
+  return Heard::kDone;
+}
+
+void DriverServer::dropAskersPastTheirTime() {
+  const auto now = now_();
+  std::erase_if(askers_, [now](const Asker& asker) {
+    if (now < asker.deadline) return false;
+    ::close(asker.fd);
+    return true;
+  });
 }
 
 void DriverServer::expectRequest() {

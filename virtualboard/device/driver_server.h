@@ -5,6 +5,14 @@
 // handle never leaves this process. A second client while one is connected is told
 // the device is in use, as FTDI's library says of a chip another program holds.
 //
+// While a client is connected, a new connection may still ask where the
+// board's serial port is (kSerialPortPath, its first and only request): a
+// terminal opened during a flash finds its port. Any other first request is
+// told the device is in use, unless the client has gone by then (it is the
+// client then); a connection that asks nothing within kRequestTimeMs is
+// dropped. At most kMostAskers wait at once; more are told the device is in
+// use at once.
+//
 // One client at a time means a client must not keep the device from others
 // by saying nothing: one that holds no chip brings each request whole
 // within kRequestTimeMs of connecting or of its last answer, every request
@@ -38,6 +46,7 @@ namespace vboard::device {
 class DriverServer {
  public:
   static constexpr std::chrono::milliseconds kRequestTimeMs{2000};
+  static constexpr std::size_t kMostAskers = 8;
 
   // The clock the time limits are judged on: the monotonic clock in the
   // device; a test steps one of its own, so that a limit is passed by a
@@ -84,6 +93,19 @@ class DriverServer {
   // Counts from now for a client that must bring its next request whole.
   void expectRequest();
 
+  // A connection that came while the client was connected: it may ask for
+  // the serial port's path, and is answered and closed at once.
+  struct Asker {
+    int fd = -1;
+    std::vector<std::uint8_t> request;  // what has come of its request
+    Clock::time_point deadline;
+  };
+  void takeAsker(int fd);
+  // Called when an asker's socket is readable.
+  enum class Heard { kWaiting, kDone, kNowTheClient };
+  Heard hearAsker(Asker& asker);
+  void dropAskersPastTheirTime();
+
   VirtualBoard& board_;
   ftdi::FtdiDriver& driver_;
   Now now_;
@@ -102,6 +124,7 @@ class DriverServer {
   // The client is dropped when this passes; none while it holds the chip
   // and owes nothing.
   std::optional<Clock::time_point> deadline_;
+  std::vector<Asker> askers_;
 };
 
 }  // namespace vboard::device

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shown_name.h"
 #include "ftdi/remote/remote_socket_path.h"
 #include "serialline/standard_descriptors.h"
 #include "virtualboard/clock_fuses.h"
@@ -27,8 +28,10 @@
 
 namespace {
 
+// The lines name the board folder and the socket, from TORVIK_VIRTUAL_BOARD
+// and XDG_RUNTIME_DIR, which may hold any byte.
 int Fail(const std::string& what) {
-  std::fprintf(stderr, "virtual-board: %s\n", what.c_str());
+  std::fprintf(stderr, "virtual-board: %s\n", base::ShownName(what).c_str());
   return 1;
 }
 
@@ -126,8 +129,9 @@ int main(int argc, char** argv) {
 
   std::printf("COM port: %s\n", port.slavePath().c_str());
   std::fflush(stdout);
-  std::fprintf(stderr, "virtual-board: Board in %s, Socket %s\n", nvmFolder.c_str(),
-               socketPath.c_str());
+  std::fprintf(stderr, "virtual-board: Board in %s, Socket %s\n",
+               base::ShownName(nvmFolder.string()).c_str(),
+               base::ShownName(socketPath.string()).c_str());
 
   const bool served = server.serveUntil(signalFd, &error);
   // Leaving: the runner stops the chip and the board keeps what its program

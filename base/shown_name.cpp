@@ -1,13 +1,13 @@
-#include "shell/cli/shown_name.h"
+#include "base/shown_name.h"
 
 #include <cstdint>
 
-#include "shell/terminal/byte_glyphs.h"
-
-namespace cli {
+namespace base {
 namespace {
 
 constexpr char32_t kMissing = 0xFFFD;
+constexpr char32_t kControlPictures = 0x2400;  // U+2400 SYMBOL FOR NULL .. U+241F
+constexpr char32_t kDeletePicture = 0x2421;    // U+2421 SYMBOL FOR DELETE
 
 bool Continuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
@@ -71,12 +71,20 @@ void AppendUtf8(char32_t c, std::string& out) {
 
 }  // namespace
 
+char32_t CharacterInLine(char32_t character) {
+  if (character < 0x20) return kControlPictures + character;
+  if (character == 0x7F) return kDeletePicture;
+  if (character >= 0x80 && character < 0xA0) return kMissing;
+  return character;
+}
+
 std::string ShownName(const std::string& name) {
   std::string shown;
+  shown.reserve(name.size());
   for (std::size_t at = 0; at < name.size();) {
     std::size_t used = 1;
     const char32_t character = DecodeAt(name, at, &used);
-    AppendUtf8(shell::ConsoleCharacterInLine(character), shown);
+    AppendUtf8(CharacterInLine(character), shown);
     at += used;
   }
   return shown;
@@ -90,4 +98,4 @@ std::size_t ShownWidth(const std::string& text) {
   return width;
 }
 
-}  // namespace cli
+}  // namespace base
