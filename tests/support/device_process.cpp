@@ -52,9 +52,12 @@ DeviceProcess::DeviceProcess(const std::string& executable, const std::string& p
 
 int DeviceProcess::stop() {
   if (pid_ <= 0) return -1;
-  ::kill(pid_, SIGTERM);
-  // A device a test stopped (SIGSTOP) takes the SIGTERM once it runs again.
+  // A device a test stopped (SIGSTOP) runs again first, then takes the
+  // SIGTERM. Never the other way round: a SIGCONT that reaches a device
+  // already on its way out lands in LeakSanitizer's stop of its threads at
+  // exit, which then never ends.
   ::kill(pid_, SIGCONT);
+  ::kill(pid_, SIGTERM);
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
@@ -63,9 +66,12 @@ int DeviceProcess::stop() {
 
 int DeviceProcess::stop(std::chrono::milliseconds limit) {
   if (pid_ <= 0) return -1;
-  ::kill(pid_, SIGTERM);
-  // A device a test stopped (SIGSTOP) takes the SIGTERM once it runs again.
+  // A device a test stopped (SIGSTOP) runs again first, then takes the
+  // SIGTERM. Never the other way round: a SIGCONT that reaches a device
+  // already on its way out lands in LeakSanitizer's stop of its threads at
+  // exit, which then never ends.
   ::kill(pid_, SIGCONT);
+  ::kill(pid_, SIGTERM);
   int status = 0;
   const bool ended = EndsWithin(pid_, limit, &status);
   pid_ = -1;
