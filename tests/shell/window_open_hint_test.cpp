@@ -12,11 +12,15 @@
 #include "ftdi/open_hint.h"
 #include "shell/torvik_program.h"
 #include "shell/window/main_window.h"
+#include "tests/shell/program_window.h"
 #include "tests/shell/window_harness.h"
 #include "tests/support/modal_dispatcher.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+using shell::testing::ClickInProgramWindow;
+using shell::testing::ProgramWindowClick;
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -31,24 +35,10 @@ TEST(WindowOpenHint, AFailedOpenKeepsItsBoxAndTellsStderrWhatToCheck) {
   ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   ::setenv("TORVIK_FTDI", "virtual", 1);
   shell::testing::TempCwd cwd;  // the window's TORVIK.ini
-  QStringList boxes;
-  std::string said;
-  char name[] = "torvik";
-  char* args[] = {name, nullptr};
-  const int ran = shell::RunTorvikWindow(
-      1, args, ftdi::DriverChoiceFromEnvironment(), [&](shell::Form1& window) {
-        window.show();
-        test_support::ModalDispatcher modals;  // the one answerer of this test program
-        auto* button = window.findChild<QPushButton*>(QStringLiteral("ButtonKal"));
-        if (button == nullptr) return 1;
-        testing::internal::CaptureStderr();
-        QTest::mouseClick(button, Qt::LeftButton);
-        said = testing::internal::GetCapturedStderr();
-        boxes = modals.boxTexts();
-        if (!modals.unexpected().isEmpty()) return 2;
-        return 0;
-      });
-  ASSERT_EQ(ran, 0) << "the fuse button is there, and only boxes were shown";
+  const ProgramWindowClick click = ClickInProgramWindow(QStringLiteral("ButtonKal"));
+  const QStringList& boxes = click.boxes;
+  const std::string& said = click.stderrText;
+  ASSERT_EQ(click.ran, 0) << "the fuse button is there, and only boxes were shown";
   EXPECT_EQ(boxes, QStringList{QStringLiteral("FT_Open - Device not found...")});
   const std::string hint = ftdi::OpenHintLine({ftdi::OpenProblem::kNoVirtualBoard, {}}) + "\n";
   EXPECT_EQ(Count(said, hint), 1u) << said;
