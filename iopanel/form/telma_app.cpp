@@ -5,6 +5,7 @@
 
 #include "desktop/display_check.h"
 #include "desktop/german_translations.h"
+#include "desktop/plain_dialog_buttons.h"
 #include "desktop/platform_start.h"
 #include "iopanel/form/message_boxes.h"
 #include "iopanel/form/telma_form.h"
@@ -41,6 +42,7 @@ int RunTelmaProgram(int argc, char** argv, const char* libraryName) {
   QApplication app(argc, argv);
   startGuard.reset();
   desktop::InstallGermanTranslations(app);
+  desktop::UsePlainDialogButtons();
   return RunTelma(libraryName);
 }
 

@@ -3,7 +3,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyleFactory>
 #include <QStyleOption>
 
 namespace shell {
@@ -39,13 +38,7 @@ void FillButtonFace(const QStyleOption& option, QPainter& painter, const QRect& 
 
 }  // namespace
 
-FormStyle::FormStyle(const QString& baseName) : QProxyStyle(QStyleFactory::create(baseName)) {}
-
-int FormStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                         QStyleHintReturn* returnData) const {
-  if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
-  return QProxyStyle::styleHint(hint, option, widget, returnData);
-}
+FormStyle::FormStyle(const QString& baseName) : PlainDialogButtonsStyle(baseName) {}
 
 void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                               QPainter* painter, const QWidget* widget) const {

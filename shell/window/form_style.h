@@ -2,23 +2,20 @@
 // laid out on draws differently.
 #pragma once
 
-#include <QProxyStyle>
+#include "desktop/plain_dialog_buttons.h"
 
 namespace shell {
 
-// Over the style `baseName` names (the application's, e.g. Fusion):
-// - dialog buttons carry no icons ("OK", "Öffnen", "Abbrechen" are words
-//   alone; a message box keeps its own symbol);
+// Over the style `baseName` names (the application's, e.g. Fusion), besides
+// the plain dialog buttons both programs have:
 // - a checkable menu item shows a tick when checked and nothing otherwise,
 //   not an empty box;
 // - the tab pane and the selected tab are the button face, the colour of the
 //   menu bar, not a lighter shade of it.
-class FormStyle : public QProxyStyle {
+class FormStyle : public desktop::PlainDialogButtonsStyle {
  public:
   explicit FormStyle(const QString& baseName);
 
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returnData) const override;
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
