@@ -42,6 +42,9 @@ int LockCommand(BoardSession& session, const LockChoice& choice) {
     return 0;
   }
   out.line(std::string("Hinweis: ") + kOnlyErase);
+  if (isp::ProgrammingLocked(lock)) {
+    out.line("Hinweis: in Modus 2 und 3 sind auch die Fuses gesperrt; sie vorher schreiben");
+  }
   if (isp::ReadingLocked(lock) && !choice.force) {
     out.line(ErrorLine(
         "Modus 3 sperrt auch das Lesen: torvik read und torvik verify lesen den Flash danach "

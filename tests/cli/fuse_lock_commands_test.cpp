@@ -11,6 +11,8 @@ using namespace cli_test;
 constexpr char kOnlyErase[] =
     "Hinweis: nur ein Chip Erase, wie torvik flash es vor dem Schreiben macht, hebt Lock-Bits "
     "wieder auf";
+constexpr char kFusesLocked[] =
+    "Hinweis: in Modus 2 und 3 sind auch die Fuses gesperrt; sie vorher schreiben";
 constexpr char kFactoryFuses[] = "low=0xE1\nhigh=0x99\nlock=0xFF\n";
 
 std::string Fuses(const char* low, const char* high, const char* lock = "0xFF") {
@@ -174,7 +176,7 @@ TEST_F(FuseLockCommands, LockMode2KeepsReadingAndFlashUndoesIt) {
   const ToolRun lock = torvik({"lock", "2"});
   EXPECT_EQ(lock.status, 0) << lock.err;
   EXPECT_EQ(LinesOf(lock.err),
-            (std::vector<std::string>{kOnlyErase,
+            (std::vector<std::string>{kOnlyErase, kFusesLocked,
                                       "Lock-Bits:  0xFE  weiteres Programmieren gesperrt; "
                                       "Anwendungsbereich frei, Boot-Bereich frei",
                                       "Lock: Modus 2: ok"}));
@@ -209,7 +211,7 @@ TEST_F(FuseLockCommands, LockMode3AsksForForceAndOnlyFlashUndoesIt) {
   EXPECT_EQ(refused.status, 1) << refused.err;
   EXPECT_EQ(LinesOf(refused.err),
             (std::vector<std::string>{
-                kOnlyErase,
+                kOnlyErase, kFusesLocked,
                 "Fehler: Modus 3 sperrt auch das Lesen: torvik read und torvik verify lesen den "
                 "Flash danach nicht mehr (mit --force trotzdem setzen)",
                 "Lock: Modus 3: Fehler"}));
