@@ -1,7 +1,8 @@
 // The ATmega32 as the board tool programs it, once for every isp/ file and
 // the command line's texts: its signature and flash, the fuse bits, the
-// clock sources CKSEL selects, the lock modes, and the waits its serial
-// programming needs. A programmed fuse or lock bit reads 0.
+// clock sources CKSEL selects and their start-up times, the lock modes and
+// the lock bytes they make, and the waits its serial programming needs. A programmed fuse or lock
+// bit reads 0.
 #pragma once
 
 #include <array>
@@ -101,6 +102,51 @@ constexpr std::int32_t TargetClockHz(std::uint8_t lowFuse) {
   }
 }
 
+// Start-up, SUT1..0 in the low fuse (and CKSEL0 for a crystal): the clock
+// cycles the chip waits when it wakes from power-down or power-save, and the
+// delay a reset adds on top (none where brown-out detection holds the chip
+// until the supply is up). Some combinations are reserved.
+inline constexpr int kSutShift = 4;  // two bits
+struct StartUp {
+  bool reserved;
+  std::int32_t cycles;  // CK
+  double resetDelayMs;  // 0: none
+};
+inline constexpr StartUp kReservedStartUp{true, 0, 0};
+// External clock and internal RC oscillator: 6 CK; SUT 11 reserved.
+inline constexpr std::array<StartUp, 4> kStartUpsSixCycles{
+    {{false, 6, 0}, {false, 6, 4.1}, {false, 6, 65}, kReservedStartUp}};
+inline constexpr std::array<StartUp, 4> kStartUpsExternalRc{
+    {{false, 18, 0}, {false, 18, 4.1}, {false, 18, 65}, {false, 6, 4.1}}};
+inline constexpr std::array<StartUp, 4> kStartUpsLowFrequencyCrystal{
+    {{false, 1024, 4.1}, {false, 1024, 65}, {false, 32768, 65}, kReservedStartUp}};
+// Crystal or ceramic resonator, by CKSEL0 and SUT1..0 (CKSEL0 the high bit
+// of the index): 258 CK and 1K CK are for resonators, 16K CK for crystals.
+inline constexpr std::array<StartUp, 8> kStartUpsCrystal{{{false, 258, 4.1},
+                                                          {false, 258, 65},
+                                                          {false, 1024, 0},
+                                                          {false, 1024, 4.1},
+                                                          {false, 1024, 65},
+                                                          {false, 16384, 0},
+                                                          {false, 16384, 4.1},
+                                                          {false, 16384, 65}}};
+
+constexpr StartUp StartUpOf(std::uint8_t low) {
+  const int sut = (low >> kSutShift) & 0x03;
+  switch (kClockSelects[low & kCkselMask].source) {
+    case ClockSource::kExternalClock:
+    case ClockSource::kInternalRc:
+      return kStartUpsSixCycles[sut];
+    case ClockSource::kExternalRc:
+      return kStartUpsExternalRc[sut];
+    case ClockSource::kLowFrequencyCrystal:
+      return kStartUpsLowFrequencyCrystal[sut];
+    case ClockSource::kCrystal:
+      break;
+  }
+  return kStartUpsCrystal[((low & 0x01) << 2) | sut];
+}
+
 // Serial programming samples SCK with the CPU clock: each phase, high and
 // low, must last more than this many CPU cycles.
 constexpr int MinimumSckPhaseCycles(std::int32_t clockHz) {
@@ -155,6 +201,39 @@ constexpr BootLock BootLockOf(std::uint8_t lock, int shift) {
   }
 }
 
+// The boot lock modes as the datasheet numbers them, 1 to 4, are the
+// enumerators in their order; a lock byte from the three modes, its two top
+// bits 1 as the chip reads them.
+inline constexpr std::uint8_t kLockUnusedBits = 0xC0;
+constexpr BootLock BootLockMode(int mode) {
+  return static_cast<BootLock>(mode - 1);
+}
+constexpr std::uint8_t BootLockBits(BootLock lock) {
+  switch (lock) {
+    case BootLock::kFree:
+      return 0x3;
+    case BootLock::kNoSpmWrite:
+      return 0x2;
+    case BootLock::kNoSpmWriteNoLpmRead:
+      return 0x0;
+    case BootLock::kNoLpmRead:
+      break;
+  }
+  return 0x1;
+}
+// `memoryMode` 1 to 3 (LB2..1 = 11, 10, 00).
+constexpr std::uint8_t LockByte(int memoryMode, BootLock application, BootLock boot) {
+  const int memoryBits = memoryMode == 1 ? 0x3 : memoryMode == 2 ? 0x2 : 0x0;
+  return static_cast<std::uint8_t>(kLockUnusedBits | (BootLockBits(boot) << kBootLockShift) |
+                                   (BootLockBits(application) << kApplicationLockShift) |
+                                   memoryBits);
+}
+static_assert(LockByte(1, BootLock::kFree, BootLock::kFree) == 0xFF);
+static_assert(LockModeOf(LockByte(2, BootLock::kFree, BootLock::kFree)) == 2);
+static_assert(LockModeOf(LockByte(3, BootLock::kFree, BootLock::kFree)) == 3);
+static_assert(BootLockOf(LockByte(1, BootLock::kNoLpmRead, BootLock::kNoSpmWrite),
+                         kApplicationLockShift) == BootLock::kNoLpmRead);
+
 // What the chip needs, and the busy waits the sequences give it, each well
 // above its need.
 inline constexpr double kResetToEnableNeedMs = 20;  // RESET low before Programming Enable
@@ -167,13 +246,15 @@ inline constexpr double kResetSettleMs = 50;
 inline constexpr double kAfterEnableMs = 10;  // after Programming Enable's fourth byte
 inline constexpr double kAfterFuseHighMs = 30;
 inline constexpr double kAfterFuseLowMs = 10;
+inline constexpr double kAfterLockBitsMs = 10;  // Write Lock bits takes tWD_FUSE too
 inline constexpr double kAfterEraseMs = 10;
 inline constexpr double kAfterPageMs = 20;
 // RESET held low for a reset of the target: it needs a few microseconds,
 // the hold makes the pulse plain on a scope and for the brown-out circuit.
 inline constexpr double kResetHoldMs = 20;
 static_assert(kResetSettleMs > kResetToEnableNeedMs);
-static_assert(kAfterFuseHighMs > kFuseWriteNeedMs && kAfterFuseLowMs > kFuseWriteNeedMs);
+static_assert(kAfterFuseHighMs > kFuseWriteNeedMs && kAfterFuseLowMs > kFuseWriteNeedMs &&
+              kAfterLockBitsMs > kFuseWriteNeedMs);
 static_assert(kAfterEraseMs > kEraseNeedMs && kAfterPageMs > kFlashWriteNeedMs);
 
 }  // namespace isp

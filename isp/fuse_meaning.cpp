@@ -59,6 +59,17 @@ std::string ClockMeaning(std::uint8_t low, std::uint8_t high) {
   return "externer Quarz " + range + ", auf dem Board " + Megahertz(kBoardCrystalHz) + " MHz";
 }
 
+std::string StartUpMeaning(std::uint8_t low) {
+  const StartUp startUp = StartUpOf(low);
+  if (startUp.reserved) return "Anlauf: SUT1..0 = 11 ist für diese Taktquelle reserviert";
+  std::string cycles = startUp.cycles % 1024 == 0 ? std::to_string(startUp.cycles / 1024) + "K"
+                                                  : std::to_string(startUp.cycles);
+  std::string text = "Anlauf " + cycles + " CK, nach Reset ";
+  if (startUp.resetDelayMs == 0) return text + "ohne Zusatzzeit (für Brown-out-Erkennung)";
+  const auto tenths = static_cast<std::int32_t>(startUp.resetDelayMs * 10 + 0.5);
+  return text + "zusätzlich " + Decimal(tenths, 10) + " ms";
+}
+
 std::string BrownOutMeaning(std::uint8_t low) {
   if (!BitProgrammed(low, kBodenBit)) return "Brown-out-Erkennung aus";
   return std::string("Brown-out-Erkennung an, bei ") +

@@ -12,6 +12,8 @@ namespace isp {
 // The clock source and its frequency: CKSEL from the low fuse, and for a
 // crystal CKOPT from the high fuse.
 std::string ClockMeaning(std::uint8_t low, std::uint8_t high);
+// The start-up time SUT (and CKSEL0 for a crystal) selects for the source.
+std::string StartUpMeaning(std::uint8_t low);
 // Brown-out detection: BODEN and BODLEVEL.
 std::string BrownOutMeaning(std::uint8_t low);
 // The boot section BOOTSZ sets aside at the top of the flash.

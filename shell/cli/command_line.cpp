@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/cli/fuse_lock_options.h"
+
 namespace cli {
 namespace {
 
@@ -18,6 +20,7 @@ constexpr CommandName kCommands[] = {
     {"fuses", Command::kFuses, false},       {"read", Command::kRead, true},
     {"info", Command::kInfo, false},         {"list", Command::kList, false},
     {"terminal", Command::kTerminal, false}, {"monitor", Command::kMonitor, false},
+    {"lock", Command::kLock, false},
 };
 
 // The options of the port commands; which command takes which.
@@ -166,6 +169,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   bool help = false;
   bool version = false;
   std::vector<SeenPortOption> portOptions;
+  std::vector<SeenFuseLockOption> fuseLockOptions;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
     if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -196,6 +200,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (k + 1 >= args.size()) return Usage(std::string(option->name) + ": der Wert fehlt");
         portOptions.push_back({option, args[++k]});
       }
+    } else if (const FuseLockOption* option = FindFuseLockOption(arg)) {
+      std::string error;
+      if (!TakeFuseLockOption(*option, args, k, fuseLockOptions, &error)) return Usage(error);
     } else {
       return Usage("unbekannte Option: " + arg);
     }
@@ -213,6 +220,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   invocation.command = found->command;
   if (invocation.paced && !found->takesFile) return Usage(name + ": unbekannte Option: --paced");
 
+  if (found->command == Command::kLock) {
+    if (!portOptions.empty()) {
+      return Usage(name + ": unbekannte Option: " + portOptions.front().option->name);
+    }
+    return LockArguments(invocation, words, fuseLockOptions);
+  }
+  if (found->command == Command::kFuses && portOptions.empty()) {
+    if (auto values = FuseValueArguments(invocation, words, fuseLockOptions)) return *values;
+  } else if (found->command != Command::kFuses && !fuseLockOptions.empty()) {
+    return Usage(name + ": unbekannte Option: " + fuseLockOptions.front().option->name);
+  }
   if (found->command == Command::kTerminal || found->command == Command::kMonitor) {
     return PortCommand(invocation, words, portOptions);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "isp/fuse_presets.h"
+#include "shell/cli/fuse_lock_choice.h"
 
 namespace cli {
 
@@ -17,6 +18,7 @@ enum class Command {
   kFlash,
   kVerify,
   kFuses,
+  kLock,
   kRead,
   kInfo,
   kList,
@@ -49,6 +51,8 @@ struct Invocation {
   Command command = Command::kHelp;
   std::string file;  // flash, verify, read
   FusePresetChoice preset{};
+  FuseValuesChoice fuseValues;  // fuses with --low/--high or --explain
+  LockChoice lock;
   std::optional<std::string> device;  // --device SERIAL
   bool paced = false;                 // --paced: the window's pacing (flash, verify, read)
   PortOptions port;                   // terminal, monitor

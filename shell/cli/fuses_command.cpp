@@ -2,6 +2,7 @@
 
 #include "isp/atmega32.h"
 #include "shell/cli/board_commands.h"
+#include "shell/cli/fuse_lock_commands.h"
 
 namespace cli {
 namespace {
@@ -26,18 +27,23 @@ std::string FusesKeptText(const isp::FuseBytes& found, const isp::FusePreset& wa
 
 }  // namespace
 
-// The button's command; the line reads like its caption and its field.
-int FusesCommand(BoardSession& session, const FusePresetChoice& preset) {
+int WriteFusesCommand(BoardSession& session, const std::string& caption,
+                      const isp::FusePreset& values) {
   const int boxes = session.ui.boxes();
-  const isp::FuseWriteResult result = isp::WriteFusesAndCheck(session.programmer, preset.preset);
+  const isp::FuseWriteResult result = isp::WriteFusesAndCheck(session.programmer, values);
   const bool ok = result.ok;
   if (result.differs) {
-    session.console.line(ErrorLine(FusesKeptText(result.found, preset.preset)));
+    session.console.line(ErrorLine(FusesKeptText(result.found, values)));
   } else if (!ok) {
     ExplainSilentFailure(session, boxes);
   }
-  session.console.line(std::string(preset.caption) + (ok ? ": ok" : ": Fehler"));
+  session.console.line(caption + (ok ? ": ok" : ": Fehler"));
   return ok ? 0 : 1;
+}
+
+// The button's command; the line reads like its caption and its field.
+int FusesCommand(BoardSession& session, const FusePresetChoice& preset) {
+  return WriteFusesCommand(session, preset.caption, preset.preset);
 }
 
 }  // namespace cli

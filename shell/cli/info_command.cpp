@@ -1,20 +1,11 @@
 // info: the target's fuse and lock bytes with what they select.
 #include <cstdio>
 
-#include "isp/fuse_meaning.h"
 #include "isp/target_info.h"
 #include "shell/cli/board_commands.h"
+#include "shell/cli/fuse_lines.h"
 
 namespace cli {
-namespace {
-
-std::string Hex2(std::uint8_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
-}  // namespace
 
 int InfoCommand(BoardSession& session) {
   const int boxes = session.ui.boxes();
@@ -38,12 +29,8 @@ int InfoCommand(BoardSession& session) {
   }
   out.line(std::string("Signatur:   ") + signature + "  ATmega32");
   const isp::FuseBytes& f = info.fuses;
-  out.line("Fuse low:   " + Hex2(f.low) + "  Takt: " + isp::ClockMeaning(f.low, f.high) + "; " +
-           isp::BrownOutMeaning(f.low));
-  out.line("Fuse high:  " + Hex2(f.high) + "  " + isp::BootSectionMeaning(f.high) + "; " +
-           isp::ResetVectorMeaning(f.high));
-  out.line("            " + isp::InterfaceMeaning(f.high));
-  out.line("Lock-Bits:  " + Hex2(f.lock) + "  " + isp::LockMeaning(f.lock));
+  for (const std::string& line : FuseLines(f.low, f.high)) out.line(line);
+  out.line(LockLine(f.lock));
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "shell/cli/board_commands.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console_notes.h"
+#include "shell/cli/fuse_lock_commands.h"
 #include "shell/cli/interruption.h"
 #include "shell/cli/list_command.h"
 #include "shell/cli/port_commands.h"
@@ -35,6 +36,15 @@ std::string UsageText() {
          "  fuses extern      Fuses: Externer Quarz (high 0xDF, low 0xBF)\n"
          "  fuses intern8     Fuses: Interner Oszillator 8 MHz (high 0xDF, low 0xA4)\n"
          "  fuses boot        Fuses: Bootloader 0x3C00 (high 0xDA, low 0xBF)\n"
+         "  fuses --low 0xNN --high 0xNN [--force]\n"
+         "                    andere Fuse-Werte, vorher in Worten gezeigt; was den Chip\n"
+         "                    für dieses Board taub machen könnte, nur mit --force\n"
+         "  fuses --explain LOW HIGH\n"
+         "                    die Fuse-Werte in Worten, ohne Board\n"
+         "  lock 2|3 [--blb0 M] [--blb1 M] [--force]\n"
+         "                    Lock-Bits setzen: Modus 2 sperrt das Schreiben, Modus 3\n"
+         "                    (nur mit --force) auch das Lesen; Boot-Lock-Modi 1 bis 4;\n"
+         "                    nur das Löschen von torvik flash hebt sie wieder auf\n"
          "  read DATEI.hex    die 32 KB Flash in eine HEX-Datei lesen\n"
          "  info              Signatur, Fuses und Lock-Bits des ATmega32 zeigen\n"
          "  list              die angeschlossenen FT232R mit Seriennummer zeigen\n"
@@ -85,7 +95,10 @@ int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
     case Command::kVerify:
       return VerifyCommand(session, invocation.file, pacing);
     case Command::kFuses:
+      if (invocation.fuseValues.given) return FuseValuesCommand(session, invocation.fuseValues);
       return FusesCommand(session, invocation.preset);
+    case Command::kLock:
+      return LockCommand(session, invocation.lock);
     case Command::kRead:
       return ReadCommand(session, invocation.file, pacing);
     case Command::kInfo:
@@ -162,10 +175,12 @@ int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoic
   // The chips and the target's bytes are the lines of list and info: with
   // stderr closed when the tool started they reach nobody.
   const bool productLost = serva::ClosedAtStart(STDERR_FILENO);
+  const bool explain = invocation.command == Command::kFuses && invocation.fuseValues.explain;
   if (productLost &&
-      (invocation.command == Command::kList || invocation.command == Command::kInfo)) {
+      (invocation.command == Command::kList || invocation.command == Command::kInfo || explain)) {
     return kExitFailed;
   }
+  if (explain) return Finished(ExplainFusesCommand(console, invocation.fuseValues.values), console);
   if (invocation.command == Command::kList) {
     return Finished(ListCommand(ftdi::ListFtdiChips(choice, notes), console), console);
   }

@@ -180,7 +180,7 @@ TEST_F(BoardCommands, FailuresSayWhyAndLeaveTheBoardAlone) {
       {"MissingFileName", {"flash"}, 2, "torvik: flash: die HEX-Datei fehlt"},
       {"ExtraArgument", {"info", "now"}, 2, "torvik: info: zu viele Argumente: now"},
       {"UnknownCommand", {"erase"}, 2, "torvik: unbekannter Befehl: erase"},
-      {"UnknownOption", {"--force", "flash", firmware_}, 2, "torvik: unbekannte Option: --force"},
+      {"UnknownOption", {"--erase", "flash", firmware_}, 2, "torvik: unbekannte Option: --erase"},
       {"DeviceWithoutSerial", {"info", "--device"}, 2, "torvik: --device: die Seriennummer fehlt"},
   };
   for (const Row& row : rows) {

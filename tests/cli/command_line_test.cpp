@@ -103,7 +103,7 @@ TEST(ParseCommandLine, TellsWhatIsWrong) {
   const std::vector<std::pair<Args, std::string>> rows = {
       {{"--device", "A1"}, "kein Befehl"},
       {{"erase"}, "unbekannter Befehl: erase"},
-      {{"--force", "flash", "a.hex"}, "unbekannte Option: --force"},
+      {{"--erase", "flash", "a.hex"}, "unbekannte Option: --erase"},
       {{"flash"}, "flash: die HEX-Datei fehlt"},
       {{"read", "a.hex", "b.hex"}, "read: zu viele Argumente: b.hex"},
       {{"fuses"}, "fuses: die Voreinstellung fehlt (extern, intern8 oder boot)"},

@@ -158,7 +158,7 @@ TEST_F(ClosedDescriptors, ReadWritesOnlyTheHexRecordsIntoItsFile) {
 }
 
 // A program whose product is text (the version and the help on stdout, the
-// lines of list and info, which come on stderr as every line of the
+// lines of list, info and fuses --explain, which come on stderr as every line of the
 // tool's, the table of serva-ports) has failed when that stream was closed: /dev/null
 // stands in for it, and what it was asked for reaches nobody. It says so on
 // stderr, where it can. A closed stream it was not asked for is no failure.
@@ -177,6 +177,8 @@ TEST_F(ClosedDescriptors, TextThatReachesNobodyFailsTheProgramThatWasAskedForIt)
       {TORVIK_EXE, {"--version"}, {0}, 0, ""},
       {TORVIK_EXE, {"list"}, {2}, 1, ""},
       {TORVIK_EXE, {"info"}, {2}, 1, ""},
+      {TORVIK_EXE, {"fuses", "--explain", "0xE1", "0x99"}, {2}, 1, ""},
+      {TORVIK_EXE, {"fuses", "--explain", "0xE1", "0x99"}, {0, 1}, 0, "Für dieses Board geeignet"},
       {TORVIK_EXE, {"list"}, {0, 1}, 0, "kein FT232R gefunden"},
       {SERVA_PORTS_EXE,
        {},
