@@ -9,6 +9,7 @@
 #include "isp/programmer.h"
 #include "isp/target_reset.h"
 #include "serialline/standard_descriptors.h"
+#include "shell/cli/all_boards.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console_notes.h"
@@ -71,11 +72,6 @@ std::string UsageText() {
 }
 
 namespace {
-
-// What to check when the driver's open failed, in its own reason's words.
-std::function<std::string()> OpenHintOf(const ftdi::FtdiDriver& driver) {
-  return [&driver] { return ftdi::OpenHintLine(driver.lastOpenFailure()); };
-}
 
 int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
   const isp::Pacing pacing = invocation.paced ? isp::Pacing::kWindow : isp::Pacing::kDatasheet;
@@ -172,6 +168,7 @@ int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoic
   if (invocation.command == Command::kTerminal || invocation.command == Command::kMonitor) {
     return Finished(RunPortCommand(invocation, choice, console), console);
   }
+  if (invocation.all) return RunAllBoards(invocation, environment, console, err, terminal);
 
   const auto chosen = ftdi::ChooseFtdiDriver(choice, notes);
   CatchInterruptions();
