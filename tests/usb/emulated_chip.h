@@ -4,6 +4,7 @@
 // tests read; a chip plugged in any other way keeps none.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,6 +28,26 @@ class EmulatedChips {
       if (!fuses.empty()) std::ofstream(folders_.back()->path() / "fuses.txt") << fuses;
       chips_.push_back(&vboard::TheEmulatedUsbBus().plug(folders_.back()->path(), serial, faults));
       chips_.back()->keepRecords(true);
+    }
+  }
+  // Boards each with faults and flash of their own, keeping no records (a
+  // test of several boards looks at their flash and claims).
+  struct Board {
+    std::string serial;
+    vboard::BoardFaults faults = {};
+    std::vector<std::uint8_t> flash = {};  // flash.bin's 32 KB; empty: erased
+  };
+  explicit EmulatedChips(const std::vector<Board>& boards) {
+    vboard::TheEmulatedUsbBus().clear();
+    for (const Board& board : boards) {
+      folders_.push_back(std::make_unique<test_support::TempFolder>("keldra-usb"));
+      if (!board.flash.empty()) {
+        std::ofstream(folders_.back()->path() / "flash.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(board.flash.data()),
+                   static_cast<std::streamsize>(board.flash.size()));
+      }
+      chips_.push_back(
+          &vboard::TheEmulatedUsbBus().plug(folders_.back()->path(), board.serial, board.faults));
     }
   }
   ~EmulatedChips() { vboard::TheEmulatedUsbBus().clear(); }
