@@ -118,10 +118,11 @@ class AllBoards : public ::testing::Test {
 TEST_F(AllBoards, TwoBoardsFailTheirOwnWayAndTheOtherTwoAreProgrammed) {
   vboard::BoardFaults silent;
   silent.silentTarget = true;
-  EmulatedChips bus({{"VB000001", {}, BoardPattern(1)},
-                     {"VB000002", silent, BoardPattern(2)},
-                     {"VB000003", {}, BoardPattern(3)},
-                     {"VB000004", {}, BoardPattern(4)}});
+  const auto chips = EmulatedChips::WithBoards({{"VB000001", {}, BoardPattern(1)},
+                                                {"VB000002", silent, BoardPattern(2)},
+                                                {"VB000003", {}, BoardPattern(3)},
+                                                {"VB000004", {}, BoardPattern(4)}});
+  EmulatedChips& bus = *chips;
   const std::string file = writeImage();
   // A quarter of its bar drawn: the third board is pulled out.
   const ToolRun run = Torvik({"flash", "--all", file}, true, [&](WatchedErr& err) {
@@ -160,9 +161,9 @@ TEST_F(AllBoards, TwoBoardsFailTheirOwnWayAndTheOtherTwoAreProgrammed) {
 
 // read --all: each board's flash in a file named after it, never another's.
 TEST_F(AllBoards, ReadPutsEachBoardsFlashIntoAFileNamedAfterIt) {
-  EmulatedChips bus({{"VB000001", {}, BoardPattern(1)},
-                     {"KELDRA/42", {}, BoardPattern(2)},
-                     {"VB000003", {}, BoardPattern(3)}});
+  const auto bus = EmulatedChips::WithBoards({{"VB000001", {}, BoardPattern(1)},
+                                              {"KELDRA/42", {}, BoardPattern(2)},
+                                              {"VB000003", {}, BoardPattern(3)}});
   const std::string file = (files_.path() / "klasse.hex").string();
   const ToolRun run = Torvik({"read", "--all", file});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -270,6 +271,27 @@ TEST_F(AllBoards, AStopSignalLetsEveryTargetGo) {
     EXPECT_FALSE(end.hung);
     EXPECT_EQ(end.signal, 0) << "the child ended by a signal";
     EXPECT_EQ(end.exitCode, 0) << "the child's checks failed (its output above)";
+  }
+}
+
+// A second Ctrl+C ends the tool at once: every board's temporary file of
+// read --all goes with it, not only the last one made.
+TEST_F(AllBoards, ASecondCtrlCLeavesNoBoardsTemporaryFile) {
+  const std::string file = (files_.path() / "klasse.hex").string();
+  const test_support::ChildEnd end = test_support::RunInChild(
+      [&] {
+        EmulatedChips bus(std::vector<std::string>{"VB000001", "VB000002", "VB000003"});
+        Torvik({"read", "--all", file}, true, [](WatchedErr& err) {
+          err.when("VB000002  lesen     [####", [] { std::raise(SIGINT); });
+          err.when("Fehler: abgebrochen", [] { std::raise(SIGINT); });
+        });
+        return 0;
+      },
+      std::chrono::minutes(3));
+  EXPECT_TRUE(end.setUpFail.empty()) << end.setUpFail;
+  EXPECT_EQ(end.signal, SIGINT) << "exit code " << end.exitCode;
+  for (const auto& entry : std::filesystem::directory_iterator(files_.path())) {
+    ADD_FAILURE() << "left behind: " << entry.path();
   }
 }
 

@@ -37,18 +37,19 @@ class EmulatedChips {
     vboard::BoardFaults faults = {};
     std::vector<std::uint8_t> flash = {};  // flash.bin's 32 KB; empty: erased
   };
-  explicit EmulatedChips(const std::vector<Board>& boards) {
-    vboard::TheEmulatedUsbBus().clear();
+  static std::unique_ptr<EmulatedChips> WithBoards(const std::vector<Board>& boards) {
+    auto bus = std::make_unique<EmulatedChips>(std::vector<std::string>{});
     for (const Board& board : boards) {
-      folders_.push_back(std::make_unique<test_support::TempFolder>("keldra-usb"));
+      bus->folders_.push_back(std::make_unique<test_support::TempFolder>("keldra-usb"));
+      const std::filesystem::path& folder = bus->folders_.back()->path();
       if (!board.flash.empty()) {
-        std::ofstream(folders_.back()->path() / "flash.bin", std::ios::binary)
+        std::ofstream(folder / "flash.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(board.flash.data()),
                    static_cast<std::streamsize>(board.flash.size()));
       }
-      chips_.push_back(
-          &vboard::TheEmulatedUsbBus().plug(folders_.back()->path(), board.serial, board.faults));
+      bus->chips_.push_back(&vboard::TheEmulatedUsbBus().plug(folder, board.serial, board.faults));
     }
+    return bus;
   }
   ~EmulatedChips() { vboard::TheEmulatedUsbBus().clear(); }
   EmulatedChips(const EmulatedChips&) = delete;
