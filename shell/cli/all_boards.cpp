@@ -12,6 +12,7 @@
 
 #include "base/shown_name.h"
 #include "ftdi/chip_list.h"
+#include "ftdi/open_hint.h"
 #include "isp/programmer.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/board_lines.h"
@@ -21,7 +22,7 @@
 #include "shell/cli/interruption.h"
 #include "shell/cli/progress_line.h"
 #include "shell/cli/run_command_line.h"
-#include "shell/common/serva_waits.h"
+#include "shell/cli/sleeping_waits.h"
 
 namespace cli {
 namespace {
@@ -68,7 +69,7 @@ BoardResult RunBoard(const Invocation& invocation, const BoardTarget& target,
   ChipAtIndex atIndex(*chosen, target.index);
   InterruptibleDriver driver(atIndex);
   ConsoleCommandUi ui(console, OpenHintOf(driver));
-  shell::ServaWaits waits;
+  SleepingWaits waits;
   isp::Programmer programmer(driver, ui, waits);
   BoardSession session{programmer, ui, console};
   const isp::Pacing pacing = invocation.paced ? isp::Pacing::kWindow : isp::Pacing::kDatasheet;
@@ -140,17 +141,22 @@ int RunAllBoards(const Invocation& invocation, const ftdi::DriverChoice& choice,
       return kExitFailed;
     }
   }
-  ConsoleNotes notes(console);
-  const ftdi::ChipListing listing = ftdi::ListFtdiChips(choice, notes);
+  // The virtual board needs no listing: it is the one board there is.
+  ftdi::ChipListing listing;
+  listing.reached = true;
+  if (choice.driver != "virtual") {
+    ConsoleNotes notes(console);
+    listing = ftdi::ListFtdiChips(choice, notes);
+  }
   if (!listing.reached) {
     console.line(ErrorLine(listing.problem));
     console.line(caption + ": Fehler");
     return kExitFailed;
   }
-  if (!listing.note.empty()) console.line(listing.note);
   const std::vector<BoardTarget> boards = BoardTargetsOf(listing, choice, invocation.devices);
   if (boards.empty()) {
     console.line(ErrorLine("kein FT232R gefunden"));
+    console.line(ftdi::OpenHintLine({ftdi::OpenProblem::kNoChip, {}}));
     console.line(caption + ": Fehler");
     return kExitFailed;
   }

@@ -1,7 +1,8 @@
 // flash, verify, fuses, read and info with --all: the same command on every
 // attached board (or those the repeated --device names) at once, one thread
 // and one driver per board, each board under the rules of one (its own
-// claim, verify, release and failure texts). Their lines go to one shared
+// claim, verify, release and failure texts; their waits sleep instead of
+// spinning, sleeping_waits.h). Their lines go to one shared
 // display (board_lines.h); at the end a table says each board's result and
 // time. A stop signal stops every board at its next chip call, and each
 // lets its target go as one board does.

@@ -39,17 +39,10 @@ std::vector<BoardTarget> BoardTargetsOf(const ftdi::ChipListing& listing,
                                         const ftdi::DriverChoice& choice,
                                         const std::vector<std::string>& named) {
   std::vector<BoardTarget> boards;
-  // The virtual board is the one board its device process serves; its
-  // driver knows no serial numbers.
-  if (choice.driver == "virtual") {
-    for (std::size_t k = 0; k < listing.chips.size(); ++k) {
-      boards.push_back({Numbered("virtuelles Board", static_cast<int>(k), " "),
-                        Numbered("virtuell", static_cast<int>(k), "-"),
-                        {choice.driver, ""},
-                        static_cast<int>(k)});
-    }
-    return boards;
-  }
+  // The virtual board is the one board its device process serves, listed
+  // or not: its driver knows no serial numbers, and its own open says best
+  // why it is out of reach.
+  if (choice.driver == "virtual") return {{"virtuelles Board", "virtuell", {choice.driver, ""}, 0}};
   // A chip's place among those with its serial number, which is how the
   // driver opens it (the ones without a serial number by their place among all).
   auto add = [&](const std::string& serial, int position, int sameBefore) {

@@ -26,7 +26,8 @@ struct BoardTarget {
 
 // `listing`: what ftdi::ListFtdiChips found for `choice`; `named`: the
 // serial numbers --device gave, empty for every chip listed. A named chip
-// that is not listed is still a board: its open fails and says so.
+// that is not listed is still a board: its open fails and says so. The
+// virtual driver serves its one board, whatever the listing says.
 std::vector<BoardTarget> BoardTargetsOf(const ftdi::ChipListing& listing,
                                         const ftdi::DriverChoice& choice,
                                         const std::vector<std::string>& named);

@@ -82,7 +82,8 @@ TEST(BoardTargets, TheVirtualDriverServesItsOneBoard) {
   EXPECT_EQ(boards[0].name, "virtuelles Board");
   EXPECT_EQ(boards[0].fileTag, "virtuell");
   EXPECT_EQ(boards[0].choice.driver, "virtual");
-  EXPECT_TRUE(cli::BoardTargetsOf(Listing({}), {"virtual", ""}, {}).empty());
+  EXPECT_EQ(cli::BoardTargetsOf(Listing({}), {"virtual", ""}, {}).size(), 1u)
+      << "its open says why it is out of reach";
 }
 
 TEST(BoardTargets, ReadNamesEachBoardsFileAfterIt) {

@@ -239,6 +239,16 @@ TEST_F(AllBoards, DeviceChoosesTheBoards) {
   }
 }
 
+TEST_F(AllBoards, AnEmptyBusHasNoBoardToServe) {
+  EmulatedChips bus(std::vector<std::string>{});
+  const ToolRun run = Torvik({"fuses", "--all", "boot"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Fehler: kein FT232R gefunden\nHinweis: kein FT232R am USB gefunden"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\nFuses: Bootloader 0x3C00: Fehler\n"), std::string::npos) << run.err;
+}
+
 // Ctrl+C (and every other stop signal) while all four write their pages:
 // each board stops at its next chip call and lets its target go, ftdi_sio
 // gets every chip back, and the tool ends with 128 + the signal's number.
