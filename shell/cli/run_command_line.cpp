@@ -28,6 +28,7 @@ std::string VersionText() {
 std::string UsageText() {
   return "Aufruf: torvik                        das Fenster öffnen\n"
          "        torvik [--device SERIENNUMMER] BEFEHL\n"
+         "        torvik --all [--device SERIENNUMMER]... BEFEHL\n"
          "\n"
          "Befehle, ohne Fenster und ohne Bildschirm:\n"
          "  flash DATEI.hex   die HEX-Datei in den Flash schreiben, wie \"HEX  >  Flash\",\n"
@@ -58,6 +59,9 @@ std::string UsageText() {
          "Optionen:\n"
          "  --device SERIENNUMMER  der FTDI-Chip mit dieser USB-Seriennummer\n"
          "                         (sonst TORVIK_FTDI_DEVICE, sonst der erste)\n"
+         "  --all                  flash, verify, fuses, read, info: alle angesteckten\n"
+         "                         FT232R zugleich, oder die mit --device genannten\n"
+         "                         (dann mehrmals); read schreibt DATEI-SERIENNUMMER.hex\n"
          "  --paced                flash, verify, read: die Wartezeiten des Fensters\n"
          "                         (sonst die des Datenblatts, die Seiten so schnell,\n"
          "                         wie der Takt des Ziels es erlaubt)\n"
@@ -65,9 +69,10 @@ std::string UsageText() {
          "  --version              die Version\n"
          "\n"
          "Meldungen und Fortschritt kommen auf stderr, was monitor empfängt auf\n"
-         "stdout. Exit-Status: 0 erledigt (monitor: jeder erwartete Text kam),\n"
-         "1 Befehl fehlgeschlagen, 2 falscher Aufruf, 130 mit Strg+C abgebrochen,\n"
-         "143 mit SIGTERM, 129 mit SIGHUP (Terminal geschlossen), 131 mit SIGQUIT.\n"
+         "stdout. Exit-Status: 0 erledigt (monitor: jeder erwartete Text kam,\n"
+         "--all: auf jedem Board), 1 Befehl fehlgeschlagen, 2 falscher Aufruf,\n"
+         "130 mit Strg+C abgebrochen, 143 mit SIGTERM, 129 mit SIGHUP (Terminal\n"
+         "geschlossen), 131 mit SIGQUIT.\n"
          "TORVIK_FTDI=virtual nimmt das virtuelle Board.\n";
 }
 
