@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -172,8 +173,14 @@ int RunAllBoards(const Invocation& invocation, const ftdi::DriverChoice& choice,
   {
     std::vector<std::thread> threads;
     for (std::size_t k = 0; k < boards.size(); ++k) {
-      threads.emplace_back(
-          [&, k] { results[k] = RunBoard(invocation, boards[k], image, lines, k); });
+      try {
+        threads.emplace_back(
+            [&, k] { results[k] = RunBoard(invocation, boards[k], image, lines, k); });
+      } catch (const std::system_error&) {
+        // The system gives no more threads: this board is not touched.
+        results[k].reason = "kein Thread mehr für dieses Board";
+        lines.line(k, ErrorLine(results[k].reason));
+      }
     }
     for (std::thread& thread : threads) thread.join();
   }
