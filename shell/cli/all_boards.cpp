@@ -94,11 +94,13 @@ BoardResult RunBoard(const Invocation& invocation, const BoardTarget& target,
       status = InfoCommand(session);
       break;
   }
-  if (InterruptionRequested() && !ui.toldInterruption()) {
+  // A stop makes the next chip call fail, so a board that is done was done
+  // before it, and stays done.
+  if (status != 0 && InterruptionRequested() && !ui.toldInterruption()) {
     console.line(ErrorLine(kInterruptedText));
   }
   BoardResult result;
-  result.ok = status == 0 && !InterruptionRequested();
+  result.ok = status == 0;
   result.reason = sink.reason();
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
