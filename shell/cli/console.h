@@ -17,12 +17,27 @@
 #include <ostream>
 #include <string>
 
+#include "shell/cli/progress_line.h"
+
 namespace cli {
+
+// Where a console's text goes when it has no stream of its own: one board's
+// line among those of several boards at once. A line comes as shown, the
+// progress as its counts, for the sink to draw in its own room.
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  virtual void line(const std::string& shown) = 0;
+  virtual void progress(const Progress& progress) = 0;
+  virtual void endProgress() = 0;
+};
 
 class Console {
  public:
   // `terminal`: the stream is a terminal that can redraw a line (\r).
-  Console(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  Console(std::ostream& out, bool terminal) : out_(&out), terminal_(terminal) {}
+  // `terminal`: progress is handed to the sink, else only finished lines.
+  Console(ConsoleSink& sink, bool terminal) : sink_(&sink), terminal_(terminal) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -31,6 +46,8 @@ class Console {
   void line(const std::string& text);
   // Redraws the progress line; on anything but a terminal it is not drawn.
   void progress(const std::string& text);
+  // The same for a phase's bar (ProgressBarLine), or its counts to the sink.
+  void progress(const Progress& progress);
   // Leaves the progress line standing as it was last drawn.
   void endProgress();
   // A finished line could not be written.
@@ -45,7 +62,8 @@ class Console {
   // is tried again; true when the write went through.
   bool wrote();
 
-  std::ostream& out_;
+  std::ostream* out_ = nullptr;
+  ConsoleSink* sink_ = nullptr;  // instead of out_
   bool terminal_;
   bool progressOpen_ = false;
   bool linesLost_ = false;
