@@ -21,8 +21,12 @@ enum class Command {
   kInfo,
   kList,
   kTerminal,
-  kMonitor
+  kMonitor,
+  kEeprom
 };
+
+// eeprom write, verify, read.
+enum class EepromAction { kWrite, kVerify, kRead };
 
 inline constexpr std::uint32_t kDefaultBaud = 9600;  // the Terminal tab's rate
 inline constexpr double kDefaultMonitorSeconds = 10;
@@ -47,7 +51,8 @@ struct FusePresetChoice {
 
 struct Invocation {
   Command command = Command::kHelp;
-  std::string file;  // flash, verify, read
+  std::string file;  // flash, verify, read, eeprom
+  EepromAction eeprom = EepromAction::kWrite;
   FusePresetChoice preset{};
   std::optional<std::string> device;  // --device SERIAL
   bool paced = false;                 // --paced: the window's pacing (flash, verify, read)

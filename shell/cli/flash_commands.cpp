@@ -1,41 +1,19 @@
-// flash and verify: the file is loaded by the window's loader, then the
-// upload (or the read-back alone) runs with a console view.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
-#include "base/shown_name.h"
+// flash and verify: the file is loaded (Intel HEX by the window's loader, or
+// avr-gcc's ELF file), then the upload (or the read-back alone) runs with a
+// console view, and after it the file's EEPROM part, when it has one.
 #include "isp/flash_upload.h"
-#include "isp/hex_loader.h"
 #include "isp/verify_command.h"
 #include "shell/cli/board_commands.h"
-#include "shell/cli/console_hex_loader_view.h"
 #include "shell/cli/console_progress_view.h"
-#include "shell/cli/hex_file_problem.h"
+#include "shell/cli/eeprom_commands.h"
+#include "shell/cli/firmware_file.h"
 
 namespace cli {
 namespace {
 
-// The loader ends quietly on a file it cannot open (the window's dialog
-// only offers files that exist); the command line says why.
-bool LoadForCommand(BoardSession& session, const std::string& file) {
-  ConsoleHexLoaderView view(file, session.console);
-  const isp::HexLoadResult loaded = isp::LoadHexFile(session.programmer.image(), view);
-  if (loaded.kind == isp::HexLoadResult::kNotChosen) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    const int error = fd < 0 ? errno : EIO;
-    if (fd >= 0) ::close(fd);
-    session.console.line(ErrorLine(FileProblem(file, error)));
-  }
-  if (!loaded) return false;
-  const isp::FlashImage& image = session.programmer.image();
-  char range[64];
-  std::snprintf(range, sizeof range, ": %zu Bytes bis Adresse 0x%04X, %d Seiten",
-                image.loaded.count(), image.highestAddress, isp::PageCount(image));
-  session.console.line(base::ShownName(file) + range);
-  return true;
+// The file into the programmer's image and, for its EEPROM part, `eeprom`.
+bool LoadForCommand(BoardSession& session, const std::string& file, isp::EepromImage& eeprom) {
+  return LoadFirmwareFile(session, file, FileUse::kFlash, session.programmer.image(), eeprom);
 }
 
 int Outcome(BoardSession& session, const ConsoleProgressView& view, const char* what,
@@ -55,21 +33,36 @@ int Refused(BoardSession& session, const char* what) {
 }  // namespace
 
 int FlashCommand(BoardSession& session, const std::string& file, isp::Pacing pacing) {
-  if (!LoadForCommand(session, file)) return Refused(session, "Flash");
+  isp::EepromImage eeprom;
+  if (!LoadForCommand(session, file, eeprom)) return Refused(session, "Flash");
   const int boxes = session.ui.boxes();
-  ConsoleProgressView view(session.console,
-                           ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
-  isp::ProgramFlash(session.programmer, view, pacing);
-  return Outcome(session, view, "Flash", boxes);
+  int status = 0;
+  {
+    ConsoleProgressView view(session.console,
+                             ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
+    isp::ProgramFlash(session.programmer, view, pacing);
+    status = Outcome(session, view, "Flash", boxes);
+  }
+  // The flash's Chip Erase has just cleared the EEPROM (unless EESAVE is
+  // programmed): its part of the file goes in after the flash, never onto a
+  // chip whose flash failed.
+  if (status != 0 || eeprom.empty()) return status;
+  return WriteEepromPart(session, eeprom, pacing);
 }
 
 int VerifyCommand(BoardSession& session, const std::string& file, isp::Pacing pacing) {
-  if (!LoadForCommand(session, file)) return Refused(session, "Prüfen");
+  isp::EepromImage eeprom;
+  if (!LoadForCommand(session, file, eeprom)) return Refused(session, "Prüfen");
   const int boxes = session.ui.boxes();
-  ConsoleProgressView view(session.console,
-                           ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
-  isp::CheckFlash(session.programmer, view, pacing);
-  return Outcome(session, view, "Prüfen", boxes);
+  int status = 0;
+  {
+    ConsoleProgressView view(session.console,
+                             ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
+    isp::CheckFlash(session.programmer, view, pacing);
+    status = Outcome(session, view, "Prüfen", boxes);
+  }
+  if (status != 0 || eeprom.empty()) return status;
+  return VerifyEepromPart(session, eeprom, pacing);
 }
 
 }  // namespace cli

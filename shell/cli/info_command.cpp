@@ -1,6 +1,8 @@
-// info: the target's fuse and lock bytes with what they select.
+// info: the target's fuse and lock bytes with what they select, and the
+// EEPROM's use.
 #include <cstdio>
 
+#include "isp/eeprom_read_out.h"
 #include "isp/fuse_meaning.h"
 #include "isp/target_info.h"
 #include "shell/cli/board_commands.h"
@@ -11,6 +13,17 @@ namespace {
 std::string Hex2(std::uint8_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", value);
+  return text;
+}
+
+// How much of the EEPROM holds something other than the erased 0xFF.
+std::string EepromUseText(const isp::TargetInfo& info) {
+  if (!info.eepromRead) return "nicht lesbar (Lock-Bits Modus 3)";
+  const isp::EepromUse use = isp::EepromUseOf(info.eeprom);
+  if (use.used == 0) return "leer (alle 1024 Bytes 0xFF)";
+  char text[96];
+  std::snprintf(text, sizeof text, "%d von 1024 Bytes nicht 0xFF, das letzte bei 0x%03X", use.used,
+                use.lastUsed);
   return text;
 }
 
@@ -44,6 +57,7 @@ int InfoCommand(BoardSession& session) {
            isp::ResetVectorMeaning(f.high));
   out.line("            " + isp::InterfaceMeaning(f.high));
   out.line("Lock-Bits:  " + Hex2(f.lock) + "  " + isp::LockMeaning(f.lock));
+  out.line("EEPROM:     " + EepromUseText(info));
   return 0;
 }
 
