@@ -11,8 +11,9 @@
 namespace isp {
 namespace {
 
-EepromImage::Bytes ReadWholeEeprom(IspLink& link) {
-  const std::int32_t rate = ChooseReadBackRate(link);
+// At the rate the low fuse just read allows, as every read-back goes.
+EepromImage::Bytes ReadWholeEeprom(IspLink& link, std::uint8_t lowFuse) {
+  const std::int32_t rate = FastestSafeReadRate(TargetClockHz(lowFuse));
   std::vector<int> addresses(kEepromSize);
   for (int a = 0; a < kEepromSize; ++a) addresses[static_cast<std::size_t>(a)] = a;
   const std::vector<std::uint8_t> bytes = ReadEepromBytes(link, addresses, rate);
@@ -37,7 +38,7 @@ bool ReadTargetInfo(Programmer& programmer, TargetInfo* info) {
       read.fuses = ReadFuseBytes(link);
       if (!unit.commandFailed() && read.signature == kAtmega32Signature &&
           !ReadingLocked(read.fuses.lock)) {
-        read.eeprom = ReadWholeEeprom(link);
+        read.eeprom = ReadWholeEeprom(link, read.fuses.low);
         read.eepromRead = true;
       }
       if (!unit.commandFailed() && info != nullptr) *info = read;
