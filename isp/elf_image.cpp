@@ -117,12 +117,21 @@ bool CheckDeviceNote(Elf_Data* data, std::string* error) {
   return true;
 }
 
-bool CheckHeader(Elf* elf, std::string* error) {
+bool CheckHeader(Elf* elf, std::size_t fileSize, std::string* error) {
   if (elf_kind(elf) != ELF_K_ELF) return Refuse(error, "keine ELF-Datei");
+  std::size_t identSize = 0;
+  const char* ident = elf_getident(elf, &identSize);
+  if (ident == nullptr || identSize < EI_NIDENT || ident[EI_CLASS] != ELFCLASS32 ||
+      ident[EI_DATA] != ELFDATA2LSB) {
+    return Refuse(error, "keine 32-Bit-ELF-Datei in Little-Endian, wie avr-gcc sie schreibt");
+  }
   GElf_Ehdr header;
   if (gelf_getehdr(elf, &header) == nullptr) return Refuse(error, "ELF-Kopf unlesbar");
-  if (header.e_ident[EI_CLASS] != ELFCLASS32 || header.e_ident[EI_DATA] != ELFDATA2LSB) {
-    return Refuse(error, "keine 32-Bit-ELF-Datei in Little-Endian, wie avr-gcc sie schreibt");
+  // libelf takes a file that ends before its section headers for one
+  // without sections: such a file would load nothing.
+  if (header.e_shoff == 0 || header.e_shnum == 0 ||
+      header.e_shoff + std::uint64_t{header.e_shnum} * header.e_shentsize > fileSize) {
+    return Refuse(error, "die Datei endet vor ihren Abschnittsköpfen (abgeschnitten?)");
   }
   if (header.e_machine != EM_AVR) {
     return Refuse(error, "ein Programm für eine andere Maschine (ELF e_machine " +
@@ -139,7 +148,8 @@ bool CheckHeader(Elf* elf, std::string* error) {
   return true;
 }
 
-bool ReadSections(Elf* elf, std::vector<Loadable>& loadables, std::string* error) {
+bool ReadSections(Elf* elf, std::size_t fileSize, std::vector<Loadable>& loadables,
+                  std::string* error) {
   std::size_t segmentCount = 0;
   if (elf_getphdrnum(elf, &segmentCount) != 0) return Refuse(error, "Programmköpfe unlesbar");
   std::vector<GElf_Phdr> segments;
@@ -169,7 +179,8 @@ bool ReadSections(Elf* elf, std::vector<Loadable>& loadables, std::string* error
       continue;
     }
     Elf_Data* data = elf_getdata(scn, nullptr);
-    if (data == nullptr || data->d_buf == nullptr || data->d_size != section.sh_size) {
+    if (section.sh_offset + section.sh_size > fileSize || data == nullptr ||
+        data->d_buf == nullptr || data->d_size != section.sh_size) {
       return Refuse(error, "Abschnitt " + name + ": Inhalt unlesbar (Datei abgeschnitten?)");
     }
     loadables.push_back({name, LoadAddress(segments, section),
@@ -201,9 +212,9 @@ bool ReadElfImage(std::span<const std::uint8_t> file, FlashImage& flash, EepromI
   std::vector<char> copy(file.begin(), file.end());
   const std::unique_ptr<Elf, ElfCloser> elf(elf_memory(copy.data(), copy.size()));
   if (!elf) return Refuse(error, "keine ELF-Datei");
-  if (!CheckHeader(elf.get(), error)) return false;
+  if (!CheckHeader(elf.get(), copy.size(), error)) return false;
   std::vector<Loadable> loadables;
-  if (!ReadSections(elf.get(), loadables, error)) return false;
+  if (!ReadSections(elf.get(), copy.size(), loadables, error)) return false;
 
   std::bitset<kFlashSize> flashTaken;
   for (const Loadable& section : loadables) {
