@@ -18,7 +18,6 @@ namespace {
 constexpr std::uint64_t kRamBase = 0x800000;
 constexpr std::uint64_t kEepromBase = kEepromFileBase;
 constexpr std::uint64_t kFuseBase = 0x820000;
-constexpr std::uint64_t kLockBase = 0x830000;
 constexpr std::uint64_t kSignatureBase = 0x840000;
 constexpr std::uint64_t kUserSignatureBase = 0x850000;
 constexpr std::uint64_t kSpaceEnd = 0x860000;
@@ -254,7 +253,7 @@ bool ReadElfImage(std::span<const std::uint8_t> file, FlashImage& flash, EepromI
       }
       found.eeprom = true;
     } else if (section.lma < kSignatureBase) {
-      found.unwritten.push_back(section.name);  // .fuse, .lock
+      found.unwritten.push_back(section.name);  // .fuse, .lock (0x830000)
     } else if (section.lma < kUserSignatureBase) {
       // avr-libc stores the signature last byte first.
       const Signature want = kAtmega32Signature;
