@@ -104,6 +104,38 @@ int VerifyEepromPart(BoardSession& session, const isp::EepromImage& eeprom, isp:
   return Finish(session, ok, "EEPROM prüfen", boxes);
 }
 
+namespace {
+
+// The look of `read` at the EEPROM shows no phase of its own.
+class QuietView final : public isp::FlashUploadView {
+ public:
+  void setStatusText(const std::string&) override {}
+  void setProgressMaximum(int) override {}
+  void setProgressPosition(int) override {}
+};
+
+}  // namespace
+
+void SayEepromUse(BoardSession& session, isp::Pacing pacing) {
+  QuietView quiet;
+  isp::EepromImage::Bytes eeprom{};
+  if (!isp::ReadOutEeprom(session.programmer, quiet, &eeprom, pacing)) {
+    session.console.line("EEPROM: nicht gelesen");
+    return;
+  }
+  const isp::EepromUse use = isp::EepromUseOf(eeprom);
+  if (use.used == 0) {
+    session.console.line("EEPROM: leer (alle 1024 Bytes 0xFF)");
+    return;
+  }
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "EEPROM: %d von 1024 Bytes nicht 0xFF, das letzte bei 0x%03X; nicht in dieser "
+                "Datei (torvik eeprom read liest es)",
+                use.used, use.lastUsed);
+  session.console.line(text);
+}
+
 int EepromCommand(BoardSession& session, EepromAction action, const std::string& file,
                   isp::Pacing pacing) {
   if (action == EepromAction::kRead) return ReadEepromToFile(session, file, pacing);

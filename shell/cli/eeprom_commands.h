@@ -19,4 +19,9 @@ int EepromCommand(BoardSession& session, EepromAction action, const std::string&
 int WriteEepromPart(BoardSession& session, const isp::EepromImage& eeprom, isp::Pacing pacing);
 int VerifyEepromPart(BoardSession& session, const isp::EepromImage& eeprom, isp::Pacing pacing);
 
+// After `read` saved the flash: one line on how much of the EEPROM is in
+// use, which the flash's file does not hold. A look that fails says so in
+// its own line and changes no outcome.
+void SayEepromUse(BoardSession& session, isp::Pacing pacing);
+
 }  // namespace cli

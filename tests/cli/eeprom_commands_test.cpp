@@ -103,6 +103,22 @@ TEST_F(EepromCommands, ReadSavesTheWholeEepromAsAHexFileThatWriteTakesBack) {
   EXPECT_EQ(ReadText(saved), ":00000001FF\r\n");
 }
 
+// The flash's file holds no EEPROM: read says what it left out.
+TEST_F(EepromCommands, ReadOfTheFlashSaysHowMuchOfTheEepromIsInUse) {
+  const std::string saved = file("flash.hex").string();
+  const ToolRun empty = torvik({"read", saved});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_TRUE(HasLine(empty.err, "EEPROM: leer (alle 1024 Bytes 0xFF)")) << empty.err;
+  ASSERT_EQ(torvik({"eeprom", "write", write("data.eep", kEep)}).status, 0);
+  const ToolRun used = torvik({"read", saved});
+  EXPECT_EQ(used.status, 0) << used.err;
+  EXPECT_TRUE(HasLine(used.err,
+                      "EEPROM: 4 von 1024 Bytes nicht 0xFF, das letzte bei 0x015; nicht in dieser "
+                      "Datei (torvik eeprom read liest es)"))
+      << used.err;
+  EXPECT_TRUE(HasLine(used.err, "Lesen: ok")) << used.err;
+}
+
 TEST_F(EepromCommands, AnElfFileGoesToTheFlashAndThenToTheEeprom) {
   const ToolRun run = torvik({"flash", ECHO_ELF});
   EXPECT_EQ(run.status, 0) << run.err;
