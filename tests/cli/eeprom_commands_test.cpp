@@ -306,7 +306,9 @@ TEST_F(EepromCommands, RefusedFilesNameTheirReason) {
   for (const Row& row : rows) {
     const ToolRun run = torvik(row.args);
     EXPECT_EQ(run.status, 1) << row.args[0] << " " << row.args.back() << ": " << run.err;
-    if (!row.line.empty()) EXPECT_TRUE(HasLine(run.err, row.line)) << run.err;
+    if (!row.line.empty()) {
+      EXPECT_TRUE(HasLine(run.err, row.line)) << run.err;
+    }
     EXPECT_TRUE(HasLine(run.err, row.last)) << run.err;
   }
   EXPECT_TRUE(boardEeprom() == before);
