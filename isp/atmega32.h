@@ -15,6 +15,14 @@ inline constexpr Signature kAtmega32Signature{0x1E, 0x95, 0x02};
 
 inline constexpr int kFlashSize = 32768;  // 32 KB of flash
 inline constexpr int kFlashWords = kFlashSize / 2;
+// 1 KB of EEPROM, erased (0xFF) by Chip Erase unless EESAVE is programmed.
+// The datasheet groups it in pages of 4 bytes; serial programming writes
+// it a byte at a time.
+inline constexpr int kEepromSize = 1024;
+inline constexpr int kEepromPageBytes = 4;
+// Where avr-gcc's files put the EEPROM: the .eeprom section's load address
+// in an ELF file and in a HEX file made from all of it.
+inline constexpr std::uint32_t kEepromFileBase = 0x810000;
 
 // The crystal the board carries: the low fuse's crystal modes run the
 // ATmega32 at this frequency.
@@ -240,6 +248,7 @@ inline constexpr double kResetToEnableNeedMs = 20;  // RESET low before Programm
 inline constexpr double kFuseWriteNeedMs = 4.5;     // tWD_FUSE
 inline constexpr double kFlashWriteNeedMs = 4.5;    // tWD_FLASH, one page
 inline constexpr double kEraseNeedMs = 9;           // tWD_ERASE
+inline constexpr double kEepromWriteNeedMs = 9;     // tWD_EEPROM, one byte
 // Each RESET level of the pulse that starts programming mode, and before
 // the target is let go.
 inline constexpr double kResetSettleMs = 50;
@@ -249,6 +258,7 @@ inline constexpr double kAfterFuseLowMs = 10;
 inline constexpr double kAfterLockBitsMs = 10;  // Write Lock bits takes tWD_FUSE too
 inline constexpr double kAfterEraseMs = 10;
 inline constexpr double kAfterPageMs = 20;
+inline constexpr double kAfterEepromByteMs = 20;
 // RESET held low for a reset of the target: it needs a few microseconds,
 // the hold makes the pulse plain on a scope and for the brown-out circuit.
 inline constexpr double kResetHoldMs = 20;
@@ -256,5 +266,6 @@ static_assert(kResetSettleMs > kResetToEnableNeedMs);
 static_assert(kAfterFuseHighMs > kFuseWriteNeedMs && kAfterFuseLowMs > kFuseWriteNeedMs &&
               kAfterLockBitsMs > kFuseWriteNeedMs);
 static_assert(kAfterEraseMs > kEraseNeedMs && kAfterPageMs > kFlashWriteNeedMs);
+static_assert(kAfterEepromByteMs > kEepromWriteNeedMs);
 
 }  // namespace isp

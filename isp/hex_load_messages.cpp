@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "isp/atmega32.h"
+
 namespace isp {
 
 namespace {
@@ -44,12 +46,31 @@ std::string RecordFaultMessage(int lineNumber, HexRecordCheck check, std::uint8_
       return Line(lineNumber) + "Adresse " + text +
              " liegt außerhalb des Flash (0x0000 bis 0x7FFF)";
     }
+    case HexFault::kOutsideEeprom: {
+      // An EEPROM file's addresses start at 0 (.eep) or at avr-gcc's 0x810000.
+      char text[24];
+      std::snprintf(text, sizeof text, "0x%04" PRIX64, address);
+      return Line(lineNumber) + "Adresse " + text + " liegt außerhalb des EEPROM " +
+             (address >= kEepromFileBase ? "(0x810000 bis 0x8103FF)" : "(0x0000 bis 0x03FF)");
+    }
+    case HexFault::kFuseLockSignature: {
+      char text[24];
+      std::snprintf(text, sizeof text, "0x%04" PRIX64, address);
+      return Line(lineNumber) + "Adresse " + text +
+             ": Fuses, Lock-Bits oder Signatur (avr-gcc .fuse, .lock, .signature) schreibt torvik "
+             "nicht aus einer Datei (avr-objcopy -R .fuse -R .lock -R .signature lässt sie weg)";
+    }
   }
   return Line(lineNumber) + "Satz fehlerhaft";
 }
 
 std::string ReadErrorMessage(int lineNumber) {
   return Line(lineNumber) + "Lesefehler";
+}
+
+std::string MixedMemoriesMessage(int lineNumber) {
+  return Line(lineNumber) +
+         "Daten ab 0x0000 und ab 0x810000: Flash und EEPROM in einer Datei, keine EEPROM-Datei";
 }
 
 std::string MissingEndMessage(int linesRead) {

@@ -12,10 +12,12 @@ namespace isp {
 
 // "Zeile 12: Prüfsumme falsch" and the like. `column` is used for a
 // character that is no hex digit, `type` for the record-type faults, and
-// `address` (the full address) for a byte outside the flash.
+// `address` (the full address) for a byte outside the flash or the EEPROM.
 std::string RecordFaultMessage(int lineNumber, HexRecordCheck check, std::uint8_t type,
                                std::uint64_t address);
 std::string ReadErrorMessage(int lineNumber);
+// A file read for the EEPROM with data from 0 and from 0x810000 both.
+std::string MixedMemoriesMessage(int lineNumber);
 // The file ended before an end-of-file record; `linesRead` may be 0.
 std::string MissingEndMessage(int linesRead);
 

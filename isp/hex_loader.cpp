@@ -12,6 +12,10 @@
 namespace isp {
 
 HexLoadResult LoadHexFile(FlashImage& image, HexLoaderView& view) {
+  return LoadHexFile(HexDestination{&image, nullptr}, view);
+}
+
+HexLoadResult LoadHexFile(const HexDestination& destination, HexLoaderView& view) {
   const std::optional<std::string> path = view.runOpenDialog("*.hex");
   if (!path) return {HexLoadResult::kNotChosen};
   // Opened without blocking, so a FIFO cannot hold the window; what it is
@@ -35,7 +39,7 @@ HexLoadResult LoadHexFile(FlashImage& image, HexLoaderView& view) {
     return {HexLoadResult::kNotChosen};
   }
   HexFileReader reader(file);
-  const bool loaded = LoadHexLines(reader, image, view);
+  const bool loaded = LoadHexLines(reader, destination, view);
   std::fclose(file);
   return {loaded ? HexLoadResult::kLoaded : HexLoadResult::kRefused};
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "isp/eeprom_image.h"
 #include "isp/flash_image.h"
 
 namespace isp {
@@ -45,6 +46,16 @@ inline constexpr std::uint64_t kHexFileLimit = 8u << 20;
 // file is read: a folder, a FIFO or a device (/dev/zero) is refused with a
 // message that names it, and is never opened in a way that could block.
 HexLoadResult LoadHexFile(FlashImage& image, HexLoaderView& view);
+
+// Where the data records of a file read for the command line may go: the
+// flash at 0 when `flash` is given; the EEPROM at avr-gcc's 0x810000 when
+// `eeprom` is given, and at 0 as well when it is the only one (an EEPROM
+// file, as avr-objcopy writes a .eep). Each given image is reset first.
+struct HexDestination {
+  FlashImage* flash = nullptr;
+  EepromImage* eeprom = nullptr;
+};
+HexLoadResult LoadHexFile(const HexDestination& destination, HexLoaderView& view);
 
 std::uint8_t HexPairToByte(const char* text);
 std::string ByteToHexPair(std::uint8_t value);

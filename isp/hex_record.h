@@ -28,8 +28,10 @@ enum class HexFault {
   kTooLong,       // more characters than the byte count allows
   kBadChecksum,
   kUnknownType,
-  kBadCountForType,  // end-of-file, base or start record with the wrong count
-  kOutsideFlash,     // a data byte beyond the target's flash (found by the loader)
+  kBadCountForType,    // end-of-file, base or start record with the wrong count
+  kOutsideFlash,       // a data byte beyond the target's flash (found by the loader)
+  kOutsideEeprom,      // a data byte beyond the EEPROM, in a file read for it
+  kFuseLockSignature,  // avr-gcc's fuse, lock or signature bytes (0x820000 to 0x85FFFF)
 };
 
 struct HexRecord {

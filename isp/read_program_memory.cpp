@@ -46,9 +46,15 @@ std::vector<std::uint8_t> ReadFlashBytes(IspLink& link, const std::vector<int>& 
   for (int address : addresses) {
     for (std::uint8_t b : ReadProgramInstruction(address)) stream.push_back(b);
   }
+  return ReadInstructionAnswers(link, stream, rate);
+}
 
+std::vector<std::uint8_t> ReadInstructionAnswers(IspLink& link,
+                                                 const std::vector<std::uint8_t>& stream,
+                                                 std::int32_t rate) {
+  const std::size_t answers = stream.size() / 4;
   std::vector<std::uint8_t> values;
-  values.reserve(addresses.size());
+  values.reserve(answers);
   D2xxUnit& unit = link.unit();
   unit.openDevice();
   unit.setDeviceBitMode(kDirectionMask, ftdi::kBitModeSyncBang);
@@ -68,13 +74,13 @@ std::vector<std::uint8_t> ReadFlashBytes(IspLink& link, const std::vector<int>& 
     unit.writeDevice(states);
     unit.readDevice(states);  // zeros where samples are missing
     for (std::size_t k = 0; k < count; ++k) {
-      // The fourth byte of each instruction carries the flash byte.
+      // The fourth byte of each instruction carries its answer.
       if ((first + k) % 4 == 3)
         values.push_back(DecodeByte(unit.readBuffer() + kStatesPerByte * k));
     }
   }
   unit.closeDevice();
-  values.resize(addresses.size(), 0x00);  // a command ended by a failed call read no more
+  values.resize(answers, 0x00);  // a command ended by a failed call read no more
   return values;
 }
 

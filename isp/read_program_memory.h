@@ -26,4 +26,11 @@ std::array<std::uint8_t, 4> ReadProgramInstruction(int address);
 std::vector<std::uint8_t> ReadFlashBytes(IspLink& link, const std::vector<int>& addresses,
                                          std::int32_t rate);
 
+// The same for any read instructions of four bytes whose answer comes in the
+// fourth (Read EEPROM Memory as well): `stream` holds them one after the
+// other, and the answers come in their order.
+std::vector<std::uint8_t> ReadInstructionAnswers(IspLink& link,
+                                                 const std::vector<std::uint8_t>& stream,
+                                                 std::int32_t rate);
+
 }  // namespace isp

@@ -3,6 +3,7 @@
 // afterwards.
 #pragma once
 
+#include "isp/eeprom_image.h"
 #include "isp/fuse_read.h"
 #include "isp/programmer.h"
 #include "isp/target_signature.h"
@@ -12,6 +13,10 @@ namespace isp {
 struct TargetInfo {
   Signature signature{};
   FuseBytes fuses{};
+  // The EEPROM, read when the chip is an ATmega32 whose lock bits let it be
+  // read (not mode 3, where every byte reads 0xFF).
+  bool eepromRead = false;
+  EepromImage::Bytes eeprom{};
 };
 
 // Enter programming mode, read, always LeaveProgramming. True when the

@@ -17,9 +17,10 @@ enum class Pacing { kWindow, kDatasheet };
 // Added to each of the datasheet's waits: the host's clock and a pin state
 // still on its way when the wait starts.
 inline constexpr double kDatasheetMarginMs = 0.5;
-inline constexpr double kFastAfterPulseMs = kResetToEnableNeedMs + kDatasheetMarginMs;  // 20.5
-inline constexpr double kFastAfterEraseMs = kEraseNeedMs + kDatasheetMarginMs;          // 9.5
-inline constexpr double kFastAfterPageMs = kFlashWriteNeedMs + kDatasheetMarginMs;      // 5.0
+inline constexpr double kFastAfterPulseMs = kResetToEnableNeedMs + kDatasheetMarginMs;     // 20.5
+inline constexpr double kFastAfterEraseMs = kEraseNeedMs + kDatasheetMarginMs;             // 9.5
+inline constexpr double kFastAfterPageMs = kFlashWriteNeedMs + kDatasheetMarginMs;         // 5.0
+inline constexpr double kFastAfterEepromByteMs = kEepromWriteNeedMs + kDatasheetMarginMs;  // 9.5
 
 // The page's wait starts once its bytes have left the host; the chip may
 // still hold a FIFO's worth of them. They drain slowest at the measured pace.

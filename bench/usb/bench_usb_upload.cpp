@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ftdi/libftdi/libftdi_driver.h"
+#include "isp/eeprom_upload.h"
 #include "isp/flash_upload.h"
 #include "isp/hex_line_reader.h"
 #include "isp/hex_load_lines.h"
@@ -349,6 +350,59 @@ BENCHMARK(BM_SyncPageOnTimedChip)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
+
+// `torvik eeprom write` of 1 KB on an 8 MHz target: every byte different
+// from what the erased EEPROM holds (0), or all 0xFF but 16 bytes (1), each
+// written and then read back. Its floor is what the chip cannot do without:
+// tWD_EEPROM (9 ms) for every byte that differs, plus the larger of the pin
+// time and the bus time of all it sent. Arguments: pace, the image.
+void BM_EepromWriteOnTimedChip(benchmark::State& state) {
+  TIMEINIT();
+  const bool mostlyErased = state.range(1) != 0;
+  for (auto _ : state) {
+    TimedBoard board(static_cast<int>(state.range(0)), 0xA4);
+    StopwatchDriver driver(ftdi::MakeLibftdiDriver());
+    test_support::CommandRecorder ui;
+    shell::ServaWaits waits;
+    isp::Programmer programmer(driver, ui, waits);
+    isp::EepromImage image;
+    int differing = 0;
+    for (int a = 0; a < isp::kEepromSize; ++a) {
+      const bool other = !mostlyErased || a % 64 == 5;
+      image.bytes[a] = other ? static_cast<std::uint8_t>(a % 251) : 0xFF;
+      image.loaded.set(a);
+      differing += image.bytes[a] != 0xFF ? 1 : 0;
+    }
+    PhaseView view(board, driver);
+    isp::EepromWriteCount count;
+    const TimedBoard::Mark start = board.mark(driver);
+    isp::WriteEeprom(programmer, image, view, isp::Pacing::kDatasheet, &count);
+    const TimedBoard::Mark end = board.mark(driver);
+    state.SetIterationTime(Seconds(end.at - start.at));
+    if (view.status != isp::kUploadOk || count.written != differing) {
+      state.SkipWithError("the EEPROM write did not end in \"  ok  \" with each byte once");
+      return;
+    }
+    TimedBoard::Phase all = board.phase(start, end);
+    const double goal = differing * isp::kEepromWriteNeedMs * 1e-3 + std::max(all.pins, all.bus);
+    state.counters["total_s"] = all.measured;
+    state.counters["goal_floor_s"] = goal;
+    state.counters["goal_ratio"] = all.measured / goal;
+    state.counters["bytes_written"] = count.written;
+    Report(state, "write", board.phase(start, view.verifying));
+    Report(state, "readback", board.phase(view.verifying, end));
+    state.counters["violations"] = static_cast<double>(board.violations());
+  }
+}
+BENCHMARK(BM_EepromWriteOnTimedChip)
+    ->ArgNames({"pace", "mostly_ff"})
+    ->Args({ftdi::kMeasuredPinPace, 0})
+    ->Args({ftdi::kNominalPinPace, 0})
+    ->Args({ftdi::kMeasuredPinPace, 1})
+    ->Args({ftdi::kNominalPinPace, 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

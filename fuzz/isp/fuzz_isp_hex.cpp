@@ -1,7 +1,8 @@
 // The HEX loader on arbitrary bytes. The input is handed over exactly as
 // libFuzzer gives it, and every line is also checked from a buffer of
 // exactly its own length, so AddressSanitizer sees any read past a line or
-// the file and any write past FlashImage.
+// the file and any write past FlashImage or EepromImage, in the window's
+// layout and in the command line's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (view.lines.size() > 264) std::abort();
   for (const std::string& line : view.lines) {
     if (line.size() > 5 + 3 * 239) std::abort();
+  }
+
+  // The command line's layouts: a whole program, and an EEPROM file.
+  for (const bool withFlash : {true, false}) {
+    isp::HexTextReader again(text);
+    test_support::HexMemoryView eepromView;
+    isp::EepromImage eeprom;
+    const bool both = isp::LoadHexLines(
+        again, isp::HexDestination{withFlash ? &image : nullptr, &eeprom}, eepromView);
+    if (image.highestAddress >= isp::kFlashSize) std::abort();
+    if (eepromView.messages.size() != (both ? 0u : 1u)) std::abort();
+    for (int a = 0; a < isp::kEepromSize; ++a) {
+      if (!eeprom.loaded.test(static_cast<std::size_t>(a)) && eeprom.bytes[a] != 0xFF) {
+        std::abort();
+      }
+    }
   }
   return 0;
 }

@@ -31,7 +31,7 @@ echo "== control fields and maintainer scripts"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for library in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-wine fonts-freefont-ttf \
-  fonts-liberation2 libftdi1-2 libsimavr; do
+  fonts-liberation2 libftdi1-2 libelf1 libsimavr; do
   [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library"
 done
 dpkg-deb -e "$deb" "$scratch/control"

@@ -61,7 +61,8 @@ void TerminalSize(std::size_t* columns, std::size_t* rows) {
 // One board, on its own thread: its own driver from the choice (a value,
 // never the environment), its own programmer, views and console.
 BoardResult RunBoard(const Invocation& invocation, const BoardTarget& target,
-                     const isp::FlashImage& image, BoardLines& lines, std::size_t k) {
+                     const isp::FlashImage& image, const isp::EepromImage& eeprom,
+                     BoardLines& lines, std::size_t k) {
   const auto started = std::chrono::steady_clock::now();
   BoardLineSink sink(lines, k);
   Console console(sink, lines.redraws());
@@ -78,11 +79,11 @@ BoardResult RunBoard(const Invocation& invocation, const BoardTarget& target,
   switch (invocation.command) {
     case Command::kFlash:
       programmer.image() = image;
-      status = FlashLoadedImage(session, pacing);
+      status = FlashLoadedImage(session, eeprom, pacing);
       break;
     case Command::kVerify:
       programmer.image() = image;
-      status = VerifyLoadedImage(session, pacing);
+      status = VerifyLoadedImage(session, eeprom, pacing);
       break;
     case Command::kFuses:
       status = FusesCommand(session, invocation.preset);
@@ -138,8 +139,9 @@ int RunAllBoards(const Invocation& invocation, const ftdi::DriverChoice& choice,
   // The file is loaded once, before any board is touched: every board gets
   // the same image, and a file the loader refuses is said once.
   isp::FlashImage image;
+  isp::EepromImage eeprom;
   if (invocation.command == Command::kFlash || invocation.command == Command::kVerify) {
-    if (!LoadHexForCommand(image, invocation.file, console)) {
+    if (!LoadFirmwareForCommand(invocation.file, console, image, eeprom)) {
       console.line(caption + ": Fehler");
       return kExitFailed;
     }
@@ -177,7 +179,7 @@ int RunAllBoards(const Invocation& invocation, const ftdi::DriverChoice& choice,
     for (std::size_t k = 0; k < boards.size(); ++k) {
       try {
         threads.emplace_back(
-            [&, k] { results[k] = RunBoard(invocation, boards[k], image, lines, k); });
+            [&, k] { results[k] = RunBoard(invocation, boards[k], image, eeprom, lines, k); });
       } catch (const std::system_error&) {
         // The system gives no more threads: this board is not touched.
         results[k].reason = "kein Thread mehr für dieses Board";

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "isp/eeprom_image.h"
 #include "isp/programmer.h"
 #include "isp/upload_pacing.h"
 #include "shell/cli/command_line.h"
@@ -28,11 +29,13 @@ int ReadCommand(BoardSession& session, const std::string& file, isp::Pacing paci
 int InfoCommand(BoardSession& session);
 
 // flash and verify in two steps, for boards that share one file: the file
-// into `image` (false, with the reason said, when it is refused), then the
-// image the session's programmer holds onto the board.
-bool LoadHexForCommand(isp::FlashImage& image, const std::string& file, Console& console);
-int FlashLoadedImage(BoardSession& session, isp::Pacing pacing);
-int VerifyLoadedImage(BoardSession& session, isp::Pacing pacing);
+// (Intel HEX or ELF) into `image` and its EEPROM part into `eeprom` (false,
+// with the reason said, when it is refused), then the image the session's
+// programmer holds onto the board, and `eeprom` after it when not empty.
+bool LoadFirmwareForCommand(const std::string& file, Console& console, isp::FlashImage& image,
+                            isp::EepromImage& eeprom);
+int FlashLoadedImage(BoardSession& session, const isp::EepromImage& eeprom, isp::Pacing pacing);
+int VerifyLoadedImage(BoardSession& session, const isp::EepromImage& eeprom, isp::Pacing pacing);
 
 // A command that failed without an error box of its own (the target did
 // not echo Programming Enable, or not a fuse instruction) still says why.

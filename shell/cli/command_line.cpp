@@ -20,7 +20,7 @@ constexpr CommandName kCommands[] = {
     {"fuses", Command::kFuses, false},       {"read", Command::kRead, true},
     {"info", Command::kInfo, false},         {"list", Command::kList, false},
     {"terminal", Command::kTerminal, false}, {"monitor", Command::kMonitor, false},
-    {"lock", Command::kLock, false},
+    {"lock", Command::kLock, false},         {"eeprom", Command::kEeprom, true},
 };
 
 // The options of the port commands; which command takes which.
@@ -151,6 +151,26 @@ ParsedCommandLine PortCommand(Invocation invocation, const std::vector<std::stri
   return {invocation, {}};
 }
 
+// eeprom write|verify|read FILE.
+ParsedCommandLine ParseEepromCommand(Invocation invocation, const std::vector<std::string>& words) {
+  constexpr const char* kActions = " (write, verify oder read)";
+  if (words.size() < 2) return Usage(std::string("eeprom: was tun?") + kActions);
+  const std::string& action = words[1];
+  if (action == "write") {
+    invocation.eeprom = EepromAction::kWrite;
+  } else if (action == "verify") {
+    invocation.eeprom = EepromAction::kVerify;
+  } else if (action == "read") {
+    invocation.eeprom = EepromAction::kRead;
+  } else {
+    return Usage("eeprom: unbekannte Aktion " + action + kActions);
+  }
+  if (words.size() < 3) return Usage("eeprom " + action + ": die Datei fehlt");
+  if (words.size() > 3) return Usage("eeprom " + action + ": zu viele Argumente: " + words[3]);
+  invocation.file = words[2];
+  return {invocation, {}};
+}
+
 }  // namespace
 
 const std::vector<FusePresetChoice>& FusePresetChoices() {
@@ -253,6 +273,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (!portOptions.empty()) {
     return Usage(name + ": unbekannte Option: " + portOptions.front().option->name);
   }
+
+  if (found->command == Command::kEeprom) return ParseEepromCommand(invocation, words);
 
   const std::size_t wanted = found->takesFile || found->command == Command::kFuses ? 2 : 1;
   if (words.size() < wanted) {

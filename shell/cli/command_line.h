@@ -23,8 +23,12 @@ enum class Command {
   kInfo,
   kList,
   kTerminal,
-  kMonitor
+  kMonitor,
+  kEeprom
 };
+
+// eeprom write, verify, read.
+enum class EepromAction { kWrite, kVerify, kRead };
 
 inline constexpr std::uint32_t kDefaultBaud = 9600;  // the Terminal tab's rate
 inline constexpr double kDefaultMonitorSeconds = 10;
@@ -49,7 +53,8 @@ struct FusePresetChoice {
 
 struct Invocation {
   Command command = Command::kHelp;
-  std::string file;  // flash, verify, read
+  std::string file;  // flash, verify, read, eeprom
+  EepromAction eeprom = EepromAction::kWrite;
   FusePresetChoice preset{};
   FuseValuesChoice fuseValues;  // fuses with --low/--high or --explain
   LockChoice lock;

@@ -1,19 +1,12 @@
-// flash and verify: the file is loaded by the window's loader, then the
-// upload (or the read-back alone) runs with a console view.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
-#include "base/shown_name.h"
+// flash and verify: the file is loaded (Intel HEX by the window's loader, or
+// avr-gcc's ELF file), then the upload (or the read-back alone) runs with a
+// console view, and after it the file's EEPROM part, when it has one.
 #include "isp/flash_upload.h"
-#include "isp/hex_loader.h"
 #include "isp/verify_command.h"
 #include "shell/cli/board_commands.h"
-#include "shell/cli/console_hex_loader_view.h"
 #include "shell/cli/console_progress_view.h"
-#include "shell/cli/hex_file_problem.h"
+#include "shell/cli/eeprom_commands.h"
+#include "shell/cli/firmware_file.h"
 
 namespace cli {
 namespace {
@@ -34,53 +27,54 @@ int Refused(BoardSession& session, const char* what) {
 
 }  // namespace
 
-// The loader ends quietly on a file it cannot open (the window's dialog
-// only offers files that exist); the command line says why.
-bool LoadHexForCommand(isp::FlashImage& image, const std::string& file, Console& console) {
-  ConsoleHexLoaderView view(file, console);
-  const isp::HexLoadResult loaded = isp::LoadHexFile(image, view);
-  if (loaded.kind == isp::HexLoadResult::kNotChosen) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    const int error = fd < 0 ? errno : EIO;
-    if (fd >= 0) ::close(fd);
-    console.line(ErrorLine(FileProblem(file, error)));
-  }
-  if (!loaded) return false;
-  char range[64];
-  std::snprintf(range, sizeof range, ": %zu Bytes bis Adresse 0x%04X, %d Seiten",
-                image.loaded.count(), image.highestAddress, isp::PageCount(image));
-  console.line(base::ShownName(file) + range);
-  return true;
+bool LoadFirmwareForCommand(const std::string& file, Console& console, isp::FlashImage& image,
+                            isp::EepromImage& eeprom) {
+  return LoadFirmwareFile(console, file, FileUse::kFlash, image, eeprom);
 }
 
 int FlashCommand(BoardSession& session, const std::string& file, isp::Pacing pacing) {
-  if (!LoadHexForCommand(session.programmer.image(), file, session.console)) {
+  isp::EepromImage eeprom;
+  if (!LoadFirmwareForCommand(file, session.console, session.programmer.image(), eeprom)) {
     return Refused(session, "Flash");
   }
-  return FlashLoadedImage(session, pacing);
+  return FlashLoadedImage(session, eeprom, pacing);
 }
 
-int FlashLoadedImage(BoardSession& session, isp::Pacing pacing) {
+int FlashLoadedImage(BoardSession& session, const isp::EepromImage& eeprom, isp::Pacing pacing) {
   const int boxes = session.ui.boxes();
-  ConsoleProgressView view(session.console,
-                           ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
-  isp::ProgramFlash(session.programmer, view, pacing);
-  return Outcome(session, view, "Flash", boxes);
+  int status = 0;
+  {
+    ConsoleProgressView view(session.console,
+                             ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
+    isp::ProgramFlash(session.programmer, view, pacing);
+    status = Outcome(session, view, "Flash", boxes);
+  }
+  // The flash's Chip Erase has just cleared the EEPROM (unless EESAVE is
+  // programmed): its part of the file goes in after the flash, never onto a
+  // chip whose flash failed.
+  if (status != 0 || eeprom.empty()) return status;
+  return WriteEepromPart(session, eeprom, pacing);
 }
 
 int VerifyCommand(BoardSession& session, const std::string& file, isp::Pacing pacing) {
-  if (!LoadHexForCommand(session.programmer.image(), file, session.console)) {
+  isp::EepromImage eeprom;
+  if (!LoadFirmwareForCommand(file, session.console, session.programmer.image(), eeprom)) {
     return Refused(session, "Prüfen");
   }
-  return VerifyLoadedImage(session, pacing);
+  return VerifyLoadedImage(session, eeprom, pacing);
 }
 
-int VerifyLoadedImage(BoardSession& session, isp::Pacing pacing) {
+int VerifyLoadedImage(BoardSession& session, const isp::EepromImage& eeprom, isp::Pacing pacing) {
   const int boxes = session.ui.boxes();
-  ConsoleProgressView view(session.console,
-                           ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
-  isp::CheckFlash(session.programmer, view, pacing);
-  return Outcome(session, view, "Prüfen", boxes);
+  int status = 0;
+  {
+    ConsoleProgressView view(session.console,
+                             ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
+    isp::CheckFlash(session.programmer, view, pacing);
+    status = Outcome(session, view, "Prüfen", boxes);
+  }
+  if (status != 0 || eeprom.empty()) return status;
+  return VerifyEepromPart(session, eeprom, pacing);
 }
 
 }  // namespace cli

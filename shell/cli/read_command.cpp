@@ -9,6 +9,7 @@
 #include "isp/read_out_command.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/console_progress_view.h"
+#include "shell/cli/eeprom_commands.h"
 #include "shell/cli/file_replace.h"
 #include "shell/cli/interruption.h"
 
@@ -46,6 +47,7 @@ int ReadCommand(BoardSession& session, const std::string& file, isp::Pacing paci
                   used - 1);
   }
   session.console.line(base::ShownName(file) + range);
+  if (!InterruptionRequested()) SayEepromUse(session, pacing);
   session.console.line("Lesen: ok");
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "shell/cli/board_commands.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console_notes.h"
+#include "shell/cli/eeprom_commands.h"
 #include "shell/cli/fuse_lock_commands.h"
 #include "shell/cli/interruption.h"
 #include "shell/cli/list_command.h"
@@ -33,8 +34,11 @@ std::string UsageText() {
          "\n"
          "Befehle, ohne Fenster und ohne Bildschirm:\n"
          "  flash DATEI.hex   die HEX-Datei in den Flash schreiben, wie \"HEX  >  Flash\",\n"
-         "                    mit den Wartezeiten des Datenblatts (sonst --paced)\n"
-         "  verify DATEI.hex  den Flash mit der HEX-Datei vergleichen, nichts schreiben\n"
+         "                    mit den Wartezeiten des Datenblatts (sonst --paced);\n"
+         "                    auch eine ELF-Datei von avr-gcc; EEPROM-Daten der Datei\n"
+         "                    (ELF .eeprom, HEX ab 0x810000) danach ins EEPROM\n"
+         "  verify DATEI.hex  den Flash (und das EEPROM) mit der Datei vergleichen,\n"
+         "                    nichts schreiben\n"
          "  fuses extern      Fuses: Externer Quarz (high 0xDF, low 0xBF)\n"
          "  fuses intern8     Fuses: Interner Oszillator 8 MHz (high 0xDF, low 0xA4)\n"
          "  fuses boot        Fuses: Bootloader 0x3C00 (high 0xDA, low 0xBF)\n"
@@ -48,7 +52,13 @@ std::string UsageText() {
          "                    (nur mit --force) auch das Lesen; Boot-Lock-Modi 1 bis 4;\n"
          "                    nur das Löschen von torvik flash hebt sie wieder auf\n"
          "  read DATEI.hex    die 32 KB Flash in eine HEX-Datei lesen\n"
-         "  info              Signatur, Fuses und Lock-Bits des ATmega32 zeigen\n"
+         "  eeprom write DATEI   die EEPROM-Daten der Datei schreiben (.eep oder HEX ab\n"
+         "                       0 oder 0x810000, ELF .eeprom): nur die Bytes, die anders\n"
+         "                       sind, dann prüfen\n"
+         "  eeprom verify DATEI  das EEPROM mit der Datei vergleichen\n"
+         "  eeprom read DATEI    die 1024 Bytes EEPROM in eine HEX-Datei lesen\n"
+         "  info              Signatur, Fuses und Lock-Bits des ATmega32 zeigen, dazu,\n"
+         "                    wie viele Bytes des EEPROM belegt sind\n"
          "  list              die angeschlossenen FT232R mit Seriennummer zeigen\n"
          "  terminal [COMn]   ein Terminal am COM-Port, wie der Tab \"Terminal\";\n"
          "                    Beenden mit Strg+] oder Strg+A, dann Strg+Q\n"
@@ -72,9 +82,9 @@ std::string UsageText() {
          "  --all                  flash, verify, fuses, read, info: alle angesteckten\n"
          "                         FT232R zugleich, oder die mit --device genannten\n"
          "                         (dann mehrmals); read schreibt DATEI-SERIENNUMMER.hex\n"
-         "  --paced                flash, verify, read: die Wartezeiten des Fensters\n"
-         "                         (sonst die des Datenblatts, die Seiten so schnell,\n"
-         "                         wie der Takt des Ziels es erlaubt)\n"
+         "  --paced                flash, verify, read, eeprom: die Wartezeiten des\n"
+         "                         Fensters (sonst die des Datenblatts, die Seiten so\n"
+         "                         schnell, wie der Takt des Ziels es erlaubt)\n"
          "  --help                 diese Hilfe\n"
          "  --version              die Version\n"
          "\n"
@@ -104,6 +114,8 @@ int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
       return ReadCommand(session, invocation.file, pacing);
     case Command::kInfo:
       return InfoCommand(session);
+    case Command::kEeprom:
+      return EepromCommand(session, invocation.eeprom, invocation.file, pacing);
     default:
       return kExitUsage;
   }

@@ -164,6 +164,38 @@ TEST(ParseCommandLine, AllTakesTheBoardCommandsAndRepeatedDevices) {
   EXPECT_FALSE(cli::ParseCommandLine({"flash", "a.hex"}).invocation->all);
 }
 
+TEST(ParseCommandLine, ReadsTheEepromCommands) {
+  struct Row {
+    Args args;
+    cli::EepromAction action;
+    const char* file;
+    bool paced;
+  };
+  for (const Row& row :
+       {Row{{"eeprom", "write", "a.eep"}, cli::EepromAction::kWrite, "a.eep", false},
+        Row{{"eeprom", "verify", "b.elf"}, cli::EepromAction::kVerify, "b.elf", false},
+        Row{{"--paced", "eeprom", "read", "--", "-c.eep"},
+            cli::EepromAction::kRead,
+            "-c.eep",
+            true}}) {
+    const cli::ParsedCommandLine parsed = cli::ParseCommandLine(row.args);
+    ASSERT_TRUE(parsed.invocation) << parsed.usageError;
+    EXPECT_EQ(parsed.invocation->command, Command::kEeprom);
+    EXPECT_EQ(parsed.invocation->eeprom, row.action) << row.file;
+    EXPECT_EQ(parsed.invocation->file, row.file);
+    EXPECT_EQ(parsed.invocation->paced, row.paced) << row.file;
+  }
+  for (const auto& [args, error] : std::vector<std::pair<Args, std::string>>{
+           {{"eeprom"}, "eeprom: was tun? (write, verify oder read)"},
+           {{"eeprom", "erase", "a.eep"},
+            "eeprom: unbekannte Aktion erase (write, verify oder read)"},
+           {{"eeprom", "write"}, "eeprom write: die Datei fehlt"},
+           {{"eeprom", "read", "a", "b"}, "eeprom read: zu viele Argumente: b"},
+           {{"eeprom", "read", "a", "--for", "2"}, "eeprom: unbekannte Option: --for"}}) {
+    EXPECT_EQ(cli::ParseCommandLine(args).usageError, error) << args.size();
+  }
+}
+
 // --paced asks flash, verify and read for the window's pacing; the other
 // commands do not pace a programming sequence and refuse it.
 TEST(ParseCommandLine, PacedIsForTheCommandsThatReadOrWriteTheFlash) {

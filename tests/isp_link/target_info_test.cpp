@@ -1,5 +1,5 @@
-// Reading what the target says about itself (signature, fuses, lock bits)
-// on a virtual ATmega32, and the words those bytes are shown in.
+// Reading what the target says about itself (signature, fuses, lock bits,
+// the EEPROM) on a virtual ATmega32, and the words those bytes are shown in.
 #include "isp/target_info.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +29,18 @@ TEST(ReadTargetInfo, ReadsWhatTheLastPresetWroteAndWritesNothing) {
   EXPECT_EQ(info.fuses.low, 0xBF);
   EXPECT_EQ(info.fuses.high, 0xDA);
   EXPECT_EQ(info.fuses.lock, 0xFF);
-  const std::vector<std::uint8_t> expected = {
+  std::vector<std::uint8_t> expected = {
       0xAC, 0x53, 0x00, 0x00,                                                  //
       0x30, 0x00, 0x00, 0x00, 0x30, 0x00, 0x01, 0x00, 0x30, 0x00, 0x02, 0x00,  //
       0x50, 0x00, 0x00, 0x00, 0x58, 0x08, 0x00, 0x00, 0x58, 0x00, 0x00, 0x00};
+  // Then the whole EEPROM, Read EEPROM Memory byte by byte.
+  for (int a = 0; a < 1024; ++a) {
+    expected.insert(expected.end(), {0xA0, static_cast<std::uint8_t>(a >> 8),
+                                     static_cast<std::uint8_t>(a & 0xFF), 0x00});
+  }
   EXPECT_EQ(isp_test::InstructionBytes(board), expected);
+  EXPECT_TRUE(info.eepromRead);
+  EXPECT_EQ(info.eeprom, board.eeprom());
   EXPECT_TRUE(board.violations().empty()) << board.violations().front();
   EXPECT_EQ(board.fuseHigh(), 0xDA);
   EXPECT_TRUE(board.targetRunning());
