@@ -242,8 +242,11 @@ void DriverServer::expectRequest() {
 }
 
 void DriverServer::dropClient() {
-  if (session_) session_->letTargetGo();
-  session_.reset();
+  {
+    const auto locked = lockBoard();
+    if (session_) session_->letTargetGo();
+    session_.reset();
+  }
   if (clientFd_ >= 0) ::close(clientFd_);
   clientFd_ = -1;
   request_.clear();
@@ -281,6 +284,7 @@ void DriverServer::receiveRequest() {
 void DriverServer::answerRequest() {
   const std::span<const std::uint8_t> payload(request_.data() + ftdi::remote::kRequestHeaderBytes,
                                               header_->payloadBytes);
+  auto locked = lockBoard();
   // A failure from before this request is not this client's to hear; the
   // board said it on stderr when it happened.
   board_.takeSaveFailure();
@@ -288,6 +292,7 @@ void DriverServer::answerRequest() {
   request_.clear();
   header_.reset();
   answer_ = EncodeAnswer(reply, board_.takeSaveFailure());
+  locked = {};
   answerSent_ = 0;
   hangUpAfterAnswer_ = reply.endSession;
   deadline_ = now_() + kRequestTimeMs;  // for the answer to be taken

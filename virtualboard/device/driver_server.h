@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,11 @@ class DriverServer {
   static constexpr int kHousekeepingMs = 250;
   void setHousekeeping(std::function<void()> task) { housekeeping_ = std::move(task); }
 
+  // The lock every thread of the device holds while it touches the board
+  // (the USB side serves on a thread of its own); none in tests that serve
+  // the board alone.
+  void setBoardLock(std::mutex* lock) { boardLock_ = lock; }
+
   // Serves clients until `stopFd` becomes readable, leaving what is there
   // unread: a signal descriptor in the device process, a pipe in tests.
   // False with `error` set when waiting itself fails.
@@ -115,6 +121,11 @@ class DriverServer {
   int clientFd_ = -1;
   std::unique_ptr<DriverSession> session_;
   std::function<void()> housekeeping_;
+  std::mutex* boardLock_ = nullptr;
+  // Holds boardLock_, if any, while it lasts.
+  std::unique_lock<std::mutex> lockBoard() const {
+    return boardLock_ != nullptr ? std::unique_lock(*boardLock_) : std::unique_lock<std::mutex>();
+  }
 
   std::vector<std::uint8_t> request_;  // what has come of the request so far
   std::optional<ftdi::remote::RequestHeader> header_;

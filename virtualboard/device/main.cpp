@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,9 @@
 #include "virtualboard/device/avr_runner.h"
 #include "virtualboard/device/driver_server.h"
 #include "virtualboard/device/pty_port.h"
+#include "virtualboard/device/usb_server.h"
 #include "virtualboard/folder_lock.h"
+#include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 #include "virtualboard/virtual_board.h"
 
 namespace {
@@ -119,13 +123,27 @@ int main(int argc, char** argv) {
   // lets the program that is already in flash run at once.
   if (board.targetRunning()) follow(true);
 
+  // One lock for every thread that touches the board: the `virtual`
+  // driver's server here, the USB side's on its own thread.
+  std::mutex boardLock;
   vboard::device::DriverServer server(board);
+  server.setBoardLock(&boardLock);
   server.setSerialPortPath(port.slavePath());
   // A terminal killed while it held the COM port leaves the pty's exclusive
   // flag set; the next turn of the loop makes the port openable again.
   server.setHousekeeping([&port] { port.clearAbandonedExclusive(); });
   const auto socketPath = ftdi::remote::SocketPath();
   if (!server.listen(socketPath, &error)) return Fail(error);
+
+  // The FT232R's USB side over this board, for programs on the libusb
+  // stand-in whose TORVIK_VIRTUAL_BOARD is this folder.
+  vboard::Ft232rUsbDevice usb(board, vboard::EmulatedUsbBus::kDefaultSerial);
+  usb.hostHoldsFolder();
+  usb.keepChipTime(false);  // each claim brings its program's own
+  board.sampleInAsyncMode(false);
+  auto usbServer = std::make_unique<vboard::device::UsbServer>(usb, board, boardLock);
+  if (!usbServer->listen(nvmFolder, &error)) return Fail(error);
+  usbServer->start();
 
   std::printf("COM port: %s\n", port.slavePath().c_str());
   std::fflush(stdout);
@@ -134,6 +152,7 @@ int main(int argc, char** argv) {
                base::ShownName(socketPath.string()).c_str());
 
   const bool served = server.serveUntil(signalFd, &error);
+  usbServer.reset();  // its thread ends before the board is saved below
   // Leaving: the runner stops the chip and the board keeps what its program
   // wrote to the EEPROM, beside the flash and fuses already in the folder;
   // the server removes its socket. No client caused that save, so one that
