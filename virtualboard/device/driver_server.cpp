@@ -179,7 +179,7 @@ void DriverServer::acceptClient() {
     return;
   }
   clientFd_ = fd;
-  session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
+  session_ = std::make_unique<DriverSession>(driver_, portAnswer());
   expectRequest();
 }
 
@@ -210,7 +210,7 @@ DriverServer::Heard DriverServer::hearAsker(Asker& asker) {
     // The client has gone meanwhile: this one is served as it would have
     // been had it come a moment later, from the request it sent.
     clientFd_ = asker.fd;
-    session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
+    session_ = std::make_unique<DriverSession>(driver_, portAnswer());
     request_ = std::move(asker.request);
     header_ = header;
     deadline_ = asker.deadline;
@@ -222,7 +222,7 @@ DriverServer::Heard DriverServer::hearAsker(Asker& asker) {
   // the fresh socket's empty buffer.
   Reply reply;
   reply.status = ftdi::FT_DEVICE_NOT_OPENED;
-  if (question) reply = DriverSession(driver_, serialPortPath_).handle(*header, {});
+  if (question) reply = DriverSession(driver_, portAnswer()).handle(*header, {});
   const std::vector<std::uint8_t> answer = EncodeAnswer(reply, std::nullopt);
   SendSome(asker.fd, answer.data(), answer.size());
   return Heard::kDone;

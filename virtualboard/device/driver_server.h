@@ -67,6 +67,10 @@ class DriverServer {
 
   // The device of the board's serial port, for clients that ask.
   void setSerialPortPath(std::string path) { serialPortPath_ = std::move(path); }
+  // The USB serial number of the board's FT232R (the device hosts its USB
+  // side), told with the port's path after a NUL, so that a program that
+  // reaches the chip through libusb finds the chip's port by it.
+  void setChipSerial(std::string serial) { chipSerial_ = std::move(serial); }
 
   // A task of the device's own, run between requests a few times a second
   // (at least every kHousekeepingMs of the clock) while serving. The serving
@@ -117,6 +121,13 @@ class DriverServer {
   Now now_;
   std::filesystem::path socketPath_;
   std::string serialPortPath_;
+  std::string chipSerial_;
+  // What a session tells of the port: its path, and the chip's serial.
+  std::string portAnswer() const {
+    return chipSerial_.empty() || serialPortPath_.empty()
+               ? serialPortPath_
+               : serialPortPath_ + std::string(1, '\0') + chipSerial_;
+  }
   int listenFd_ = -1;
   int clientFd_ = -1;
   std::unique_ptr<DriverSession> session_;

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   vboard::device::DriverServer server(board);
   server.setBoardLock(&boardLock);
   server.setSerialPortPath(port.slavePath());
+  server.setChipSerial(vboard::EmulatedUsbBus::kDefaultSerial);
   // A terminal killed while it held the COM port leaves the pty's exclusive
   // flag set; the next turn of the loop makes the port openable again.
   server.setHousekeeping([&port] { port.clearAbandonedExclusive(); });

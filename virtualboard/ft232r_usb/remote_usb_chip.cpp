@@ -12,7 +12,6 @@
 #include <cstring>
 #include <utility>
 
-#include "base/write_all.h"
 #include "ftdi/remote/remote_protocol.h"
 #include "virtualboard/ft232r_usb/ft232r_usb_device.h"
 #include "virtualboard/ft232r_usb/usb_frame_clock.h"
@@ -33,6 +32,19 @@ bool ReadAll(int fd, std::uint8_t* data, std::size_t count) {
     if (n <= 0) return false;
     data += n;
     count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes the whole message; a device that has gone is no signal that ends
+// the program (MSG_NOSIGNAL), only a false here.
+bool SendAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -111,8 +123,7 @@ std::unique_ptr<RemoteUsbChip> RemoteUsbChip::Connect(const std::filesystem::pat
   for (int k = 0; k < 8; ++k) {
     seed[k] = static_cast<std::uint8_t>(pace.unevenPaceSeed.value_or(0) >> (8 * k));
   }
-  const auto bytes = usbchannel::Encode(hello, seed);
-  if (base::WriteAll(fd.get(), bytes.data(), bytes.size()) != 0) return nullptr;
+  if (!SendAll(fd.get(), usbchannel::Encode(hello, seed))) return nullptr;
   Header answer;
   std::vector<std::uint8_t> payload;
   // A device that accepted the connection answers at once; one that stops
@@ -160,8 +171,7 @@ void RemoteUsbChip::readAnswers() {
 }
 
 bool RemoteUsbChip::send(const Header& header, std::span<const std::uint8_t> payload) const {
-  const auto bytes = usbchannel::Encode(header, payload);
-  return base::WriteAll(fd_, bytes.data(), bytes.size()) == 0;
+  return SendAll(fd_, usbchannel::Encode(header, payload));
 }
 
 std::optional<RemoteUsbChip::Message> RemoteUsbChip::call(Op op, std::int32_t a) const {
