@@ -24,39 +24,16 @@ namespace {
 using usbchannel::Header;
 using usbchannel::Op;
 
-// Reads exactly `count` bytes; false at the end of the stream or an error.
-bool ReadAll(int fd, std::uint8_t* data, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::recv(fd, data, count, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes the whole message; a device that has gone is no signal that ends
-// the program (MSG_NOSIGNAL), only a false here.
-bool SendAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+constexpr int kHelloLimitMs = 5000;
 
 bool ReadMessage(int fd, Header* header, std::vector<std::uint8_t>* payload) {
   std::uint8_t head[usbchannel::kHeaderBytes];
-  if (!ReadAll(fd, head, sizeof head)) return false;
+  if (!ftdi::remote::ReceiveAll(fd, head, sizeof head)) return false;
   const auto decoded = usbchannel::DecodeHeader(head);
   if (!decoded) return false;
   *header = *decoded;
   payload->resize(header->payloadBytes);
-  return ReadAll(fd, payload->data(), payload->size());
+  return ftdi::remote::ReceiveAll(fd, payload->data(), payload->size());
 }
 
 class Descriptor {
@@ -123,12 +100,20 @@ std::unique_ptr<RemoteUsbChip> RemoteUsbChip::Connect(const std::filesystem::pat
   for (int k = 0; k < 8; ++k) {
     seed[k] = static_cast<std::uint8_t>(pace.unevenPaceSeed.value_or(0) >> (8 * k));
   }
-  if (!SendAll(fd.get(), usbchannel::Encode(hello, seed))) return nullptr;
+  // A device answers the hello at once; one that took the connection and
+  // says nothing (stopped, hung) is not used. Later calls wait as long as
+  // the device takes, as for a chip on a real bus.
+  const auto bytes = usbchannel::Encode(hello, seed);
+  if (!ftdi::remote::SetSocketTimeouts(fd.get(), kHelloLimitMs) ||
+      !ftdi::remote::SendAll(fd.get(), bytes.data(), bytes.size())) {
+    return nullptr;
+  }
   Header answer;
   std::vector<std::uint8_t> payload;
-  // A device that accepted the connection answers at once; one that stops
-  // meanwhile ends the stream.
-  if (!ReadMessage(fd.get(), &answer, &payload) || answer.op != Op::kHello) return nullptr;
+  if (!ReadMessage(fd.get(), &answer, &payload) || answer.op != Op::kHello ||
+      !ftdi::remote::SetSocketTimeouts(fd.get(), 0)) {
+    return nullptr;
+  }
   // The device serves another folder than the one named here (a socket
   // moved or linked in): never this folder's board.
   const auto served = usbchannel::DecodeIdentity(payload);
@@ -171,7 +156,8 @@ void RemoteUsbChip::readAnswers() {
 }
 
 bool RemoteUsbChip::send(const Header& header, std::span<const std::uint8_t> payload) const {
-  return SendAll(fd_, usbchannel::Encode(header, payload));
+  const auto bytes = usbchannel::Encode(header, payload);
+  return ftdi::remote::SendAll(fd_, bytes.data(), bytes.size());
 }
 
 std::optional<RemoteUsbChip::Message> RemoteUsbChip::call(Op op, std::int32_t a) const {
