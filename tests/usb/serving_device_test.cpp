@@ -384,3 +384,28 @@ TEST_F(ServingDevice, ADeviceThatStopsUnplugsItsChip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several boards at once, one device per folder: the first has the
+// `virtual` driver's socket, and each serves its own folder's chip to the
+// programs on the stand-in.
+TEST_F(ServingDevice, TwoDevicesServeTheirOwnFoldersAtOnce) {
+  serve(board_.path());
+  test_support::TempFolder second;
+  ::setenv("TORVIK_VIRTUAL_BOARD", second.path().c_str(), 1);
+  testing::internal::CaptureStderr();
+  test_support::DeviceProcess other(VIRTUAL_BOARD_EXE, "COM port: ", {"--unpaced"});
+  ASSERT_TRUE(other.started());
+  openHere();
+  ASSERT_NE(vboard::TheEmulatedUsbBus().servingDevice(), nullptr);
+  const auto fuses = torvik({"fuses", "intern8"});
+  EXPECT_EQ(fuses.status, 0) << fuses.err;
+  EXPECT_TRUE(Contains(ReadText(second.path() / "fuses.txt"), "low=0xA4"));
+  EXPECT_FALSE(Contains(ReadText(board_.path() / "fuses.txt"), "low=0xA4"));
+  EXPECT_EQ(WEXITSTATUS(other.stop()), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Contains(said, "dieses Board bedient nur Programme am libusb-Ersatz")) << said;
+}
+
+}  // namespace

@@ -92,6 +92,7 @@ bool DriverServer::listen(const std::filesystem::path& socketPath, std::string* 
     return false;
   }
   if (SomeoneAnswers(address)) {
+    socketTaken_ = true;
     *error = "auf " + socketPath.string() + " läuft schon ein virtuelles Board";
     return false;
   }

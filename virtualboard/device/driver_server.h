@@ -64,6 +64,9 @@ class DriverServer {
   // replaces a stale one, and listens with mode 0600. False with `error` set
   // when that is not possible.
   bool listen(const std::filesystem::path& socketPath, std::string* error);
+  // After a failed listen: another device answers on the socket (it serves
+  // another board folder, since this device holds its own folder's lock).
+  bool socketTaken() const { return socketTaken_; }
 
   // The device of the board's serial port, for clients that ask.
   void setSerialPortPath(std::string path) { serialPortPath_ = std::move(path); }
@@ -129,6 +132,7 @@ class DriverServer {
                : serialPortPath_ + std::string(1, '\0') + chipSerial_;
   }
   int listenFd_ = -1;
+  bool socketTaken_ = false;
   int clientFd_ = -1;
   std::unique_ptr<DriverSession> session_;
   std::function<void()> housekeeping_;

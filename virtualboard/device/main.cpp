@@ -134,7 +134,17 @@ int main(int argc, char** argv) {
   // flag set; the next turn of the loop makes the port openable again.
   server.setHousekeeping([&port] { port.clearAbandonedExclusive(); });
   const auto socketPath = ftdi::remote::SocketPath();
-  if (!server.listen(socketPath, &error)) return Fail(error);
+  // A device on another board folder has the `virtual` driver's socket:
+  // this one serves its own folder to the programs on the libusb stand-in
+  // only, so that several boards run at once, one per folder.
+  const bool servesVirtual = server.listen(socketPath, &error);
+  if (!servesVirtual && !server.socketTaken()) return Fail(error);
+  if (!servesVirtual) {
+    std::fprintf(stderr,
+                 "virtual-board: %s; dieses Board bedient nur Programme am libusb-Ersatz mit "
+                 "TORVIK_VIRTUAL_BOARD=%s\n",
+                 base::ShownName(error).c_str(), base::ShownName(nvmFolder.string()).c_str());
+  }
 
   // The FT232R's USB side over this board, for programs on the libusb
   // stand-in whose TORVIK_VIRTUAL_BOARD is this folder.
@@ -148,9 +158,11 @@ int main(int argc, char** argv) {
 
   std::printf("COM port: %s\n", port.slavePath().c_str());
   std::fflush(stdout);
-  std::fprintf(stderr, "virtual-board: Board in %s, Socket %s\n",
-               base::ShownName(nvmFolder.string()).c_str(),
-               base::ShownName(socketPath.string()).c_str());
+  if (servesVirtual) {
+    std::fprintf(stderr, "virtual-board: Board in %s, Socket %s\n",
+                 base::ShownName(nvmFolder.string()).c_str(),
+                 base::ShownName(socketPath.string()).c_str());
+  }
 
   const bool served = server.serveUntil(signalFd, &error);
   usbServer.reset();  // its thread ends before the board is saved below
