@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/device_process.h"
 #include "tests/support/generous_wait.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/pty_peer.h"
 #include "tests/support/temp_folder.h"
 #include "virtualboard/ft232r_usb/emulated_usb_bus.h"
@@ -406,6 +409,31 @@ TEST_F(ServingDevice, TwoDevicesServeTheirOwnFoldersAtOnce) {
   EXPECT_EQ(WEXITSTATUS(other.stop()), 0);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(Contains(said, "dieses Board bedient nur Programme am libusb-Ersatz")) << said;
+}
+
+}  // namespace
+
+namespace {
+
+// A change the device's folder cannot take (a full disk, for the device
+// alone) fails the command that made it, with the board's line on the
+// command's stderr, as with the chip in the command's own process.
+TEST_F(ServingDevice, AChangeTheFolderCannotStoreFailsTheCommandWithTheBoardsLine) {
+  serve(board_.path());  // the factory files, stored
+  ASSERT_EQ(WEXITSTATUS(device_->stop()), 0);
+  device_.reset();
+  {
+    // Room for the EEPROM Chip Erase clears, none for the flash; the device
+    // keeps the limit it started with.
+    test_support::FileSizeLimit fullDisk(4096);
+    serve(board_.path());
+  }
+  const auto flash = torvik({"flash", DEMO_HEX});
+  EXPECT_EQ(flash.status, 1) << flash.out << flash.err;
+  EXPECT_TRUE(Contains(flash.err, "virtuelles Board: Flash nicht gespeichert: flash.bin in " +
+                                      board_.path().string() + " lässt sich nicht schreiben (" +
+                                      std::strerror(EFBIG) + ")"))
+      << flash.err;
 }
 
 }  // namespace

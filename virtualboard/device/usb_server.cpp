@@ -285,6 +285,13 @@ void UsbServer::submit(Connection& connection, const Header& header,
               p->buffer.begin());
   p->bus.data = p->buffer.data();
   p->bus.length = length;
+  // The board could not store a change (a full disk): the transfer after
+  // it fails, and the program says why, as with the chip in its own process.
+  if (const auto lost = board_.takeSaveFailure()) {
+    const Header reply{header.op, header.id, kUsbErrorIo, 0, usbchannel::kSaysLine, 0};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(lost->data());
+    return answer(connection, reply, std::span(bytes, lost->size()));
+  }
   int submitted = kUsbOk;
   if (header.op == Op::kBulk) {
     const auto endpoint = static_cast<std::uint8_t>(header.a);

@@ -16,6 +16,7 @@
 #include "virtualboard/ft232r_usb/ft232r_usb_device.h"
 #include "virtualboard/ft232r_usb/usb_frame_clock.h"
 #include "virtualboard/ft232r_usb/usb_pin_pace_setting.h"
+#include "virtualboard/nvm_store.h"
 #include "virtualboard/virtual_board.h"
 
 namespace vboard {
@@ -278,6 +279,16 @@ void RemoteUsbChip::advance() {
     if (it == flying_.end()) continue;  // cancelled here meanwhile
     BusTransfer& transfer = *it->second;
     flying_.erase(it);
+    if (m.header.c == usbchannel::kSaysLine) {
+      // The device's board could not store a change: said here, on the
+      // program's stderr, as the board in this process says it.
+      SayOnStderr(std::string(m.payload.begin(), m.payload.end()));
+      transfer.moved = 0;
+      transfer.result = m.header.a;
+      transfer.done = true;
+      transfer.doneAt = now;
+      continue;
+    }
     const std::size_t fits = std::min<std::size_t>(m.payload.size(), transfer.length);
     if (fits > 0) std::copy_n(m.payload.begin(), fits, transfer.data);
     transfer.moved = m.header.b;

@@ -50,6 +50,9 @@ enum class Op : std::uint32_t {
   kControl,
   // a = endpoint, c = length; payload: an OUT transfer's bytes. Answer when
   // done: a = result, b = bytes moved, payload: what an IN transfer moved.
+  // A transfer refused because the board folder could not store a change
+  // (a full disk) is answered with c = kSaysLine and the board's line as
+  // payload, for the program to say on its stderr (so does kControl).
   kBulk,
   // a = the number of the transfer to take off the bus, b = its result;
   // the transfer's own answer follows.
@@ -57,6 +60,8 @@ enum class Op : std::uint32_t {
   // Answer: payload = the board's timing and protocol violations, one a line.
   kViolations,
 };
+
+inline constexpr std::int32_t kSaysLine = 1;
 
 struct Header {
   Op op = Op::kHello;
