@@ -27,12 +27,14 @@
 #include <thread>
 #include <vector>
 
+#include "ftdi/remote/remote_ftdi_driver.h"
 #include "tests/cli/tool_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_process.h"
 #include "tests/support/generous_wait.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/pty_peer.h"
+#include "tests/support/recorded_notes.h"
 #include "tests/support/temp_folder.h"
 #include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 #include "virtualboard/ft232r_usb/usb_bus_lock.h"
@@ -434,6 +436,49 @@ TEST_F(ServingDevice, AChangeTheFolderCannotStoreFailsTheCommandWithTheBoardsLin
                                       board_.path().string() + " lässt sich nicht schreiben (" +
                                       std::strerror(EFBIG) + ")"))
       << flash.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The `virtual` driver's client holds the chip: a claim on the stand-in is
+// refused, as another program's would be, until the client lets go.
+TEST_F(ServingDevice, TheVirtualDriversOpenChipMakesTheClaimBusy) {
+  serve(board_.path());
+  test_support::RecordedNotes notes;
+  ftdi::remote::RemoteFtdiDriver driver(notes);
+  ftdi::FtHandle chip = nullptr;
+  ASSERT_EQ(driver.open(0, &chip), ftdi::FT_OK);
+  openHere();
+  EXPECT_EQ(libusb_claim_interface(handle_, 0), LIBUSB_ERROR_BUSY);
+  EXPECT_EQ(driver.close(chip), ftdi::FT_OK);
+  EXPECT_EQ(libusb_claim_interface(handle_, 0), 0);
+  EXPECT_EQ(libusb_release_interface(handle_, 0), 0);
+}
+
+// A program that ends while it holds the claim (without releasing or
+// closing) gives the chip back, as usbfs does when its descriptor closes.
+TEST_F(ServingDevice, AProgramThatEndsHoldingTheClaimGivesItBack) {
+  serve(board_.path());
+  const auto held = test_support::RunInChild(
+      [] {
+        libusb_context* ctx = nullptr;
+        if (libusb_init(&ctx) != 0) return 10;
+        libusb_device_handle* h = libusb_open_device_with_vid_pid(ctx, 0x0403, 0x6001);
+        if (h == nullptr) return 11;
+        libusb_set_auto_detach_kernel_driver(h, 1);
+        return libusb_claim_interface(h, 0) == 0 ? 0 : 12;
+      },
+      test_support::kGenerousWait);
+  ASSERT_TRUE(held.returned(0)) << held.exitCode << held.setUpFail;
+  openHere();
+  int claimed = LIBUSB_ERROR_BUSY;
+  const auto end = std::chrono::steady_clock::now() + test_support::kGenerousWait;
+  while (claimed == LIBUSB_ERROR_BUSY && std::chrono::steady_clock::now() < end) {
+    claimed = libusb_claim_interface(handle_, 0);
+  }
+  EXPECT_EQ(claimed, 0);
 }
 
 }  // namespace
