@@ -48,7 +48,6 @@ constexpr std::uint8_t kVendorIn = 0xC0;
 constexpr std::uint8_t kReset = 0x00;
 constexpr std::uint8_t kSetBitMode = 0x0B;
 constexpr std::uint8_t kReadPins = 0x0C;
-constexpr std::uint8_t kPinReset = 0x08;  // D3
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -99,19 +98,6 @@ class ServingDevice : public testing::Test {
     unsigned char pins = 0;
     const int got = libusb_control_transfer(handle_, kVendorIn, kReadPins, 0, 0, &pins, 1, 5000);
     return got == 1 ? pins : -1;
-  }
-
-  // Polls the chip until another program holds it with the target in reset
-  // (its programming has begun), at most the generous wait.
-  bool waitForProgrammingElsewhere() {
-    const auto end = std::chrono::steady_clock::now() + test_support::kGenerousWait;
-    while (std::chrono::steady_clock::now() < end) {
-      const int pins = readPins();
-      if (libusb_kernel_driver_active(handle_, 0) == 0 && pins >= 0 && (pins & kPinReset) == 0) {
-        return true;
-      }
-    }
-    return false;
   }
 
   cli_test::ToolRun torvik(const std::vector<std::string>& args) {
