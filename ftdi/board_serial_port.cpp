@@ -16,7 +16,7 @@ namespace {
 
 const std::filesystem::path kByIdFolder = "/dev/serial/by-id";
 
-BoardPort LibftdiBoardPort(const std::string& device) {
+BoardPort LibftdiBoardPort(const std::string& device, const std::function<bool()>& stopped) {
   std::string serial = device;
   if (serial.empty()) {
     const ChipListing listing = ListLibftdiChips();
@@ -24,9 +24,21 @@ BoardPort LibftdiBoardPort(const std::string& device) {
     serial = listing.chips.front().serial;
   }
   if (serial.empty()) return {};
-  const auto path = ChipSerialPortNow(serial, kByIdFolder);
-  if (!path) return {};
-  return {BoardPort::Answer::kFound, *path, serial};
+  if (const auto path = ChipSerialPortNow(serial, kByIdFolder)) {
+    return {BoardPort::Answer::kFound, *path, serial};
+  }
+  // The emulated chip a virtual-board process hosts (a program on the libusb
+  // stand-in reaches it): its port is the device's pseudo-terminal, which is
+  // never in /dev/serial/by-id. The device names the chip's serial number.
+  const remote::PortAnswer answer =
+      remote::AskSerialPortPath(remote::SocketPath(), kBoardPortLimit, stopped);
+  if (answer.kind == remote::PortAnswer::Kind::kStopped) {
+    return {BoardPort::Answer::kStopped, {}, {}};
+  }
+  if (answer.kind == remote::PortAnswer::Kind::kPath && answer.chipSerial == serial) {
+    return {BoardPort::Answer::kFound, answer.path, serial};
+  }
+  return {};
 }
 
 BoardPort VirtualBoardPort(const std::function<bool()>& stopped) {
@@ -110,7 +122,8 @@ std::optional<std::string> UsbSerialOfNode(const std::string& path,
 }
 
 BoardPort FindBoardSerialPort(const DriverChoice& choice, const std::function<bool()>& stopped) {
-  if (choice.driver.empty() || choice.driver == "libftdi") return LibftdiBoardPort(choice.device);
+  if (choice.driver.empty() || choice.driver == "libftdi")
+    return LibftdiBoardPort(choice.device, stopped);
   if (choice.driver != "virtual") return {};
   return VirtualBoardPort(stopped);
 }

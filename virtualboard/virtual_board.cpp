@@ -185,6 +185,12 @@ const std::filesystem::path& VirtualBoard::nvmFolder() const {
   return impl_->store.folder();
 }
 
+void VirtualBoard::setPinPace(int pinBytesPerRateUnit,
+                              std::optional<std::uint64_t> unevenPaceSeed) {
+  impl_->chip.setPace(unevenPaceSeed ? PinPace::Uneven(*unevenPaceSeed)
+                                     : PinPace::Fixed(pinBytesPerRateUnit));
+}
+
 std::filesystem::path DefaultNvmFolder() {
   const char* board = std::getenv("TORVIK_VIRTUAL_BOARD");
   if (board != nullptr && *board != '\0') return board;

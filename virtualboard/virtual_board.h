@@ -128,6 +128,10 @@ class VirtualBoard {
 
   const std::filesystem::path& nvmFolder() const;
 
+  // The FT232R's bit-bang pace from now on, as the faults' two fields give
+  // it: for a device whose USB clients each bring their own.
+  void setPinPace(int pinBytesPerRateUnit, std::optional<std::uint64_t> unevenPaceSeed);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -130,7 +130,10 @@ Attempt AskOnce(const std::filesystem::path& socketPath, Clock::time_point end,
     return attempt;
   }
   attempt.answer.kind = PortAnswer::Kind::kPath;
-  attempt.answer.path.assign(path.begin(), path.end());
+  // The path, then after a NUL (which no path holds) the chip's serial.
+  const auto nul = std::find(path.begin(), path.end(), std::uint8_t{0});
+  attempt.answer.path.assign(path.begin(), nul);
+  if (nul != path.end()) attempt.answer.chipSerial.assign(nul + 1, path.end());
   return attempt;
 }
 
@@ -149,7 +152,7 @@ PortAnswer AskSerialPortPath(const std::filesystem::path& socketPath,
     if (!attempt.again) return attempt.answer;
     // Turned away: the device is there; ask again a moment later.
     const Wait paused = WaitFor(-1, 0, std::min(end, Clock::now() + kSlice), stopped);
-    if (paused == Wait::kStopped) return {PortAnswer::Kind::kStopped, {}};
+    if (paused == Wait::kStopped) return {PortAnswer::Kind::kStopped, {}, {}};
     if (Clock::now() >= end) return attempt.answer;
   }
 }

@@ -25,6 +25,9 @@ struct PortAnswer {
   };
   Kind kind = Kind::kNoDevice;
   std::string path;
+  // The USB serial number of the board's FT232R, when the device hosts its
+  // USB side (programs on the libusb stand-in reach that chip).
+  std::string chipSerial;
 };
 
 // Asks the device listening on `socketPath`, for at most `limit` in all;

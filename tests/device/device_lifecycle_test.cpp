@@ -69,16 +69,24 @@ TEST_F(DeviceLifecycle, ServesOnAPrivateSocketUntilStoppedAndLeavesNothingBehind
   EXPECT_EQ(driver.open(0, &handle), ftdi::FT_DEVICE_NOT_FOUND);
 }
 
-TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameSocketRefusesToStart) {
+// A device on another board folder leaves the socket to the one that has it
+// and serves its own folder on the libusb stand-in only; leaving, it takes
+// nothing of the first one's with it.
+TEST_F(DeviceLifecycle, ASecondDeviceOnTheSameSocketServesItsFolderOnTheStandInOnly) {
   test_support::DeviceProcess first(VIRTUAL_BOARD_EXE);
   ASSERT_TRUE(first.started());
   test_support::TempFolder otherBoard;  // so that only the socket is shared
   ::setenv("TORVIK_VIRTUAL_BOARD", otherBoard.path().c_str(), 1);
   testing::internal::CaptureStderr();
   test_support::DeviceProcess second(VIRTUAL_BOARD_EXE);
-  EXPECT_FALSE(second.started());
-  EXPECT_NE(WEXITSTATUS(second.stop()), 0);
-  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(second.started());
+  EXPECT_EQ(WEXITSTATUS(second.stop()), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("läuft schon ein virtuelles Board; dieses Board bedient nur Programme am "
+                      "libusb-Ersatz mit TORVIK_VIRTUAL_BOARD=" +
+                      otherBoard.path().string()),
+            std::string::npos)
+      << said;
 
   // The first one still serves.
   test_support::RecordedNotes notes;

@@ -92,6 +92,7 @@ bool DriverServer::listen(const std::filesystem::path& socketPath, std::string* 
     return false;
   }
   if (SomeoneAnswers(address)) {
+    socketTaken_ = true;
     *error = "auf " + socketPath.string() + " läuft schon ein virtuelles Board";
     return false;
   }
@@ -179,7 +180,7 @@ void DriverServer::acceptClient() {
     return;
   }
   clientFd_ = fd;
-  session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
+  session_ = std::make_unique<DriverSession>(driver_, portAnswer());
   expectRequest();
 }
 
@@ -210,7 +211,7 @@ DriverServer::Heard DriverServer::hearAsker(Asker& asker) {
     // The client has gone meanwhile: this one is served as it would have
     // been had it come a moment later, from the request it sent.
     clientFd_ = asker.fd;
-    session_ = std::make_unique<DriverSession>(driver_, serialPortPath_);
+    session_ = std::make_unique<DriverSession>(driver_, portAnswer());
     request_ = std::move(asker.request);
     header_ = header;
     deadline_ = asker.deadline;
@@ -222,7 +223,7 @@ DriverServer::Heard DriverServer::hearAsker(Asker& asker) {
   // the fresh socket's empty buffer.
   Reply reply;
   reply.status = ftdi::FT_DEVICE_NOT_OPENED;
-  if (question) reply = DriverSession(driver_, serialPortPath_).handle(*header, {});
+  if (question) reply = DriverSession(driver_, portAnswer()).handle(*header, {});
   const std::vector<std::uint8_t> answer = EncodeAnswer(reply, std::nullopt);
   SendSome(asker.fd, answer.data(), answer.size());
   return Heard::kDone;
@@ -242,8 +243,11 @@ void DriverServer::expectRequest() {
 }
 
 void DriverServer::dropClient() {
-  if (session_) session_->letTargetGo();
-  session_.reset();
+  {
+    const auto locked = lockBoard();
+    if (session_) session_->letTargetGo();
+    session_.reset();
+  }
   if (clientFd_ >= 0) ::close(clientFd_);
   clientFd_ = -1;
   request_.clear();
@@ -281,6 +285,7 @@ void DriverServer::receiveRequest() {
 void DriverServer::answerRequest() {
   const std::span<const std::uint8_t> payload(request_.data() + ftdi::remote::kRequestHeaderBytes,
                                               header_->payloadBytes);
+  auto locked = lockBoard();
   // A failure from before this request is not this client's to hear; the
   // board said it on stderr when it happened.
   board_.takeSaveFailure();
@@ -288,6 +293,7 @@ void DriverServer::answerRequest() {
   request_.clear();
   header_.reset();
   answer_ = EncodeAnswer(reply, board_.takeSaveFailure());
+  locked = {};
   answerSent_ = 0;
   hangUpAfterAnswer_ = reply.endSession;
   deadline_ = now_() + kRequestTimeMs;  // for the answer to be taken

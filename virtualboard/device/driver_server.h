@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,9 +64,16 @@ class DriverServer {
   // replaces a stale one, and listens with mode 0600. False with `error` set
   // when that is not possible.
   bool listen(const std::filesystem::path& socketPath, std::string* error);
+  // After a failed listen: another device answers on the socket (it serves
+  // another board folder, since this device holds its own folder's lock).
+  bool socketTaken() const { return socketTaken_; }
 
   // The device of the board's serial port, for clients that ask.
   void setSerialPortPath(std::string path) { serialPortPath_ = std::move(path); }
+  // The USB serial number of the board's FT232R (the device hosts its USB
+  // side), told with the port's path after a NUL, so that a program that
+  // reaches the chip through libusb finds the chip's port by it.
+  void setChipSerial(std::string serial) { chipSerial_ = std::move(serial); }
 
   // A task of the device's own, run between requests a few times a second
   // (at least every kHousekeepingMs of the clock) while serving. The serving
@@ -73,6 +81,11 @@ class DriverServer {
   // time, whatever the clock says.
   static constexpr int kHousekeepingMs = 250;
   void setHousekeeping(std::function<void()> task) { housekeeping_ = std::move(task); }
+
+  // The lock every thread of the device holds while it touches the board
+  // (the USB side serves on a thread of its own); none in tests that serve
+  // the board alone.
+  void setBoardLock(std::mutex* lock) { boardLock_ = lock; }
 
   // Serves clients until `stopFd` becomes readable, leaving what is there
   // unread: a signal descriptor in the device process, a pipe in tests.
@@ -111,10 +124,23 @@ class DriverServer {
   Now now_;
   std::filesystem::path socketPath_;
   std::string serialPortPath_;
+  std::string chipSerial_;
+  // What a session tells of the port: its path, and the chip's serial.
+  std::string portAnswer() const {
+    return chipSerial_.empty() || serialPortPath_.empty()
+               ? serialPortPath_
+               : serialPortPath_ + std::string(1, '\0') + chipSerial_;
+  }
   int listenFd_ = -1;
+  bool socketTaken_ = false;
   int clientFd_ = -1;
   std::unique_ptr<DriverSession> session_;
   std::function<void()> housekeeping_;
+  std::mutex* boardLock_ = nullptr;
+  // Holds boardLock_, if any, while it lasts.
+  std::unique_lock<std::mutex> lockBoard() const {
+    return boardLock_ != nullptr ? std::unique_lock(*boardLock_) : std::unique_lock<std::mutex>();
+  }
 
   std::vector<std::uint8_t> request_;  // what has come of the request so far
   std::optional<ftdi::remote::RequestHeader> header_;

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,9 @@
 #include "virtualboard/device/avr_runner.h"
 #include "virtualboard/device/driver_server.h"
 #include "virtualboard/device/pty_port.h"
+#include "virtualboard/device/usb_server.h"
 #include "virtualboard/folder_lock.h"
+#include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 #include "virtualboard/virtual_board.h"
 
 namespace {
@@ -119,21 +123,49 @@ int main(int argc, char** argv) {
   // lets the program that is already in flash run at once.
   if (board.targetRunning()) follow(true);
 
+  // One lock for every thread that touches the board: the `virtual`
+  // driver's server here, the USB side's on its own thread.
+  std::mutex boardLock;
   vboard::device::DriverServer server(board);
+  server.setBoardLock(&boardLock);
   server.setSerialPortPath(port.slavePath());
+  server.setChipSerial(vboard::EmulatedUsbBus::kDefaultSerial);
   // A terminal killed while it held the COM port leaves the pty's exclusive
   // flag set; the next turn of the loop makes the port openable again.
   server.setHousekeeping([&port] { port.clearAbandonedExclusive(); });
   const auto socketPath = ftdi::remote::SocketPath();
-  if (!server.listen(socketPath, &error)) return Fail(error);
+  // A device on another board folder has the `virtual` driver's socket:
+  // this one serves its own folder to the programs on the libusb stand-in
+  // only, so that several boards run at once, one per folder.
+  const bool servesVirtual = server.listen(socketPath, &error);
+  if (!servesVirtual && !server.socketTaken()) return Fail(error);
+  if (!servesVirtual) {
+    std::fprintf(stderr,
+                 "virtual-board: %s; dieses Board bedient nur Programme am libusb-Ersatz mit "
+                 "TORVIK_VIRTUAL_BOARD=%s\n",
+                 base::ShownName(error).c_str(), base::ShownName(nvmFolder.string()).c_str());
+  }
+
+  // The FT232R's USB side over this board, for programs on the libusb
+  // stand-in whose TORVIK_VIRTUAL_BOARD is this folder.
+  vboard::Ft232rUsbDevice usb(board, vboard::EmulatedUsbBus::kDefaultSerial);
+  usb.hostHoldsFolder();
+  usb.keepChipTime(false);  // each claim brings its program's own
+  board.sampleInAsyncMode(false);
+  auto usbServer = std::make_unique<vboard::device::UsbServer>(usb, board, boardLock);
+  if (!usbServer->listen(nvmFolder, &error)) return Fail(error);
+  usbServer->start();
 
   std::printf("COM port: %s\n", port.slavePath().c_str());
   std::fflush(stdout);
-  std::fprintf(stderr, "virtual-board: Board in %s, Socket %s\n",
-               base::ShownName(nvmFolder.string()).c_str(),
-               base::ShownName(socketPath.string()).c_str());
+  if (servesVirtual) {
+    std::fprintf(stderr, "virtual-board: Board in %s, Socket %s\n",
+                 base::ShownName(nvmFolder.string()).c_str(),
+                 base::ShownName(socketPath.string()).c_str());
+  }
 
   const bool served = server.serveUntil(signalFd, &error);
+  usbServer.reset();  // its thread ends before the board is saved below
   // Leaving: the runner stops the chip and the board keeps what its program
   // wrote to the EEPROM, beside the flash and fuses already in the folder;
   // the server removes its socket. No client caused that save, so one that

@@ -13,6 +13,10 @@ void EmulatedUsbBus::clear() {
     retired_.push_back(std::move(p));
   }
   plugged_.clear();
+  if (remote_) {
+    remote_->unplug();
+    retiredRemote_.push_back(std::move(remote_));
+  }
   configured_ = true;
 }
 
@@ -28,8 +32,22 @@ Ft232rUsbDevice& EmulatedUsbBus::plug(const std::filesystem::path& nvmFolder,
   return *plugged_.back().usb;
 }
 
+void EmulatedUsbBus::plugDefault() {
+  configured_ = true;
+  remote_ = RemoteUsbChip::Connect(DefaultNvmFolder());
+  if (!remote_) plug(DefaultNvmFolder(), kDefaultSerial);
+}
+
+std::vector<UsbChip*> EmulatedUsbBus::chips() {
+  if (!configured_) plugDefault();
+  std::vector<UsbChip*> out;
+  if (remote_) out.push_back(remote_.get());
+  for (auto& p : plugged_) out.push_back(p.usb.get());
+  return out;
+}
+
 std::vector<Ft232rUsbDevice*> EmulatedUsbBus::devices() {
-  if (!configured_) plug(DefaultNvmFolder(), kDefaultSerial);
+  if (!configured_) plugDefault();
   std::vector<Ft232rUsbDevice*> out;
   for (auto& p : plugged_) out.push_back(p.usb.get());
   return out;

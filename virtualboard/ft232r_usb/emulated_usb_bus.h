@@ -3,8 +3,10 @@
 //
 // A process that never sets the bus up (the board tool started on the
 // stand-in) finds one board on it, with the flash and fuses of the virtual
-// board's folder (TORVIK_VIRTUAL_BOARD, else the user's state folder). Tests
-// clear the bus and plug in the boards and faults they need.
+// board's folder (TORVIK_VIRTUAL_BOARD, else the user's state folder): the
+// chip a virtual-board process hosts when one serves that folder
+// (remote_usb_chip.h), else one in this process. Tests clear the bus and
+// plug in the boards and faults they need; those are always in this process.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "virtualboard/ft232r_usb/ft232r_usb_device.h"
+#include "virtualboard/ft232r_usb/remote_usb_chip.h"
 #include "virtualboard/ft232r_usb/usb_bus_lock.h"
 #include "virtualboard/virtual_board.h"
 
@@ -31,6 +34,12 @@ class __attribute__((visibility("default"))) EmulatedUsbBus {
   // Every device ever plugged since the last clear, unplugged ones included,
   // in plugging order; the default board first appears here.
   std::vector<Ft232rUsbDevice*> devices();
+  // Every chip on the bus as the stand-in lists it: the device's chip for
+  // the default board when a device serves its folder, then the devices.
+  std::vector<UsbChip*> chips();
+  // The device's chip, once the default board was looked for and a device
+  // serves its folder; else null.
+  RemoteUsbChip* servingDevice() { return remote_.get(); }
 
  private:
   struct Plugged {
@@ -38,7 +47,11 @@ class __attribute__((visibility("default"))) EmulatedUsbBus {
     std::unique_ptr<Ft232rUsbDevice> usb;
   };
 
+  void plugDefault();
+
   bool configured_ = false;
+  std::unique_ptr<RemoteUsbChip> remote_;
+  std::vector<std::unique_ptr<RemoteUsbChip>> retiredRemote_;
   std::vector<Plugged> plugged_;
   // Devices from before a clear: a host may still hold a handle on one, which
   // must keep failing rather than reach freed memory.

@@ -168,7 +168,7 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
   if (kernelDriverBound_ && !detachKernelDriver) return kUsbErrorBusy;
   auto lock = std::make_unique<FolderLock>();
   std::string why;
-  if (!lock->take(board_.nvmFolder(), &why)) {
+  if (!hostHoldsFolder_ && !lock->take(board_.nvmFolder(), &why)) {
     if (lock->heldElsewhere()) return kUsbErrorBusy;
     // libftdi1 reports every refused claim alike, as a chip another program
     // holds; what really stands in the way (a FIFO or folder at board.lock,
@@ -180,10 +180,13 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
   // One chip for every program: what another program on this folder wrote
   // while it held the lock is what this claim finds, not what the folder
   // held when this process first saw the board.
-  board_.reloadMemory();
+  if (!hostHoldsFolder_) board_.reloadMemory();
   board_.takeSaveFailure();  // an earlier claim's, said then
   ftdi::FtHandle handle = nullptr;
-  if (board_.driver().open(0, &handle) != ftdi::FT_OK) return kUsbErrorIo;
+  const ftdi::FtStatus opened = board_.driver().open(0, &handle);
+  // The host's other program has the chip (the device's `virtual` client).
+  if (opened == ftdi::FT_DEVICE_NOT_OPENED) return kUsbErrorBusy;
+  if (opened != ftdi::FT_OK) return kUsbErrorIo;
   chip_ = handle;
   boardLock_ = std::move(lock);
   if (kernelDriverBound_) {
@@ -204,6 +207,11 @@ int Ft232rUsbDevice::release() {
   boardLock_.reset();
   board_.takeSaveFailure();  // said already; it must not fail the next claim
   return kUsbOk;
+}
+
+int Ft232rUsbDevice::kernelDriverActive() const {
+  if (!present_) return kUsbErrorNoDevice;
+  return kernelDriverBound_ ? 1 : 0;
 }
 
 int Ft232rUsbDevice::detachKernelDriver() {

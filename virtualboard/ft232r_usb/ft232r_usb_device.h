@@ -14,6 +14,7 @@
 #include "virtualboard/ft232r_usb/ft232r_descriptors.h"
 #include "virtualboard/ft232r_usb/ft232r_eeprom.h"
 #include "virtualboard/ft232r_usb/ft232r_fifo_timing.h"
+#include "virtualboard/ft232r_usb/usb_chip.h"
 #include "virtualboard/ft232r_usb/usb_standard_requests.h"
 
 namespace vboard {
@@ -42,7 +43,8 @@ struct UsbFaults {
   bool shortNextBulkIn = false;  // the next bulk IN with samples loses half of them
 };
 
-class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPinEnd {
+class __attribute__((visibility("default"))) Ft232rUsbDevice : public UsbChip,
+                                                               private Ft232rPinEnd {
  public:
   static constexpr std::uint16_t kVendorId = kFt232rVendorId;
   static constexpr std::uint16_t kProductId = kFt232rProductId;
@@ -63,7 +65,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   const std::string& serial() const { return serial_; }
   // The product ID the descriptor reports: kProductId, or another FTDI
   // chip's (an FT2232's 0x6010) for a bus on which the tool must pass it by.
-  std::uint16_t productId() const { return productId_; }
+  std::uint16_t productId() const override { return productId_; }
   void setProductId(std::uint16_t id) {
     productId_ = id;
     standard_.productId = id;
@@ -73,7 +75,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   const Ft232rEeprom& eeprom() const { return eeprom_; }
 
   // On the bus at all (false once unplugged).
-  bool present() const { return present_; }
+  bool present() const override { return present_; }
   void unplug();
   // Back on the bus as a freshly plugged device: ftdi_sio bound, nothing
   // claimed, no faults, its counts from zero. The board keeps its flash and
@@ -84,25 +86,31 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
 
   // A reset on the bus: the chip back in UART mode at 9600 baud with its
   // power-up latency and empty buffers; a claim stays.
-  int busReset();
+  int busReset() override;
 
   // The device node opens (libusb_open).
-  int openNode() const;
+  int openNode() const override;
   // Claims the interface, with `detachKernelDriver` first taking it from
   // ftdi_sio in the same step (libusb's auto-detach); `detached` says whether
   // that happened, so that release knows to give it back. The claim holds
   // the board folder's board.lock, as the virtual-board process does: while
   // either has it, a claim on the same folder gets kUsbErrorBusy, so that
   // two programs never program one flash.bin at once.
-  int claim(bool detachKernelDriver, bool* detached);
-  int release();
+  int claim(bool detachKernelDriver, bool* detached) override;
+  int release() override;
+  // A host that holds the board folder's board.lock itself (the
+  // virtual-board process, whose board this is): a claim takes no lock of
+  // its own and finds the board as the host keeps it.
+  void hostHoldsFolder() { hostHoldsFolder_ = true; }
   // Whether any program holds the interface (this one, or another by the
   // claimBusy fault).
   bool claimed() const { return chip_ != nullptr || faults_.claimBusy; }
 
   bool kernelDriverBound() const { return kernelDriverBound_; }
-  int detachKernelDriver();
-  int attachKernelDriver();
+  int kernelDriverActive() const override;
+  int detachKernelDriver() override;
+  int attachKernelDriver() override;
+  bool configurationBusy() const override { return kernelDriverBound_ || claimed(); }
   int kernelDetaches() const { return detaches_; }
   int kernelAttaches() const { return attaches_; }
 
@@ -114,19 +122,19 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   // (see ft232r_fifo_timing.h). A transfer the device refuses at once gets
   // its UsbResult here; an accepted one is done when `transfer.done` says so
   // and UsbNow() has reached `transfer.doneAt`.
-  int submitBulk(std::uint8_t endpoint, BusTransfer& transfer);
+  int submitBulk(std::uint8_t endpoint, BusTransfer& transfer) override;
   int submitControl(BusTransfer& transfer, std::uint8_t requestType, std::uint8_t request,
-                    std::uint16_t value, std::uint16_t index);
+                    std::uint16_t value, std::uint16_t index) override;
   // Runs the bus up to now (with the chip's time kept) or as far as it goes.
-  void advance();
+  void advance() override;
   // Takes a transfer off the bus with what it moved so far.
-  void cancel(BusTransfer& transfer, int result);
+  void cancel(BusTransfer& transfer, int result) override;
   bool busy() const { return fifo_.busy(); }
 
   // Whether the chip's time is kept (TORVIK_USB_TIMING=chip when plugged).
   // With it, the board model's clock is this emulation's wall time: the
   // board books nothing of its own for the time its writes take.
-  bool chipTimeKept() const { return fifo_.timeKept(); }
+  bool chipTimeKept() const override { return fifo_.timeKept(); }
   void keepChipTime(bool on);
 
   // Bits 4..7 CTS, DSR, RI, DCD, each set while its pin is low (the chip's
@@ -189,6 +197,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
 
   ftdi::FtHandle chip_ = nullptr;          // open while the interface is claimed
   std::unique_ptr<FolderLock> boardLock_;  // held while the interface is claimed
+  bool hostHoldsFolder_ = false;
   bool kernelDriverBound_ = true;
   int detaches_ = 0;
   int attaches_ = 0;

@@ -142,7 +142,7 @@ libusb_transfer_status StatusOf(const BusTransfer& bus) {
 
 // Every device with a transfer of this context on its way runs up to now.
 void AdvanceAll(libusb_context& ctx) {
-  std::vector<Ft232rUsbDevice*> seen;
+  std::vector<UsbChip*> seen;
   for (const auto& f : ctx.flying) {
     if (std::find(seen.begin(), seen.end(), f->usb) != seen.end()) continue;
     seen.push_back(f->usb);
@@ -265,7 +265,7 @@ int HandleEventsOn(libusb_context* ctx, Nanos wait, int* completed) {
 // from their callbacks, may write synchronously and have its samples read
 // while it does. It never ends early for an interruption: libusb's
 // synchronous calls handle events again until their own transfer is over.
-int Await(libusb_context& ctx, Ft232rUsbDevice& usb, BusTransfer& bus, unsigned int timeoutMs) {
+int Await(libusb_context& ctx, UsbChip& usb, BusTransfer& bus, unsigned int timeoutMs) {
   const Nanos deadline = timeoutMs != 0 ? UsbNow() + Millis(timeoutMs) : 0;
   for (;;) {
     usb.advance();
@@ -295,7 +295,7 @@ int SyncBulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsig
                      int length, int* transferred, unsigned int timeoutMs) {
   const BusEntry entry;
   if (transferred != nullptr) *transferred = 0;
-  Ft232rUsbDevice* usb = UsbOf(handle);
+  UsbChip* usb = UsbOf(handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!handle->claimed && usb->present()) return LIBUSB_ERROR_IO;
   BusTransfer bus;
@@ -314,7 +314,7 @@ int SyncControlTransfer(libusb_device_handle* handle, std::uint8_t requestType,
                         std::uint8_t request, std::uint16_t value, std::uint16_t index,
                         unsigned char* data, std::uint16_t length, unsigned int timeoutMs) {
   const BusEntry entry;
-  Ft232rUsbDevice* usb = UsbOf(handle);
+  UsbChip* usb = UsbOf(handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   BusTransfer bus;
   bus.data = data;
@@ -367,7 +367,7 @@ int libusb_submit_transfer(libusb_transfer* transfer) {
   const vboard::UsbBusGuard lock(UsbBusLock());
   if (transfer == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (vboard::HolderOf(transfer) != nullptr) return LIBUSB_ERROR_BUSY;
-  vboard::Ft232rUsbDevice* usb = vboard::UsbOf(transfer->dev_handle);
+  vboard::UsbChip* usb = vboard::UsbOf(transfer->dev_handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
   auto f = std::make_unique<vboard::InFlight>();

@@ -65,7 +65,7 @@ libusb_device_handle* libusb_open_device_with_vid_pid(libusb_context* ctx, uint1
 // as libusb restores it.
 int libusb_reset_device(libusb_device_handle* dev_handle) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = vboard::UsbOf(dev_handle);
+  vboard::UsbChip* usb = vboard::UsbOf(dev_handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   return usb->busReset();
 }
@@ -73,7 +73,7 @@ int libusb_reset_device(libusb_device_handle* dev_handle) {
 // The endpoints never halt: clearing a halt on one of them succeeds.
 int libusb_clear_halt(libusb_device_handle* dev_handle, unsigned char endpoint) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = vboard::UsbOf(dev_handle);
+  vboard::UsbChip* usb = vboard::UsbOf(dev_handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
   if (endpoint != vboard::Ft232rUsbDevice::kEndpointIn &&
@@ -87,7 +87,7 @@ int libusb_clear_halt(libusb_device_handle* dev_handle, unsigned char endpoint) 
 int libusb_set_interface_alt_setting(libusb_device_handle* dev_handle, int interface_number,
                                      int alternate_setting) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = vboard::UsbOf(dev_handle);
+  vboard::UsbChip* usb = vboard::UsbOf(dev_handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
   if (interface_number != 0 || !dev_handle->claimed) return LIBUSB_ERROR_NOT_FOUND;
@@ -100,7 +100,7 @@ int libusb_interrupt_transfer(libusb_device_handle* dev_handle, unsigned char, u
                               int* actual_length, unsigned int) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (actual_length != nullptr) *actual_length = 0;
-  vboard::Ft232rUsbDevice* usb = vboard::UsbOf(dev_handle);
+  vboard::UsbChip* usb = vboard::UsbOf(dev_handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
   return LIBUSB_ERROR_INVALID_PARAM;

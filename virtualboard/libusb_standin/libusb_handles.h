@@ -22,7 +22,7 @@ namespace vboard {
 // A transfer submitted and not yet handed to its callback.
 struct InFlight {
   libusb_transfer* transfer = nullptr;
-  Ft232rUsbDevice* usb = nullptr;
+  UsbChip* usb = nullptr;
   BusTransfer bus;
   Nanos deadline = 0;  // 0: no time-out
 };
@@ -61,7 +61,7 @@ struct libusb_context {
 
 struct libusb_device {
   libusb_context* ctx = nullptr;  // the context whose device list it came from
-  vboard::Ft232rUsbDevice* usb = nullptr;
+  vboard::UsbChip* usb = nullptr;
   int refs = 1;
   std::uint8_t bus = 1;
   std::uint8_t address = 0;
@@ -76,7 +76,7 @@ struct libusb_device_handle {
 
 namespace vboard {
 
-inline Ft232rUsbDevice* UsbOf(libusb_device_handle* handle) {
+inline UsbChip* UsbOf(libusb_device_handle* handle) {
   return handle != nullptr && handle->device != nullptr ? handle->device->usb : nullptr;
 }
 

@@ -32,7 +32,7 @@ libusb_context& DefaultContext() {
   return *ctx;
 }
 
-vboard::Ft232rUsbDevice* Usb(libusb_device_handle* handle) {
+vboard::UsbChip* Usb(libusb_device_handle* handle) {
   return vboard::UsbOf(handle);
 }
 
@@ -77,8 +77,8 @@ void libusb_exit(libusb_context* ctx) {
 ssize_t libusb_get_device_list(libusb_context* ctx, libusb_device*** list) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
   if (list == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
-  std::vector<vboard::Ft232rUsbDevice*> present;
-  for (auto* usb : vboard::TheEmulatedUsbBus().devices()) {
+  std::vector<vboard::UsbChip*> present;
+  for (auto* usb : vboard::TheEmulatedUsbBus().chips()) {
     if (usb->present()) present.push_back(usb);
   }
   auto** out =
@@ -140,7 +140,7 @@ int libusb_open(libusb_device* dev, libusb_device_handle** dev_handle) {
 
 int libusb_release_interface(libusb_device_handle* dev_handle, int interface_number) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  vboard::UsbChip* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
   if (!dev_handle->claimed) return LIBUSB_ERROR_NOT_FOUND;
   dev_handle->claimed = false;
@@ -165,7 +165,7 @@ void libusb_close(libusb_device_handle* dev_handle) {
 
 int libusb_get_configuration(libusb_device_handle* dev_handle, int* config) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  vboard::UsbChip* usb = Usb(dev_handle);
   if (usb == nullptr || config == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
   *config = vboard::Ft232rUsbDevice::kConfigurationValue;  // the kernel configured it at plug-in
@@ -174,13 +174,13 @@ int libusb_get_configuration(libusb_device_handle* dev_handle, int* config) {
 
 int libusb_set_configuration(libusb_device_handle* dev_handle, int configuration) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  vboard::UsbChip* usb = Usb(dev_handle);
   if (usb == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
   if (configuration != vboard::Ft232rUsbDevice::kConfigurationValue) return LIBUSB_ERROR_NOT_FOUND;
   // usbfs refuses while a driver or a program holds an interface, the
   // caller's own claim included.
-  return usb->kernelDriverBound() || usb->claimed() ? LIBUSB_ERROR_BUSY : LIBUSB_SUCCESS;
+  return usb->configurationBusy() ? LIBUSB_ERROR_BUSY : LIBUSB_SUCCESS;
 }
 
 int libusb_set_auto_detach_kernel_driver(libusb_device_handle* dev_handle, int enable) {
@@ -192,22 +192,21 @@ int libusb_set_auto_detach_kernel_driver(libusb_device_handle* dev_handle, int e
 
 int libusb_kernel_driver_active(libusb_device_handle* dev_handle, int interface_number) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  vboard::UsbChip* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
-  if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
-  return usb->kernelDriverBound() ? 1 : 0;
+  return usb->kernelDriverActive();
 }
 
 int libusb_detach_kernel_driver(libusb_device_handle* dev_handle, int interface_number) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  vboard::UsbChip* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
   return usb->detachKernelDriver();
 }
 
 int libusb_attach_kernel_driver(libusb_device_handle* dev_handle, int interface_number) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  vboard::UsbChip* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
   if (dev_handle->claimed) return LIBUSB_ERROR_BUSY;
   return usb->attachKernelDriver();
@@ -215,7 +214,7 @@ int libusb_attach_kernel_driver(libusb_device_handle* dev_handle, int interface_
 
 int libusb_claim_interface(libusb_device_handle* dev_handle, int interface_number) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  vboard::UsbChip* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
   if (dev_handle->claimed) return LIBUSB_SUCCESS;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
@@ -230,7 +229,7 @@ int libusb_claim_interface(libusb_device_handle* dev_handle, int interface_numbe
 int libusb_get_string_descriptor_ascii(libusb_device_handle* dev_handle, uint8_t desc_index,
                                        unsigned char* data, int length) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
-  vboard::Ft232rUsbDevice* usb = Usb(dev_handle);
+  vboard::UsbChip* usb = Usb(dev_handle);
   if (usb == nullptr || data == nullptr || length <= 0 || desc_index == 0) {
     return LIBUSB_ERROR_INVALID_PARAM;
   }
