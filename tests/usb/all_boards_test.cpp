@@ -22,6 +22,7 @@
 #include "isp/read_out_command.h"
 #include "shell/cli/run_command_line.h"
 #include "tests/support/child_process.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/temp_folder.h"
 #include "tests/usb/emulated_chip.h"
 #include "tests/usb/watched_err.h"
@@ -285,7 +286,9 @@ TEST_F(AllBoards, AStopSignalLetsEveryTargetGo) {
 }
 
 // A second Ctrl+C ends the tool at once: every board's temporary file of
-// read --all goes with it, not only the last one made.
+// read --all goes with it, not only the last one made. A board that was done
+// before the first one keeps its whole file (without the chip's time a board
+// may finish before another shows its bar).
 TEST_F(AllBoards, ASecondCtrlCLeavesNoBoardsTemporaryFile) {
   const std::string file = (files_.path() / "klasse.hex").string();
   const test_support::ChildEnd end = test_support::RunInChild(
@@ -301,7 +304,13 @@ TEST_F(AllBoards, ASecondCtrlCLeavesNoBoardsTemporaryFile) {
   EXPECT_TRUE(end.setUpFail.empty()) << end.setUpFail;
   EXPECT_EQ(end.signal, SIGINT) << "exit code " << end.exitCode;
   for (const auto& entry : std::filesystem::directory_iterator(files_.path())) {
-    ADD_FAILURE() << "left behind: " << entry.path();
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.') {
+      ADD_FAILURE() << "left behind: " << entry.path();
+      continue;
+    }
+    const std::string bytes = test_support::FileBytes(entry.path());
+    EXPECT_NE(bytes.find(":00000001FF"), std::string::npos) << "a board's file cut short: " << name;
   }
 }
 
