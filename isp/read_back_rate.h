@@ -1,7 +1,8 @@
 // The pin rate of the read-back (the upload's verify, the verify alone, the
-// flash read out): as fast as the target's clock allows, by its low fuse.
-// The page writes keep kPageRate; only reading gains from a fast clock, and a
-// read that comes out wrong costs nothing but a second look at the safe rate.
+// flash read out) and of the command line's page writes: as fast as the
+// target's clock allows, by its low fuse. A read that comes out wrong costs
+// nothing but a second look at the safe rate; the window's page writes keep
+// kPageRate.
 #pragma once
 
 #include <cstdint>
