@@ -48,12 +48,8 @@ ftdi::FtStatus BoardDriver::close(ftdi::FtHandle handle) {
 
 ftdi::FtStatus BoardDriver::setBitMode(ftdi::FtHandle handle, std::uint8_t mask,
                                        std::uint8_t mode) {
-  if (present_ && releaseDue_ && chip_.owns(handle)) {
-    // The other program's request came first: the lines were let go.
-    releaseDue_ = false;
-    chip_.setBitMode(handle, 0, ftdi::kBitModeReset);
-  }
   const ftdi::FtStatus status = present_ ? chip_.setBitMode(handle, mask, mode) : gone(handle);
+  if (status == ftdi::FT_OK) maskSet_ = mask;
   return done("setBitMode", mask, mode, status);
 }
 
@@ -67,6 +63,13 @@ ftdi::FtStatus BoardDriver::write(ftdi::FtHandle handle, const std::uint8_t* dat
   std::uint32_t moved = 0;
   ftdi::FtStatus status;
   if (present_) {
+    if (releaseDue_ && chip_.owns(handle)) {
+      // The lines let go for a moment and driven again as they were.
+      releaseDue_ = false;
+      const std::uint8_t mode = chip_.bitMode();
+      chip_.setBitMode(handle, 0, ftdi::kBitModeReset);
+      chip_.setBitMode(handle, maskSet_, mode);
+    }
     status = chip_.write(handle, data, count, written);
     if (written != nullptr) moved = *written;
     if (status == ftdi::FT_OK && writesLeft_ > 0 && --writesLeft_ == 0) releaseDue_ = true;

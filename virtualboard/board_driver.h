@@ -7,10 +7,10 @@
 // closes; from then on open fails FT_DEVICE_NOT_FOUND and every other call
 // FT_INVALID_HANDLE, since no handle is open any more (a handle still open at
 // the moment the board went would get FT_IO_ERROR, as D2XX gives it). A board
-// released after N writes has its chip put back in the normal mode by another
-// program's request that comes between the Nth write and the next bit mode a
-// transfer sets: the lines let go for a moment are enough for the target to
-// leave programming mode.
+// released after N writes lets its lines go for a moment before the next
+// write (the chip put in its normal mode and back, as another program's
+// requests would): RESET pulled high is enough for the target to leave
+// programming mode, while the host's driver sees nothing of it.
 #pragma once
 
 #include <functional>
@@ -49,6 +49,7 @@ class BoardDriver : public ftdi::FtdiDriver {
   int opensLeft_;   // < 0: never unplugged
   int writesLeft_;  // < 0: never released
   bool releaseDue_ = false;
+  std::uint8_t maskSet_ = 0;  // the direction mask of the last bit mode set
   std::function<void()> afterCall_;
 };
 

@@ -15,10 +15,10 @@
 #include "isp/flash_upload.h"
 #include "isp/isp_link.h"
 #include "isp/read_back_rate.h"
-#include "shell/torvik_program.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/isp_hex/hex_record_text.h"
 #include "tests/usb/emulated_chip.h"
+#include "tests/usb/torvik_run.h"
 
 namespace {
 
@@ -54,16 +54,6 @@ std::set<std::uint32_t> PageRates(const vboard::VirtualBoard& board) {
   return rates;
 }
 
-int RunTorvik(std::vector<std::string> words, std::string* err) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  testing::internal::CaptureStderr();
-  const int status = shell::RunTorvik(static_cast<int>(words.size()), argv.data());
-  *err = testing::internal::GetCapturedStderr();
-  return status;
-}
-
 TEST(PacedCommandLine, PacedReachesThePinsAsTheWindowsUploadTheDefaultAsTheFastOne) {
   ::setenv("TORVIK_FTDI", "libftdi", 1);
   ::unsetenv("TORVIK_FTDI_DEVICE");
@@ -93,11 +83,11 @@ TEST(PacedCommandLine, PacedReachesThePinsAsTheWindowsUploadTheDefaultAsTheFastO
     }
 
     usb_test::EmulatedChips bus({"VB000001"}, {}, kFuses8MHz);
-    std::vector<std::string> words{"torvik", "flash", hex};
-    if (row.paced) words.insert(words.begin() + 1, "--paced");
-    std::string err;
-    EXPECT_EQ(RunTorvik(words, &err), 0) << err;
-    EXPECT_NE(err.find("Flash: ok\n"), std::string::npos) << err;
+    std::vector<std::string> args{"flash", hex};
+    if (row.paced) args.insert(args.begin(), "--paced");
+    const usb_test::TorvikRun run = usb_test::RunTorvikCommand(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Flash: ok\n"), std::string::npos) << run.err;
 
     const vboard::VirtualBoard& board = bus.board();
     EXPECT_TRUE(PinStream(board) == PinStream(reference));
