@@ -34,8 +34,8 @@ int PageCount(const FlashImage& image);  // from its highest address
 // low fuse allows the read-back (ChooseReadBackRate), each followed by
 // tWD_FLASH and what the chip's FIFO may still hold; when the read-back then
 // differs, the whole image is written again from a new reset pulse at the
-// smaller of that rate and kPageRate with the window's waits, and only a difference
-// after that fails the upload.
+// smaller of that rate and kPageRate with the window's waits, and only a
+// difference after that fails the upload.
 void ProgramFlash(Programmer& programmer, FlashUploadView& view, Pacing pacing = Pacing::kWindow);
 
 }  // namespace isp

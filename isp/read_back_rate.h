@@ -14,8 +14,8 @@ namespace isp {
 
 // The read-back's rate when the low fuse names no clock to go by, and the
 // rate at which a byte that differed at a faster one is read again: the
-// rate the pages are written at, so a chip that took the upload reads back
-// at it too. The same value as kPageRate, but a different reason.
+// rate the window writes the pages at, so a chip that took that upload reads
+// back at it too. The same value as kPageRate, but a different reason.
 inline constexpr std::int32_t kSafeReadBackRate = kPageRate;
 
 // The clock to go by is TargetClockHz (atmega32.h): the board's, by the low
