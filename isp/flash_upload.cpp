@@ -24,7 +24,7 @@ constexpr int kAfterPageSleepMs = 20;
 // One pass from entering programming mode to letting the target go.
 struct UploadPass {
   Pacing pacing;
-  std::int32_t rate;  // the pages' rate; 0: from the low fuse, at least kPageRate
+  std::int32_t rate;  // the pages' rate; 0: the clock-safe rate the low fuse gives
   DifferenceBox box;
 };
 
@@ -96,8 +96,12 @@ PassEnd RunPass(Programmer& programmer, FlashUploadView& view, const UploadPass&
     std::int32_t rate = pass.rate;
     bool ready = CheckTargetSignature(programmer);
     if (ready && rate == 0) {
+      // The rate that keeps every SCK phase twice what the target's clock
+      // needs at pace 16, also where that is below kPageRate: a factory
+      // 1 MHz chip at pace 16 misses edges at 38400, and a page it took
+      // wrongly costs a whole second pass.
       *clockSafeRate = ChooseReadBackRate(programmer.link());
-      rate = std::max(kPageRate, *clockSafeRate);
+      rate = *clockSafeRate;
       ready = !programmer.unit().commandFailed();
     }
     if (ready && Erase(programmer, pass.pacing)) {

@@ -30,12 +30,12 @@ int PageCount(const FlashImage& image);  // from its highest address
 
 // Programs the programmer's image into the target; the outcome is the text
 // left in Edit6. The window's pacing is the window's upload as it always
-// was. The datasheet's (the command line's) writes the pages at the larger of
-// kPageRate and the rate the low fuse allows the read-back, each followed by
+// was. The datasheet's (the command line's) writes the pages at the rate the
+// low fuse allows the read-back (ChooseReadBackRate), each followed by
 // tWD_FLASH and what the chip's FIFO may still hold; when the read-back then
 // differs, the whole image is written again from a new reset pulse at the
-// smaller of the two rates with the window's waits, and only a difference
-// after that fails the upload.
+// smaller of that rate and kPageRate with the window's waits, and only a
+// difference after that fails the upload.
 void ProgramFlash(Programmer& programmer, FlashUploadView& view, Pacing pacing = Pacing::kWindow);
 
 }  // namespace isp

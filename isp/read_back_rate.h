@@ -1,7 +1,8 @@
 // The pin rate of the read-back (the upload's verify, the verify alone, the
-// flash read out): as fast as the target's clock allows, by its low fuse.
-// The page writes keep kPageRate; only reading gains from a fast clock, and a
-// read that comes out wrong costs nothing but a second look at the safe rate.
+// flash read out) and of the command line's page writes: as fast as the
+// target's clock allows, by its low fuse. A read that comes out wrong costs
+// nothing but a second look at the safe rate; the window's page writes keep
+// kPageRate.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,8 @@ namespace isp {
 
 // The read-back's rate when the low fuse names no clock to go by, and the
 // rate at which a byte that differed at a faster one is read again: the
-// rate the pages are written at, so a chip that took the upload reads back
-// at it too. The same value as kPageRate, but a different reason.
+// rate the window writes the pages at, so a chip that took that upload reads
+// back at it too. The same value as kPageRate, but a different reason.
 inline constexpr std::int32_t kSafeReadBackRate = kPageRate;
 
 // The clock to go by is TargetClockHz (atmega32.h): the board's, by the low

@@ -1,12 +1,12 @@
 #include "isp/read_out_command.h"
 
+#include <optional>
 #include <vector>
 
-#include "isp/flash_lock.h"
 #include "isp/programming_session.h"
 #include "isp/read_back_rate.h"
 #include "isp/read_program_memory.h"
-#include "isp/target_signature.h"
+#include "isp/target_identity.h"
 
 namespace isp {
 namespace {
@@ -44,8 +44,11 @@ bool ReadOutFlash(Programmer& programmer, FlashUploadView& view, FlashBytes* fla
   bool succeeded = false;
   {
     const ProgrammingSession session(programmer, pacing);
-    succeeded = session.entered() && CheckTargetSignature(programmer) &&
-                CheckFlashReadable(programmer) && ReadPages(programmer, view, read);
+    const std::optional<TargetIdentity> start =
+        session.entered() ? CheckReadableTarget(programmer) : std::nullopt;
+    // Nothing to compare the pages with: only the target's answers at the
+    // end tell they came from its flash.
+    succeeded = start && ReadPages(programmer, view, read) && CheckSameTarget(programmer, *start);
   }
   succeeded = succeeded && !unit.anyCallFailed();
   view.setStatusText(succeeded ? kUploadOk : kUploadFailed);

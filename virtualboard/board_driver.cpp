@@ -6,11 +6,13 @@
 namespace vboard {
 
 BoardDriver::BoardDriver(Ft232rChip& chip, BoardRecords& records, bool present,
-                         int unplugAfterTransfers, std::function<void()> afterCall)
+                         int unplugAfterTransfers, int releasedAfterWrites,
+                         std::function<void()> afterCall)
     : chip_(chip),
       records_(records),
       present_(present && unplugAfterTransfers != 0),
       opensLeft_(unplugAfterTransfers),
+      writesLeft_(releasedAfterWrites),
       afterCall_(std::move(afterCall)) {}
 
 ftdi::FtStatus BoardDriver::gone(ftdi::FtHandle handle) const {
@@ -47,6 +49,7 @@ ftdi::FtStatus BoardDriver::close(ftdi::FtHandle handle) {
 ftdi::FtStatus BoardDriver::setBitMode(ftdi::FtHandle handle, std::uint8_t mask,
                                        std::uint8_t mode) {
   const ftdi::FtStatus status = present_ ? chip_.setBitMode(handle, mask, mode) : gone(handle);
+  if (status == ftdi::FT_OK) maskSet_ = mask;
   return done("setBitMode", mask, mode, status);
 }
 
@@ -60,8 +63,16 @@ ftdi::FtStatus BoardDriver::write(ftdi::FtHandle handle, const std::uint8_t* dat
   std::uint32_t moved = 0;
   ftdi::FtStatus status;
   if (present_) {
+    if (releaseDue_ && chip_.owns(handle)) {
+      // The lines let go for a moment and driven again as they were.
+      releaseDue_ = false;
+      const std::uint8_t mode = chip_.bitMode();
+      chip_.setBitMode(handle, 0, ftdi::kBitModeReset);
+      chip_.setBitMode(handle, maskSet_, mode);
+    }
     status = chip_.write(handle, data, count, written);
     if (written != nullptr) moved = *written;
+    if (status == ftdi::FT_OK && writesLeft_ > 0 && --writesLeft_ == 0) releaseDue_ = true;
   } else {
     status = gone(handle);
     if (written != nullptr) *written = 0;

@@ -6,7 +6,11 @@
 // after N transfers works for N open..close sessions and is gone when the Nth
 // closes; from then on open fails FT_DEVICE_NOT_FOUND and every other call
 // FT_INVALID_HANDLE, since no handle is open any more (a handle still open at
-// the moment the board went would get FT_IO_ERROR, as D2XX gives it).
+// the moment the board went would get FT_IO_ERROR, as D2XX gives it). A board
+// released after N writes lets its lines go for a moment before the next
+// write (the chip put in its normal mode and back, as another program's
+// requests would): RESET pulled high is enough for the target to leave
+// programming mode, while the host's driver sees nothing of it.
 #pragma once
 
 #include <functional>
@@ -21,7 +25,7 @@ class BoardDriver : public ftdi::FtdiDriver {
  public:
   // `afterCall` runs after every call (the board re-checks its run state there).
   BoardDriver(Ft232rChip& chip, BoardRecords& records, bool present, int unplugAfterTransfers,
-              std::function<void()> afterCall);
+              int releasedAfterWrites, std::function<void()> afterCall);
 
   bool present() const { return present_; }
 
@@ -42,7 +46,10 @@ class BoardDriver : public ftdi::FtdiDriver {
   Ft232rChip& chip_;
   BoardRecords& records_;
   bool present_;
-  int opensLeft_;  // < 0: never unplugged
+  int opensLeft_;   // < 0: never unplugged
+  int writesLeft_;  // < 0: never released
+  bool releaseDue_ = false;
+  std::uint8_t maskSet_ = 0;  // the direction mask of the last bit mode set
   std::function<void()> afterCall_;
 };
 

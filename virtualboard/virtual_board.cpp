@@ -24,7 +24,7 @@ struct VirtualBoard::Impl {
         target(memory, records, [this](NvmChange what) { persist(what); }),
         wiring(target, faults.silentTarget),
         chip(wiring, clock, records),
-        usb(chip, records, !faults.noBoard, faults.unplugAfterTransfers,
+        usb(chip, records, !faults.noBoard, faults.unplugAfterTransfers, faults.releasedAfterWrites,
             [this] { updateRunState(); }) {
     target.setSignature(faults.signature);
     target.setStuckLowBit(faults.stuckLowAddress, faults.stuckLowMask);

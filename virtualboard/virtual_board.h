@@ -32,6 +32,10 @@ struct BoardFaults {
   bool silentTarget = false;      // target never drives MISO (reads the pull-up, 1)
   int unplugAfterTransfers = -1;  // after this many opens succeed (and that session closes),
                                   // the board is gone
+  // After this many writes, the FT232R lets its lines go for a moment
+  // before the next one, as another program's requests (normal mode, then
+  // bit-bang again) would (-1: never): the target leaves programming mode.
+  int releasedAfterWrites = -1;
   // Another chip on the board: what Read Signature answers.
   std::array<std::uint8_t, 3> signature{0x1E, 0x95, 0x02};
   // A flash cell with a stuck bit: page writes leave these bits of the byte

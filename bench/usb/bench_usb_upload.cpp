@@ -238,13 +238,17 @@ void BM_UploadOnTimedChip(benchmark::State& state) {
     isp::ProgramFlash(programmer, view, PacingOf(state.range(3)));
     const TimedBoard::Mark end = board.mark(driver);
     state.SetIterationTime(Seconds(end.at - start.at));
-    if (view.status != isp::kUploadOk) {
-      state.SkipWithError("the upload did not end in \"  ok  \"");
+    if (view.verifying.at == Clock::time_point{}) {
+      state.SkipWithError("the upload ended before its read-back");
       return;
     }
     Report(state, "write", board.phase(start, view.verifying));
     Report(state, "readback", board.phase(view.verifying, end));
     state.counters["violations"] = static_cast<double>(board.violations());
+    // The window's pages at 38400 are too fast for a factory 1 MHz chip at
+    // pace 16: its figures still show what that costs before it fails.
+    state.counters["ok"] = view.status == isp::kUploadOk ? 1 : 0;
+    if (view.status != isp::kUploadOk) state.SetLabel("the upload did not end in \"  ok  \"");
   }
 }
 BENCHMARK(BM_UploadOnTimedChip)
@@ -252,6 +256,9 @@ BENCHMARK(BM_UploadOnTimedChip)
     ->Args({ftdi::kMeasuredPinPace, 0xA4, kFullImage, 0})
     ->Args({ftdi::kNominalPinPace, 0xA4, kFullImage, 0})
     ->Args({ftdi::kMeasuredPinPace, 0xE1, kFullImage, 0})
+    ->Args({ftdi::kNominalPinPace, 0xE1, kFullImage, 0})
+    ->Args({ftdi::kMeasuredPinPace, 0xE1, kDemo, 0})
+    ->Args({ftdi::kNominalPinPace, 0xE1, kDemo, 0})
     ->Args({ftdi::kMeasuredPinPace, 0xA4, kBootOnly, 0})
     ->Args({ftdi::kNominalPinPace, 0xA4, kBootOnly, 0})
     ->Args({ftdi::kMeasuredPinPace, 0xA4, kFullImage, 1})
@@ -262,6 +269,8 @@ BENCHMARK(BM_UploadOnTimedChip)
     ->Args({ftdi::kNominalPinPace, 0xA4, kBootOnly, 1})
     ->Args({ftdi::kMeasuredPinPace, 0xA4, kDemo, 1})
     ->Args({ftdi::kNominalPinPace, 0xA4, kDemo, 1})
+    ->Args({ftdi::kMeasuredPinPace, 0xE1, kDemo, 1})
+    ->Args({ftdi::kNominalPinPace, 0xE1, kDemo, 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

@@ -4,6 +4,7 @@
 // by what the window was shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "isp/flash_upload.h"
 #include "isp/read_out_command.h"
+#include "isp/target_identity.h"
 #include "isp/verify_command.h"
 #include "tests/isp_flash/upload_test_support.h"
 #include "tests/isp_hex/hex_record_text.h"
@@ -39,14 +41,14 @@ void WriteBoardFlash(const std::filesystem::path& folder, const std::vector<std:
              static_cast<std::streamsize>(flash.size()));
 }
 
-// Nothing but Programming Enable, Read Signature, Read Lock bits, Read fuse
-// low (for the read-back's rate) and Read Program Memory.
+// Nothing but Programming Enable, Read Signature, Read fuse low and high,
+// Read Lock bits and Read Program Memory.
 void ExpectOnlyReads(const vboard::VirtualBoard& board) {
   for (const auto& instruction : board.instructions()) {
     const std::uint8_t op = instruction.bytes[0];
     const bool enable = op == 0xAC && instruction.bytes[1] == 0x53;
-    const bool lock = op == 0x58 && instruction.bytes[1] == 0x00;
-    EXPECT_TRUE(enable || lock || op == 0x30 || op == 0x50 || op == 0x20 || op == 0x28)
+    const bool fuseOrLock = op == 0x58 && (instruction.bytes[1] & ~0x08) == 0x00;
+    EXPECT_TRUE(enable || fuseOrLock || op == 0x30 || op == 0x50 || op == 0x20 || op == 0x28)
         << "instruction " << int(op) << " " << int(instruction.bytes[1]);
   }
   EXPECT_EQ(board.violations(), std::vector<std::string>{});
@@ -228,3 +230,68 @@ TEST(LockedChip, ReadAndVerifyRefuseModeThreeAndAnUploadUnlocksIt) {
 }
 
 }  // namespace
+
+// `torvik read` (the whole flash into `read`) or `torvik verify` (the
+// session's image) on the session's board.
+void RunReadOrVerify(bool readOut, UploadSession& session, UploadRecorder& view,
+                     isp::FlashBytes& read) {
+  if (readOut) {
+    isp::ReadOutFlash(session.programmer(), view, &read);
+  } else {
+    isp::CheckFlash(session.programmer(), view);
+  }
+}
+
+// Halfway through, another program puts the FT232R back in its normal mode:
+// the target leaves programming mode, and what is read after it is the
+// undriven MISO line, 0xFF. The read would save that as the flash and the
+// verify of a file that is 0xFF there would pass; the target's answers at
+// the end tell, and the command fails with a box that says why.
+TEST(TargetLeftProgrammingMode, ReadAndVerifyFailInsteadOfReportingWhatTheLineGave) {
+  // Page 0 as the board holds it, then 16 pages of 0xFF, as erased.
+  const std::vector<std::uint8_t> flash = PatternFlash();
+  std::string file =
+      DataRecord(0x0000, std::vector<std::uint8_t>(flash.begin(), flash.begin() + 16));
+  for (int a = 0x7000; a < 0x7800; a += 16) {
+    file += "\n" + DataRecord(static_cast<std::uint16_t>(a), std::vector<std::uint8_t>(16, 0xFF));
+  }
+  file += "\n" + kEndRecord + "\n";
+  for (const bool readOut : {true, false}) {
+    SCOPED_TRACE(readOut ? "read" : "verify");
+    TempFolder folder;
+    WriteBoardFlash(folder.path(), flash);
+    // A clean run first: how many writes the command makes.
+    int writes = 0;
+    {
+      vboard::VirtualBoard board(folder.path());
+      UploadSession session(board);
+      if (!readOut) session.loadHexText(file);
+      UploadRecorder view;
+      isp::FlashBytes read{};
+      RunReadOrVerify(readOut, session, view, read);
+      ASSERT_EQ(view.status(), "  ok  ");
+      writes = static_cast<int>(
+          std::count_if(board.calls().begin(), board.calls().end(),
+                        [](const vboard::ChipCall& call) { return call.name == "write"; }));
+      ASSERT_GT(writes, 100);
+    }
+
+    vboard::VirtualBoard board(folder.path(), {.releasedAfterWrites = writes / 2});
+    UploadSession session(board);
+    if (!readOut) session.loadHexText(file);
+    UploadRecorder view;
+    isp::FlashBytes read{};
+    read.fill(0x5A);
+    RunReadOrVerify(readOut, session, view, read);
+
+    EXPECT_EQ(view.statusTexts,
+              (std::vector<std::string>{readOut ? " lesen " : " prüfen ", " Fehler"}));
+    const isp::TargetIdentity start{isp::kAtmega32Signature, {0xE1, 0x99, 0xFF}};
+    const isp::TargetIdentity undriven{{0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}};
+    EXPECT_EQ(session.errorBoxes(),
+              std::vector<std::string>{isp::TargetChangedText(undriven, start)});
+    EXPECT_EQ(read[0], 0x5A) << "nothing is handed back";
+    EXPECT_TRUE(isp_test::BoardFlashBytes(board) == flash) << "nothing written";
+    EXPECT_TRUE(board.targetRunning());
+  }
+}

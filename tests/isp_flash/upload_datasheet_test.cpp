@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,13 +117,30 @@ TEST(DatasheetUpload, TheWindowsPacingIsTheDefaultsSequence) {
   EXPECT_EQ(runs[0].front(), (Wait{Kind::kBusy, 50}));
 }
 
-// The pages at the clock's rate reach the flash whole at either pace.
-TEST(DatasheetUpload, WritesEveryByteWithoutAViolationAtEitherPace) {
-  for (int pace : {ftdi::kMeasuredPinPace, ftdi::kNominalPinPace}) {
-    SCOPED_TRACE(pace);
+// The pages at the clock's rate reach the flash whole in one pass at either
+// pace and on a jittering chip: on the 8 MHz target above 38400, on a
+// factory 1 MHz one below it, where 38400 would give SCK phases shorter
+// than its two cycles at pace 16.
+TEST(DatasheetUpload, WritesEveryByteInOnePassWithoutAViolationAtEveryPace) {
+  struct Case {
+    std::uint8_t fuseLow;
+    std::int32_t clockHz;
+    vboard::BoardFaults pace;
+    const char* what;
+  };
+  const Case cases[] = {
+      {kFuseLow8MHz, 8'000'000, {.pinBytesPerRateUnit = ftdi::kMeasuredPinPace}, "8 MHz, pace 4"},
+      {kFuseLow8MHz, 8'000'000, {.pinBytesPerRateUnit = ftdi::kNominalPinPace}, "8 MHz, pace 16"},
+      {kFuseLow8MHz, 8'000'000, {.unevenPaceSeed = 20270103}, "8 MHz, jitter"},
+      {0xE1, 1'000'000, {.pinBytesPerRateUnit = ftdi::kMeasuredPinPace}, "1 MHz, pace 4"},
+      {0xE1, 1'000'000, {.pinBytesPerRateUnit = ftdi::kNominalPinPace}, "1 MHz, pace 16"},
+      {0xE1, 1'000'000, {.unevenPaceSeed = 20270103}, "1 MHz, jitter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempFolder folder;
-    PresetFuseLow(folder, kFuseLow8MHz);
-    vboard::VirtualBoard board(folder.path(), vboard::BoardFaults{.pinBytesPerRateUnit = pace});
+    PresetFuseLow(folder, c.fuseLow);
+    vboard::VirtualBoard board(folder.path(), c.pace);
     UploadSession session(board);
     std::vector<std::string> records;
     for (int a = 0; a < 0x800; a += 16) {
@@ -134,10 +152,18 @@ TEST(DatasheetUpload, WritesEveryByteWithoutAViolationAtEitherPace) {
     session.loadHexText(isp_test::Lines(records));
     test_support::UploadRecorder view;
     isp::ProgramFlash(session.programmer(), view, isp::Pacing::kDatasheet);
-    EXPECT_EQ(view.status(), "  ok  ");
+    EXPECT_EQ(view.statusTexts, (std::vector<std::string>{" ........", " prüfen ", "  ok  "}));
     EXPECT_EQ(isp_test::BoardFlashBytes(board), session.flashImageBytes());
     EXPECT_EQ(board.violations(), std::vector<std::string>{});
     EXPECT_EQ(session.errorBoxes(), std::vector<std::string>{});
+    std::set<std::uint32_t> pageRates;
+    for (const auto& write : board.pinWrites()) {
+      if (write.mode == ftdi::kBitModeAsyncBang && write.rate != isp::kSingleStateRate) {
+        pageRates.insert(write.rate);
+      }
+    }
+    const auto clockRate = static_cast<std::uint32_t>(isp::FastestSafeReadRate(c.clockHz));
+    EXPECT_EQ(pageRates, std::set<std::uint32_t>{clockRate});
   }
 }
 

@@ -296,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The pin pace a program asks for reaches the device's chip, and the
 // device's records say what it did to the target: at pace 16 a factory
-// 1 MHz target misses SCK phases, at pace 4 it sees none.
+// 1 MHz target misses SCK phases of the window's pacing, at pace 4 it sees
+// none.
 struct PaceCase {
   const char* pace;
   bool violations;
@@ -309,8 +310,11 @@ TEST_P(PaceOnTheDevice, IsTheProgramsAndItsViolationsAreTheDevicesRecord) {
   ::setenv("TORVIK_USB_PACE", GetParam().pace, 1);
   openHere();  // this program's connection brings the pace
   ASSERT_NE(vboard::TheEmulatedUsbBus().servingDevice(), nullptr);
-  const auto flash = torvik({"flash", DEMO_HEX});
-  EXPECT_EQ(flash.status, 0) << flash.err;
+  // The window's pacing writes at 38400, which a factory 1 MHz target takes
+  // at pace 4 and not at pace 16; the command line's own pacing would take
+  // its clock-safe rate and record nothing at either pace.
+  const auto flash = torvik({"--paced", "flash", DEMO_HEX});
+  EXPECT_EQ(flash.status == 0, !GetParam().violations) << flash.err;
   std::vector<std::string> violations;
   {
     const std::lock_guard lock(vboard::UsbBusLock());
