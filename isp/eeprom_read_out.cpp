@@ -5,6 +5,7 @@
 #include "isp/programming_session.h"
 #include "isp/read_back_rate.h"
 #include "isp/read_out_command.h"
+#include "isp/target_identity.h"
 #include "isp/target_signature.h"
 
 namespace isp {
@@ -18,12 +19,18 @@ bool ReadOutEeprom(Programmer& programmer, FlashUploadView& view, EepromImage::B
   bool succeeded = false;
   {
     const ProgrammingSession session(programmer, pacing);
-    if (session.entered() && CheckTargetSignature(programmer) &&
-        CheckEepromLock(programmer, false)) {
+    const std::optional<TargetIdentity> start =
+        session.entered() && CheckTargetSignature(programmer) && CheckEepromLock(programmer, false)
+            ? NoteTarget(programmer)
+            : std::nullopt;
+    if (start) {
       view.setStatusText(kReadingFlash);
       const std::int32_t rate = ChooseReadBackRate(programmer.link());
+      // A read-out has nothing to compare with: only a target that is still
+      // the one it was at the start gave its EEPROM all along.
       succeeded = ReadEepromPages(programmer, view, std::bitset<kEepromSize>().set(),
-                                  kEepromSize / kEepromPageBytes, rate, read);
+                                  kEepromSize / kEepromPageBytes, rate, read) &&
+                  CheckSameTarget(programmer, *start);
     }
   }
   succeeded = succeeded && !unit.anyCallFailed();

@@ -7,6 +7,7 @@
 #include "isp/eeprom_memory.h"
 #include "isp/programming_session.h"
 #include "isp/read_back_rate.h"
+#include "isp/target_identity.h"
 #include "isp/target_signature.h"
 
 namespace isp {
@@ -101,9 +102,18 @@ void CheckEeprom(Programmer& programmer, const EepromImage& image, FlashUploadVi
   bool succeeded = false;
   {
     const ProgrammingSession session(programmer, pacing);
-    succeeded = session.entered() && CheckTargetSignature(programmer) &&
-                CheckEepromLock(programmer, false) &&
-                VerifyEeprom(programmer, image, view, 0, DifferenceBox::kShown);
+    const std::optional<TargetIdentity> start =
+        session.entered() && CheckTargetSignature(programmer) && CheckEepromLock(programmer, false)
+            ? NoteTarget(programmer)
+            : std::nullopt;
+    if (start) {
+      succeeded = VerifyEeprom(programmer, image, view, 0, DifferenceBox::kShown);
+      // Also after a difference: a target that left programming mode is the
+      // cause to name, not the bytes it no longer gave.
+      if (!programmer.unit().commandFailed()) {
+        succeeded = CheckSameTarget(programmer, *start) && succeeded;
+      }
+    }
   }
   view.setStatusText(succeeded && !unit.anyCallFailed() ? kUploadOk : kUploadFailed);
 }

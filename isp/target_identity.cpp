@@ -29,12 +29,18 @@ std::string TargetChangedText(const TargetIdentity& now, const TargetIdentity& s
          "ein Reset, die Versorgung), das Gelesene gilt nicht";
 }
 
-std::optional<TargetIdentity> CheckReadableTarget(Programmer& programmer) {
-  if (!CheckTargetSignature(programmer)) return std::nullopt;
+std::optional<TargetIdentity> NoteTarget(Programmer& programmer) {
   // CheckTargetSignature let only an ATmega32 through.
   TargetIdentity start{kAtmega32Signature, ReadFuseBytes(programmer.link())};
   if (programmer.unit().commandFailed()) return std::nullopt;
-  const std::string problem = FlashLockProblem(start.fuses.lock);
+  return start;
+}
+
+std::optional<TargetIdentity> CheckReadableTarget(Programmer& programmer) {
+  if (!CheckTargetSignature(programmer)) return std::nullopt;
+  const std::optional<TargetIdentity> start = NoteTarget(programmer);
+  if (!start) return std::nullopt;
+  const std::string problem = FlashLockProblem(start->fuses.lock);
   if (!problem.empty()) {
     programmer.ui().showErrorBox(problem);
     return std::nullopt;

@@ -1,4 +1,5 @@
-// What the read-only commands (the verify alone, the flash read out) note of
+// What the read-only commands (the verify alone, the flash and EEPROM read
+// out) note of
 // the target at their start and ask again at their end. They read over many
 // transfers, and the target may leave programming mode between two of them:
 // another program's request puts the FTDI chip back in its normal mode, a
@@ -28,6 +29,11 @@ struct TargetIdentity {
 // Nothing when the command cannot go on: a box was shown, or a chip call
 // failed and showed its own.
 std::optional<TargetIdentity> CheckReadableTarget(Programmer& programmer);
+
+// The bytes of a target that CheckTargetSignature let through, for a
+// command with a lock rule of its own (the EEPROM's); nothing when a chip
+// call failed and showed its own box.
+std::optional<TargetIdentity> NoteTarget(Programmer& programmer);
 
 // The end: the same bytes read again; false, with the box, when any differs.
 // A failed chip call has shown its own box and gives false.
