@@ -224,5 +224,8 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : public UsbChip,
 // The rate an encoded FT232R divisor gives (3 MHz base, eighth steps, the
 // codes 0 and 1 meaning 3 and 2 MBaud), rounded to the nearest whole baud.
 std::uint32_t DecodedFt232rRate(std::uint32_t encoded);
+// The divisor a host (ftdi_sio, libftdi1) sends for `rate`: the nearest
+// eighth step, 3 and 2 MBaud as the codes 0 and 1.
+std::uint32_t EncodedFt232rDivisor(std::uint32_t rate);
 
 }  // namespace vboard
