@@ -173,6 +173,7 @@ int Ft232rUsbDevice::openNode() const {
 
 int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
   *detached = false;
+  claimRefusal_.clear();
   if (!present_) return kUsbErrorNoDevice;
   // Another program's claim (it has taken the interface from ftdi_sio already).
   if (faults_.claimBusy || chip_ != nullptr) return kUsbErrorBusy;
@@ -187,6 +188,7 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
     // a read-only folder, another user's folder) is said here, as the
     // virtual-board process says it when it refuses to start.
     SayOnStderr(why);
+    claimRefusal_ = why;
     return kUsbErrorIo;
   }
   // One chip for every program: what another program on this folder wrote

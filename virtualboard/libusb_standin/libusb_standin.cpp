@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "virtualboard/libusb_standin/claim_refusal.h"
 #include "virtualboard/libusb_standin/libusb_async.h"
 #include "virtualboard/libusb_standin/libusb_handles.h"
 
@@ -220,6 +221,7 @@ int libusb_claim_interface(libusb_device_handle* dev_handle, int interface_numbe
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
   bool detached = false;
   const int claimed = usb->claim(dev_handle->autoDetach, &detached);
+  vboard::LastClaimRefusal() = claimed == LIBUSB_SUCCESS ? std::string() : usb->claimRefusal();
   if (claimed != LIBUSB_SUCCESS) return claimed;
   dev_handle->claimed = true;
   dev_handle->detachedOnClaim = detached;
