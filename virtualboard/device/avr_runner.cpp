@@ -327,8 +327,6 @@ void AvrRunner::loop() {
   std::unique_ptr<Core> core;
   std::uint8_t buffer[256];
 
-  // Waits up to `timeoutNs` for bytes, then takes what the port holds, up
-  // to a bound per call so the chip's next slice comes in time.
   // What the chip put on TXD reaches the program's RXD at the chip's rate;
   // a chip in reset drops it.
   auto takeFromChip = [&] {
@@ -338,6 +336,8 @@ void AvrRunner::loop() {
     core->fromTerminal.take(sent.data(), sent.size(), uart_->lineRate());
     droppedInput_ += core->fromTerminal.dropped() - before;
   };
+  // Waits up to `timeoutNs` for bytes, then takes what the port holds, up
+  // to a bound per call so the chip's next slice comes in time.
   auto readPort = [&](int timeoutNs) {
     takeFromChip();
     pollfd fd{port_.masterFd(), POLLIN, 0};

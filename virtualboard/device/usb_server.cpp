@@ -24,6 +24,8 @@ using usbchannel::Header;
 using usbchannel::Op;
 
 constexpr std::uint8_t kDirectionIn = 0x80;
+// FTDI's vendor request that sets the divisor, as ftdi_sio sends it.
+constexpr std::uint8_t kVendorOut = 0x40;
 constexpr std::uint8_t kSetBaudRateRequest = 0x03;
 
 }  // namespace
@@ -375,7 +377,7 @@ void UsbServer::terminalRateToChip() {
   if (rate == 0) return;  // B0: ftdi_sio leaves the divisor as it is
   const std::uint32_t encoded = EncodedFt232rDivisor(rate);
   // A chip the `virtual` driver's client has open keeps the divisor it set.
-  usb_.control(0x40, kSetBaudRateRequest, static_cast<std::uint16_t>(encoded & 0xFFFF),
+  usb_.control(kVendorOut, kSetBaudRateRequest, static_cast<std::uint16_t>(encoded & 0xFFFF),
                static_cast<std::uint16_t>(encoded >> 16), nullptr, 0);
 }
 
