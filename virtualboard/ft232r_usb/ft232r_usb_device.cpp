@@ -260,6 +260,9 @@ void Ft232rUsbDevice::purgeSamples(ftdi::FtHandle chip) {
   std::uint32_t got = 0;
   do {
     got = 0;
+    // In UART mode the receive buffer also holds what reached RXD and has
+    // not been moved into the read FIFO yet.
+    board_.receiveUart();
     board_.driver().read(chip, discard.data(), discard.size(), &got);
   } while (got > 0);
 }
