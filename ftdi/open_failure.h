@@ -15,6 +15,7 @@ enum class OpenProblem {
   kNoChipWithSerial,    // none with the serial number asked for; detail: it
   kNoPermission,        // the USB device may not be opened (no udev rule, not in plugdev)
   kHeldElsewhere,       // another program has claimed its interface
+  kClaimRefused,        // the libusb stand-in refused the claim for its board folder; detail: why
   kNoUsb,               // USB cannot be searched; detail: libusb's or libftdi's words
   kChipFailed,          // found, but it would not open; detail: libftdi's words
   kNoVirtualBoard,      // no virtual-board process answers

@@ -22,6 +22,8 @@ std::string Text(const OpenFailure& failure) {
     case OpenProblem::kHeldElsewhere:
       return "ein anderes Programm hält den FT232R: dieses Programm beenden und noch einmal "
              "versuchen";
+    case OpenProblem::kClaimRefused:
+      return "der libusb-Ersatz gibt den FT232R nicht frei: " + failure.detail;
     case OpenProblem::kNoUsb:
       return "USB lässt sich nicht durchsuchen" +
              (failure.detail.empty() ? std::string() : " (" + failure.detail + ")") +

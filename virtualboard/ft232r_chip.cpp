@@ -50,6 +50,18 @@ void Ft232rChip::sampleIdle(std::size_t count) {
   for (std::size_t k = 0; k < count && fifoCount_ < kReadFifoBytes; ++k) pushSample(now);
 }
 
+void Ft232rChip::setUartLine(UartLine* line) {
+  uart_ = line;
+  if (uart_ != nullptr) uart_->chipRate(rate_);
+}
+
+void Ft232rChip::receiveUart() {
+  if (uart_ == nullptr || mode_ != ftdi::kBitModeReset || fifoCount_ == kReadFifoBytes) return;
+  std::array<std::uint8_t, kReadFifoBytes> heard{};
+  const std::size_t n = uart_->toChip(heard.data(), kReadFifoBytes - fifoCount_);
+  for (std::size_t k = 0; k < n; ++k) pushSample(heard[k]);
+}
+
 ftdi::FtStatus Ft232rChip::open(int index, ftdi::FtHandle* handle) {
   if (handle == nullptr) return ftdi::FT_INVALID_PARAMETER;
   *handle = nullptr;
@@ -88,6 +100,7 @@ ftdi::FtStatus Ft232rChip::setBaudRate(ftdi::FtHandle handle, std::uint32_t rate
   if (!owns(handle)) return ftdi::FT_INVALID_HANDLE;
   if (rate < kMinRate || rate > kMaxRate) return ftdi::FT_INVALID_BAUD_RATE;
   rate_ = rate;
+  if (uart_ != nullptr) uart_->chipRate(rate_);
   return ftdi::FT_OK;
 }
 
@@ -98,9 +111,11 @@ ftdi::FtStatus Ft232rChip::write(ftdi::FtHandle handle, const std::uint8_t* data
   if (written == nullptr || (data == nullptr && count > 0)) return ftdi::FT_INVALID_PARAMETER;
 
   if (!bitBang()) {
-    // UART mode: the bytes go out on TXD, which nothing on this board hears.
-    // Divided before the bit count is applied, so that no count can overflow.
+    // UART mode: the bytes go out on TXD, to the target's RXD where a line
+    // is wired. Divided before the bit count is applied, so that no count
+    // can overflow.
     clock_.occupy(static_cast<Nanos>(count) * 1'000'000'000 / rate_ * kUartBitsPerByte);
+    if (uart_ != nullptr) uart_->fromChip(data, count);
     *written = count;
     return ftdi::FT_OK;
   }

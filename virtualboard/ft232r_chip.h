@@ -19,6 +19,11 @@
 // USB front end turns this on (sampleInAsyncMode); the D2XX-like calls alone
 // leave a mode-1 read empty.
 //
+// In mode 0 the bytes written leave on TXD and what the chip's UART hears
+// on RXD waits in the read FIFO, when a front end wires a line to the
+// target's UART (uart_line.h); without one TXD reaches nothing and a read
+// finds nothing.
+//
 // One device, one handle at a time. Calls with any other handle get
 // FT_INVALID_HANDLE and change nothing; a second open of an open device fails
 // as D2XX's does (FT_DEVICE_NOT_OPENED). The pins, the mode and the rate
@@ -32,6 +37,7 @@
 #include "virtualboard/board_pins.h"
 #include "virtualboard/board_records.h"
 #include "virtualboard/pin_pace.h"
+#include "virtualboard/uart_line.h"
 #include "virtualboard/virtual_clock.h"
 
 namespace vboard {
@@ -56,6 +62,12 @@ class Ft232rChip {
   void sampleIdleUntil(Nanos until);
   // The same without a clock: `count` samples of the present state.
   void sampleIdle(std::size_t count);
+
+  // The target's UART pins, or none (nullptr).
+  void setUartLine(UartLine* line);
+  // Mode 0: what reached RXD moves into the read FIFO, as far as it has room
+  // (a full FIFO loses the newer bytes, as the chip's UART overruns).
+  void receiveUart();
 
   ftdi::FtStatus open(int index, ftdi::FtHandle* handle);
   ftdi::FtStatus close(ftdi::FtHandle handle);
@@ -112,6 +124,7 @@ class Ft232rChip {
   std::size_t fifoCount_ = 0;
   bool asyncSampling_ = false;
   Nanos nextAsyncSample_ = 0;
+  UartLine* uart_ = nullptr;
 };
 
 }  // namespace vboard

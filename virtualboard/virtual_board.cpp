@@ -181,6 +181,14 @@ void VirtualBoard::sampleIdlePins(std::size_t count) {
   impl_->chip.sampleIdle(count);
 }
 
+void VirtualBoard::setUartLine(UartLine* line) {
+  impl_->chip.setUartLine(line);
+}
+
+void VirtualBoard::receiveUart() {
+  impl_->chip.receiveUart();
+}
+
 const std::filesystem::path& VirtualBoard::nvmFolder() const {
   return impl_->store.folder();
 }

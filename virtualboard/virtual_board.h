@@ -26,6 +26,8 @@
 
 namespace vboard {
 
+class UartLine;
+
 // Faults a test (or a curious user) can ask for.
 struct BoardFaults {
   bool noBoard = false;           // open fails with FT_DEVICE_NOT_FOUND
@@ -131,6 +133,12 @@ class VirtualBoard {
   void sampleIdlePins(std::size_t count);
 
   const std::filesystem::path& nvmFolder() const;
+
+  // The target's UART pins as the front end that runs its program wires
+  // them (uart_line.h), or none; and, in the chip's UART mode, what reached
+  // its RXD into its read FIFO.
+  void setUartLine(UartLine* line);
+  void receiveUart();
 
   // The FT232R's bit-bang pace from now on, as the faults' two fields give
   // it: for a device whose USB clients each bring their own.

@@ -34,6 +34,7 @@
 // tests/usb runs all of this through libftdi1 on an emulated FT232R.
 #include "ftdi/libftdi/libftdi_driver.h"
 
+#include <dlfcn.h>
 #include <ftdi.h>
 
 #include <algorithm>
@@ -43,13 +44,30 @@
 #include <utility>
 #include <vector>
 
+#include "base/shown_name.h"
 #include "ftdi/libftdi/libftdi_list.h"
 #include "ftdi/libftdi/libftdi_stream.h"
+#include "ftdi/standin_claim_refusal.h"
 
 namespace ftdi {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// libftdi1 reports every refused claim alike. On the libusb stand-in the
+// cause may be the board folder rather than another program; the stand-in
+// says which (ftdi/standin_claim_refusal.h). On the real libusb-1.0 there is
+// nothing to ask, and a refused claim is another program's hold.
+std::string StandinClaimRefusalText() {
+  auto* ask =
+      reinterpret_cast<StandinClaimRefusal>(::dlsym(RTLD_DEFAULT, kStandinClaimRefusalSymbol));
+  if (ask == nullptr) return {};
+  std::string cause(ask(nullptr, 0), '\0');
+  if (cause.empty()) return {};
+  cause.resize(std::min(cause.size(), ask(cause.data(), cause.size() + 1)));
+  // The line names a folder, which may hold any byte.
+  return base::ShownName(cause);
+}
 
 // What a write may take beyond its states' own time at the slowest pace,
 // before a chip that has stopped answering fails it.
@@ -183,7 +201,9 @@ class LibftdiDriver : public FtdiDriver {
       if (opened == -4 || opened == -8) {
         failure_ = {OpenProblem::kNoPermission, {}};
       } else if (opened == -5) {
-        failure_ = {OpenProblem::kHeldElsewhere, {}};
+        const std::string cause = StandinClaimRefusalText();
+        failure_ = cause.empty() ? OpenFailure{OpenProblem::kHeldElsewhere, {}}
+                                 : OpenFailure{OpenProblem::kClaimRefused, cause};
       } else {
         failure_ = {OpenProblem::kChipFailed, ftdi_get_error_string(context)};
       }

@@ -1,6 +1,8 @@
 // The device's rules that need no process: what a rate mismatch does to a
 // byte, how many of the terminal's bytes may wait for the chip, the rate
-// the port reads from its terminal, the wire format, and the socket's folder.
+// the port reads from its terminal, where the chip's UART carries the
+// target's bytes, the divisor a terminal's rate becomes, the wire format,
+// and the socket's folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +14,13 @@
 
 #include "ftdi/remote/remote_protocol.h"
 #include "ftdi/remote/remote_socket_path.h"
+#include "tests/support/generous_wait.h"
 #include "tests/support/pty_peer.h"
+#include "virtualboard/device/chip_uart.h"
 #include "virtualboard/device/line_mismatch.h"
 #include "virtualboard/device/pty_port.h"
 #include "virtualboard/device/terminal_input.h"
+#include "virtualboard/ft232r_usb/ft232r_usb_device.h"
 
 namespace {
 
@@ -98,6 +103,61 @@ TEST(PtyPortRate, IsTheRateTheTerminalSet) {
   test_support::PtyPeer odd(port.slavePath(), 14400);
   EXPECT_FALSE(odd.ok());
   EXPECT_EQ(port.terminalRate(), 4000000u);
+}
+
+// The chip's UART: the terminal's port carries the target's bytes while
+// ftdi_sio is bound; once detached they wait for bulk IN as the chip heard
+// them at its divisor's rate, 256 at most, and a change of the binding
+// empties the line.
+TEST(ChipUart, CarriesTheLineOnThePortOrTowardsTheBulkEndpoints) {
+  PtyPort port;
+  std::string error;
+  ASSERT_TRUE(port.open(&error)) << error;
+  test_support::PtyPeer terminal(port.slavePath(), 19200);
+  ASSERT_TRUE(terminal.ok());
+  ChipUart uart(port);
+  uart.chipRate(9600);
+  EXPECT_TRUE(uart.onTerminal());
+  EXPECT_EQ(uart.lineRate(), 19200u);
+  uart.fromTarget('H', 19200);
+  EXPECT_EQ(terminal.readCount(1, test_support::kGenerousWait), (std::vector<std::uint8_t>{'H'}));
+
+  uart.setKernelDriverBound(false);
+  EXPECT_FALSE(uart.onTerminal());
+  EXPECT_EQ(uart.lineRate(), 9600u);
+  std::uint8_t heard[300] = {};
+  uart.fromTarget('H', 9615);  // UBRR 51 at 8 MHz: within 3 %
+  uart.chipRate(4800);
+  uart.fromTarget('H', 9615);
+  ASSERT_EQ(uart.toChip(heard, sizeof heard), 2u);
+  EXPECT_EQ(heard[0], 'H');
+  EXPECT_EQ(heard[1], SampledByte('H', 9615, 4800));
+  for (int k = 0; k < 300; ++k) uart.fromTarget(static_cast<std::uint8_t>(k), 4800);
+  ASSERT_EQ(uart.toChip(heard, sizeof heard), ChipUart::kReceiveBufferBytes);
+  EXPECT_EQ(heard[255], 255) << "the newer bytes are the ones lost";
+
+  const std::uint8_t sent[] = {'a', 'b'};
+  uart.fromChip(sent, sizeof sent);
+  EXPECT_EQ(uart.takeForTarget(), (std::vector<std::uint8_t>{'a', 'b'}));
+  uart.fromChip(sent, sizeof sent);
+  uart.fromTarget('x', 4800);
+  uart.setKernelDriverBound(true);
+  EXPECT_TRUE(uart.takeForTarget().empty());
+  EXPECT_EQ(uart.toChip(heard, sizeof heard), 0u);
+}
+
+// ftdi_sio gives the chip the divisor nearest a terminal's rate, which makes
+// that rate within the chip's eighth steps.
+TEST(Ft232rDivisor, ATerminalsRateBecomesTheDivisorThatMakesIt) {
+  for (std::uint32_t rate : {300u, 1200u, 9600u, 19200u, 38400u, 57600u, 115200u, 230400u, 460800u,
+                             921600u, 1000000u, 2000000u, 3000000u}) {
+    const double made = vboard::DecodedFt232rRate(vboard::EncodedFt232rDivisor(rate));
+    EXPECT_NEAR(made, rate, rate * 0.03) << rate;
+  }
+  EXPECT_EQ(vboard::EncodedFt232rDivisor(9600), 0x4138u);  // 312.5, as libftdi1 sends it
+  EXPECT_EQ(vboard::EncodedFt232rDivisor(3000000), 0u);
+  EXPECT_EQ(vboard::EncodedFt232rDivisor(2000000), 1u);
+  EXPECT_EQ(vboard::DecodedFt232rRate(vboard::EncodedFt232rDivisor(50)), 183u);
 }
 
 TEST(RemoteProtocol, HeadersSurviveTheWire) {

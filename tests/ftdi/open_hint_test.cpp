@@ -29,6 +29,9 @@ TEST(OpenHintLine, NamesWhatToCheckForEachReason) {
       {{OpenProblem::kHeldElsewhere, {}},
        "Hinweis: ein anderes Programm hält den FT232R: dieses Programm beenden und noch einmal "
        "versuchen"},
+      {{OpenProblem::kClaimRefused, "/b/board.lock ist eine FIFO; bitte entfernen"},
+       "Hinweis: der libusb-Ersatz gibt den FT232R nicht frei: /b/board.lock ist eine FIFO; "
+       "bitte entfernen"},
       {{OpenProblem::kNoUsb, {}},
        "Hinweis: USB lässt sich nicht durchsuchen; ohne Board: TORVIK_FTDI=virtual und ein "
        "laufendes virtual-board"},

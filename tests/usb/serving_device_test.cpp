@@ -8,12 +8,14 @@
 // This process is one of the programs: its bus is looked at first in each
 // test, after the device has started, so that it finds the device.
 #include <fcntl.h>
+#include <ftdi.h>
 #include <gtest/gtest.h>
 #include <libusb.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,6 +141,127 @@ TEST_F(ServingDevice, FusesFlashGreetingAndASecondFlashWithTheTerminalOpen) {
   EXPECT_EQ(again.status, 0) << again.out << again.err;
   const auto listened = terminal.wait();
   EXPECT_EQ(listened.status, 0) << listened.err;
+}
+
+// What a libftdi1 program reads of the chip's UART until `done` holds of it
+// or the generous deadline has passed.
+template <typename Done>
+std::string ReadUartUntil(ftdi_context* ftdi, Done done) {
+  std::string heard;
+  const auto end = std::chrono::steady_clock::now() + test_support::kGenerousWait;
+  unsigned char chunk[256];
+  while (!done(heard) && std::chrono::steady_clock::now() < end) {
+    const int got = ftdi_read_data(ftdi, chunk, sizeof chunk);
+    if (got < 0) break;
+    heard.append(reinterpret_cast<const char*>(chunk), static_cast<std::size_t>(got));
+  }
+  return heard;
+}
+
+// The chip's UART on the bulk endpoints, as a program that detached ftdi_sio
+// and claimed the chip in mode 0 has it: the program's greeting at the rate
+// the chip was given, and its echo of what the program writes; at half the
+// program's rate every byte is heard as another. Also with the chip's time
+// kept, where short packets wait for the latency timer.
+class UartOnTheBulkEndpoints : public ServingDevice,
+                               public testing::WithParamInterface<const char*> {};
+
+TEST_P(UartOnTheBulkEndpoints, RunsAtTheChipsRate) {
+  serve(board_.path());
+  ASSERT_EQ(torvik({"fuses", "intern8"}).status, 0);
+  const auto flash = torvik({"flash", DEMO_HEX});
+  ASSERT_EQ(flash.status, 0) << flash.out << flash.err;
+  if (*GetParam() != '\0') ::setenv("TORVIK_USB_TIMING", GetParam(), 1);
+
+  ftdi_context* ftdi = ftdi_new();
+  ASSERT_NE(ftdi, nullptr);
+  ASSERT_EQ(ftdi_usb_open(ftdi, 0x0403, 0x6001), 0) << ftdi_get_error_string(ftdi);
+  EXPECT_EQ(ftdi_set_bitmode(ftdi, 0, BITMODE_RESET), 0);
+  EXPECT_EQ(ftdi_set_baudrate(ftdi, 4800), 0);
+  EXPECT_EQ(ftdi_tcioflush(ftdi), 0);
+  const std::string greeting = "Hallo von TORVIK! Echo bereit.\r\n";
+  const std::string garbled =
+      ReadUartUntil(ftdi, [&](const std::string& h) { return h.size() >= 3 * greeting.size(); });
+  EXPECT_GE(garbled.size(), 3 * greeting.size());
+  EXPECT_FALSE(Contains(garbled, "Hallo")) << garbled;
+
+  EXPECT_EQ(ftdi_set_baudrate(ftdi, 9600), 0);
+  EXPECT_EQ(ftdi_tcioflush(ftdi), 0);
+  const std::string heard =
+      ReadUartUntil(ftdi, [&](const std::string& h) { return Contains(h, greeting); });
+  EXPECT_TRUE(Contains(heard, greeting)) << heard;
+
+  const std::string asked = "Echo 1234";
+  EXPECT_EQ(ftdi_write_data(ftdi, reinterpret_cast<const unsigned char*>(asked.data()),
+                            static_cast<int>(asked.size())),
+            static_cast<int>(asked.size()));
+  const std::string echoed =
+      ReadUartUntil(ftdi, [&](const std::string& h) { return Contains(h, asked); });
+  EXPECT_TRUE(Contains(echoed, asked)) << echoed;
+  ftdi_usb_close(ftdi);
+  ftdi_free(ftdi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, UartOnTheBulkEndpoints, testing::Values("", "chip"),
+                         [](const auto& info) {
+                           return std::string(*info.param != '\0' ? "ChipTime" : "NoTime");
+                         });
+
+// Sets the rate of the board's port as a terminal on /dev/ttyUSBn does.
+bool SetTerminalRate(const std::string& port, speed_t rate) {
+  const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  termios tio{};
+  const bool set = ::tcgetattr(fd, &tio) == 0 && ::cfsetispeed(&tio, rate) == 0 &&
+                   ::cfsetospeed(&tio, rate) == 0 && ::tcsetattr(fd, TCSANOW, &tio) == 0;
+  ::close(fd);
+  return set;
+}
+
+// What a plain libusb program reads of the chip's UART on bulk IN, the two
+// status bytes of each 64-byte packet left out, until `done` holds of it or
+// the generous deadline has passed.
+template <typename Done>
+std::string ReadBulkUartUntil(libusb_device_handle* handle, Done done) {
+  std::string heard;
+  const auto end = std::chrono::steady_clock::now() + test_support::kGenerousWait;
+  unsigned char packets[512];
+  while (!done(heard) && std::chrono::steady_clock::now() < end) {
+    int moved = 0;
+    if (libusb_bulk_transfer(handle, 0x81, packets, sizeof packets, &moved, 5000) != 0) break;
+    for (int at = 0; at < moved; at += 64) {
+      const int data = std::min(64, moved - at) - 2;
+      if (data > 0) heard.append(reinterpret_cast<const char*>(packets + at + 2), data);
+    }
+  }
+  return heard;
+}
+
+// While ftdi_sio is bound the rate a terminal sets on the board's port is
+// the divisor the chip is given: a program that detaches ftdi_sio and reads
+// in mode 0 without setting a rate of its own (libftdi1's open sets 9600)
+// finds the terminal's, garbled at half the program's rate and clear at its
+// own.
+TEST_F(ServingDevice, TheTerminalsRateIsTheDivisorAProgramThatDetachesFinds) {
+  serve(board_.path());
+  ASSERT_EQ(torvik({"fuses", "intern8"}).status, 0);
+  const auto flash = torvik({"flash", DEMO_HEX});
+  ASSERT_EQ(flash.status, 0) << flash.out << flash.err;
+  const std::string greeting = "Hallo von TORVIK! Echo bereit.\r\n";
+  openHere();
+  for (const speed_t rate : {B4800, B9600}) {
+    ASSERT_TRUE(SetTerminalRate(device_->comPort(), rate));
+    ASSERT_EQ(libusb_claim_interface(handle_, 0), 0);
+    EXPECT_EQ(vendorOut(kSetBitMode, 0x0000), 0);
+    const std::string heard = ReadBulkUartUntil(handle_, [&](const std::string& h) {
+      return Contains(h, greeting) || h.size() >= 3 * greeting.size();
+    });
+    EXPECT_EQ(Contains(heard, greeting), rate == B9600) << heard;
+    // Released, ftdi_sio is bound again (auto-detach), and detached anew at
+    // the next claim.
+    ASSERT_EQ(libusb_release_interface(handle_, 0), 0);
+    EXPECT_EQ(libusb_kernel_driver_active(handle_, 0), 1);
+  }
 }
 
 // One chip for every program: while another program holds the interface,

@@ -23,7 +23,6 @@ extern "C" {
 #include <simavr/sim_regbit.h>
 }
 
-#include "virtualboard/device/line_mismatch.h"
 #include "virtualboard/device/terminal_input.h"
 #include "virtualboard/target_memory.h"
 
@@ -86,12 +85,12 @@ constexpr std::uint8_t kUpm1 = 0x20;       // UCSRC: a parity bit is sent
 
 }  // namespace
 
-// One simulated ATmega32 with its UART hooked to the port.
+// One simulated ATmega32 with its UART hooked to the chip's.
 struct AvrRunner::Core {
   avr_t* avr = nullptr;
   avr_uart_t* uart = nullptr;
   avr_irq_t* input = nullptr;
-  PtyPort* port = nullptr;
+  ChipUart* line = nullptr;
   std::atomic<std::uint32_t>* rateOut = nullptr;
   std::uint32_t clockHz = 0;
   bool inputFull = false;
@@ -179,9 +178,7 @@ struct AvrRunner::Core {
     auto* core = static_cast<Core*>(param);
     const std::uint32_t programRate = core->programRate();
     core->rateOut->store(programRate);
-    std::uint8_t byte =
-        ToTerminal(static_cast<std::uint8_t>(value), programRate, core->port->terminalRate());
-    core->port->send(&byte, 1);
+    core->line->fromTarget(static_cast<std::uint8_t>(value), programRate);
   }
   static void OnXon(avr_irq_t*, std::uint32_t, void* param) {
     static_cast<Core*>(param)->inputFull = false;
@@ -231,7 +228,7 @@ struct AvrRunner::Core {
   // real line.
   void feedInput() {
     const std::optional<std::uint8_t> byte =
-        fromTerminal.next(avr->cycle, clockHz, port->terminalRate(), programRate());
+        fromTerminal.next(avr->cycle, clockHz, line->lineRate(), programRate());
     if (byte && !inputFull) avr_raise_irq(input, *byte);
   }
 
@@ -270,7 +267,11 @@ struct AvrRunner::Core {
   }
 };
 
-AvrRunner::AvrRunner(PtyPort& port, Pace pace) : port_(port), pace_(pace) {
+AvrRunner::AvrRunner(PtyPort& port, Pace pace, ChipUart* uart)
+    : port_(port),
+      pace_(pace),
+      ownUart_(uart == nullptr ? std::make_unique<ChipUart>(port) : nullptr),
+      uart_(uart == nullptr ? ownUart_.get() : uart) {
   static std::once_flag loggerSet;
   std::call_once(loggerSet, [] { avr_global_logger_set(QuietLogger); });
   thread_ = std::thread([this] { loop(); });
@@ -326,17 +327,30 @@ void AvrRunner::loop() {
   std::unique_ptr<Core> core;
   std::uint8_t buffer[256];
 
+  // What the chip put on TXD reaches the program's RXD at the chip's rate;
+  // a chip in reset drops it.
+  auto takeFromChip = [&] {
+    const std::vector<std::uint8_t> sent = uart_->takeForTarget();
+    if (!core || sent.empty()) return;
+    const std::uint64_t before = core->fromTerminal.dropped();
+    core->fromTerminal.take(sent.data(), sent.size(), uart_->lineRate());
+    droppedInput_ += core->fromTerminal.dropped() - before;
+  };
   // Waits up to `timeoutNs` for bytes, then takes what the port holds, up
   // to a bound per call so the chip's next slice comes in time.
   auto readPort = [&](int timeoutNs) {
+    takeFromChip();
     pollfd fd{port_.masterFd(), POLLIN, 0};
     timespec wait{0, timeoutNs};
     if (::ppoll(&fd, 1, &wait, nullptr) <= 0 || !(fd.revents & POLLIN)) return;
     const std::uint32_t terminalRate = port_.terminalRate();
+    // Detached from ftdi_sio, the chip has no /dev/ttyUSBn: nothing a
+    // terminal writes reaches the line.
+    const bool carried = uart_->onTerminal();
     for (int round = 0; round < 256; ++round) {
       ssize_t n = ::read(port_.masterFd(), buffer, sizeof buffer);
       if (n <= 0) return;
-      if (!core) continue;  // nothing runs: the bytes fall on a chip in reset
+      if (!core || !carried) continue;  // nothing runs: the bytes fall on a chip in reset
       const std::uint64_t before = core->fromTerminal.dropped();
       core->fromTerminal.take(buffer, static_cast<std::size_t>(n), terminalRate);
       droppedInput_ += core->fromTerminal.dropped() - before;
@@ -356,7 +370,7 @@ void AvrRunner::loop() {
         // a terminal could see.
         if (job && job->clockHz > 0 && !Erased(job->flash)) {
           auto fresh = std::make_unique<Core>();
-          fresh->port = &port_;
+          fresh->line = uart_;
           fresh->rateOut = &programRate_;
           if (fresh->create(job->flash, job->eeprom, job->clockHz)) {
             core = std::move(fresh);

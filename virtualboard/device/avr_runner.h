@@ -1,7 +1,9 @@
 // Runs the board's ATmega32 on simavr while the link has released it: the
 // flashed image and the EEPROM at the clock the fuses select, in real time
 // (or, when asked, as fast as the host allows), with its UART wired to the
-// FTDI chip's serial port (a pseudo-terminal).
+// FTDI chip's UART (chip_uart.h): the chip's serial port (a pseudo-terminal)
+// while ftdi_sio is bound, the chip's bulk endpoints once a program has
+// detached it.
 //
 // The UART's divisor high byte and its frame format share one I/O address on
 // the chip, told apart by URSEL (bit 7) of the written value: with it the
@@ -24,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "virtualboard/device/chip_uart.h"
 #include "virtualboard/device/pty_port.h"
 
 namespace vboard::device {
@@ -41,8 +44,10 @@ class AvrRunner {
  public:
   // The runner thread starts here and owns reading the port from now on:
   // while no program runs it drops what the terminal sends, as a chip held
-  // in reset drops what reaches its RXD pin.
-  explicit AvrRunner(PtyPort& port, Pace pace = Pace::kRealTime);
+  // in reset drops what reaches its RXD pin. `uart` is the chip's UART the
+  // device shares with its USB side; without one the port alone carries
+  // the line.
+  explicit AvrRunner(PtyPort& port, Pace pace = Pace::kRealTime, ChipUart* uart = nullptr);
   ~AvrRunner();
   AvrRunner(const AvrRunner&) = delete;
   AvrRunner& operator=(const AvrRunner&) = delete;
@@ -80,6 +85,8 @@ class AvrRunner {
 
   PtyPort& port_;
   const Pace pace_;
+  std::unique_ptr<ChipUart> ownUart_;
+  ChipUart* uart_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::uint64_t requested_ = 0;  // command generation asked for

@@ -23,6 +23,7 @@
 #include "serialline/standard_descriptors.h"
 #include "virtualboard/clock_fuses.h"
 #include "virtualboard/device/avr_runner.h"
+#include "virtualboard/device/chip_uart.h"
 #include "virtualboard/device/driver_server.h"
 #include "virtualboard/device/pty_port.h"
 #include "virtualboard/device/usb_server.h"
@@ -101,7 +102,11 @@ int main(int argc, char** argv) {
   int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   if (signalFd < 0) return Fail(std::string("signalfd: ") + std::strerror(errno));
 
-  vboard::device::AvrRunner runner(port, pace);
+  // The chip's UART: the port while ftdi_sio is bound, the bulk endpoints
+  // once a program on the stand-in has detached it.
+  vboard::device::ChipUart uart(port);
+  board.setUartLine(&uart);
+  vboard::device::AvrRunner runner(port, pace, &uart);
   // What the program wrote to its EEPROM is the board's once the chip stops:
   // the link reads it, and eeprom.bin keeps it.
   auto stopProgram = [&] {
@@ -152,7 +157,7 @@ int main(int argc, char** argv) {
   usb.hostHoldsFolder();
   usb.keepChipTime(false);  // each claim brings its program's own
   board.sampleInAsyncMode(false);
-  auto usbServer = std::make_unique<vboard::device::UsbServer>(usb, board, boardLock);
+  auto usbServer = std::make_unique<vboard::device::UsbServer>(usb, board, boardLock, &uart);
   if (!usbServer->listen(nvmFolder, &error)) return Fail(error);
   usbServer->start();
 

@@ -24,11 +24,15 @@ using usbchannel::Header;
 using usbchannel::Op;
 
 constexpr std::uint8_t kDirectionIn = 0x80;
+// FTDI's vendor request that sets the divisor, as ftdi_sio sends it.
+constexpr std::uint8_t kVendorOut = 0x40;
+constexpr std::uint8_t kSetBaudRateRequest = 0x03;
 
 }  // namespace
 
-UsbServer::UsbServer(Ft232rUsbDevice& usb, VirtualBoard& board, std::mutex& boardLock)
-    : usb_(usb), board_(board), boardLock_(boardLock) {}
+UsbServer::UsbServer(Ft232rUsbDevice& usb, VirtualBoard& board, std::mutex& boardLock,
+                     ChipUart* uart)
+    : usb_(usb), board_(board), boardLock_(boardLock), uart_(uart) {}
 
 UsbServer::~UsbServer() {
   if (thread_.joinable()) {
@@ -169,6 +173,7 @@ void UsbServer::receive(Connection& connection) {
     handle(connection, *header,
            std::span(connection.received)
                .subspan(at + usbchannel::kHeaderBytes, header->payloadBytes));
+    followKernelDriver();
     at += whole;
   }
   connection.received.erase(connection.received.begin(),
@@ -199,6 +204,7 @@ void UsbServer::handle(Connection& connection, const Header& header,
       return answer(connection, reply, usbchannel::EncodeIdentity(folder_));
     }
     case Op::kClaim: {
+      if (header.a != 0 && !otherHolds && usb_.kernelDriverBound()) terminalRateToChip();
       bool detached = false;
       reply.a = claim(connection, header.a != 0, &detached);
       reply.b = detached ? 1 : 0;
@@ -212,10 +218,12 @@ void UsbServer::handle(Connection& connection, const Header& header,
       reply.a = otherHolds ? 0 : usb_.kernelDriverActive();
       return answer(connection, reply);
     case Op::kDetach:
+      if (!otherHolds && usb_.kernelDriverBound()) terminalRateToChip();
       reply.a = otherHolds ? kUsbErrorNotFound : usb_.detachKernelDriver();
       return answer(connection, reply);
     case Op::kAttach:
       reply.a = otherHolds ? kUsbErrorBusy : usb_.attachKernelDriver();
+      if (reply.a == kUsbOk) terminalRateToChip();
       return answer(connection, reply);
     case Op::kConfigurationBusy:
       reply.a = usb_.configurationBusy() ? 1 : 0;
@@ -361,6 +369,20 @@ void UsbServer::flush(Connection& connection) {
   }
   connection.toSend.erase(connection.toSend.begin(),
                           connection.toSend.begin() + static_cast<std::ptrdiff_t>(sent));
+}
+
+void UsbServer::terminalRateToChip() {
+  if (uart_ == nullptr) return;
+  const std::uint32_t rate = uart_->terminalRate();
+  if (rate == 0) return;  // B0: ftdi_sio leaves the divisor as it is
+  const std::uint32_t encoded = EncodedFt232rDivisor(rate);
+  // A chip the `virtual` driver's client has open keeps the divisor it set.
+  usb_.control(kVendorOut, kSetBaudRateRequest, static_cast<std::uint16_t>(encoded & 0xFFFF),
+               static_cast<std::uint16_t>(encoded >> 16), nullptr, 0);
+}
+
+void UsbServer::followKernelDriver() {
+  if (uart_ != nullptr) uart_->setKernelDriverBound(usb_.kernelDriverBound());
 }
 
 void UsbServer::drop(Connection& connection) {

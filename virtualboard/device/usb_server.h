@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "virtualboard/device/chip_uart.h"
 #include "virtualboard/ft232r_usb/ft232r_usb_device.h"
 #include "virtualboard/ft232r_usb/usb_channel.h"
 #include "virtualboard/virtual_board.h"
@@ -40,8 +41,10 @@ class UsbServer {
   static constexpr std::size_t kMostConnections = 32;
 
   // `usb` is the chip's USB side over `board`; `boardLock` the lock every
-  // thread of the device holds while it touches the board.
-  UsbServer(Ft232rUsbDevice& usb, VirtualBoard& board, std::mutex& boardLock);
+  // thread of the device holds while it touches the board; `uart` the
+  // chip's UART, told whether ftdi_sio is bound (none: nothing to tell).
+  UsbServer(Ft232rUsbDevice& usb, VirtualBoard& board, std::mutex& boardLock,
+            ChipUart* uart = nullptr);
   ~UsbServer();
   UsbServer(const UsbServer&) = delete;
   UsbServer& operator=(const UsbServer&) = delete;
@@ -87,10 +90,16 @@ class UsbServer {
   Nanos answerFinished();
   void flush(Connection& connection);
   void drop(Connection& connection);
+  // ftdi_sio gives the chip the divisor of the terminal's rate when it lets
+  // the chip go and when it is bound again, as it does at every change of
+  // the port's settings and at the port's open.
+  void terminalRateToChip();
+  void followKernelDriver();
 
   Ft232rUsbDevice& usb_;
   VirtualBoard& board_;
   std::mutex& boardLock_;
+  ChipUart* uart_;
   std::filesystem::path socketPath_;
   int folderFd_ = -1;
   usbchannel::FolderIdentity folder_;

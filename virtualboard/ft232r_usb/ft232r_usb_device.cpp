@@ -75,6 +75,18 @@ std::uint32_t DecodedFt232rRate(std::uint32_t encoded) {
   return (kBaseClock * 8 + eighths / 2) / eighths;
 }
 
+std::uint32_t EncodedFt232rDivisor(std::uint32_t rate) {
+  // The code of each eighth, the inverse of kEighthsByCode.
+  static constexpr std::array<std::uint32_t, 8> kCodeByEighths = {0, 3, 2, 4, 1, 5, 6, 7};
+  if (rate == 0) return 0;
+  const std::uint32_t eighths = (kBaseClock * 8 + rate / 2) / rate;
+  if ((eighths >> 3) > 0x3FFF) return 0x3FFF;  // below 183 baud: the slowest divisor
+  const std::uint32_t encoded = (eighths >> 3) | (kCodeByEighths[eighths & 7] << 14);
+  if (encoded == 1) return 0;       // 3 MBaud
+  if (encoded == 0x4001) return 1;  // 2 MBaud
+  return encoded;
+}
+
 Ft232rUsbDevice::Ft232rUsbDevice(VirtualBoard& board, std::string serial)
     : board_(board),
       serial_(std::move(serial)),
@@ -161,6 +173,7 @@ int Ft232rUsbDevice::openNode() const {
 
 int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
   *detached = false;
+  claimRefusal_.clear();
   if (!present_) return kUsbErrorNoDevice;
   // Another program's claim (it has taken the interface from ftdi_sio already).
   if (faults_.claimBusy || chip_ != nullptr) return kUsbErrorBusy;
@@ -175,6 +188,7 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
     // a read-only folder, another user's folder) is said here, as the
     // virtual-board process says it when it refuses to start.
     SayOnStderr(why);
+    claimRefusal_ = why;
     return kUsbErrorIo;
   }
   // One chip for every program: what another program on this folder wrote
@@ -246,6 +260,9 @@ void Ft232rUsbDevice::purgeSamples(ftdi::FtHandle chip) {
   std::uint32_t got = 0;
   do {
     got = 0;
+    // In UART mode the receive buffer also holds what reached RXD and has
+    // not been moved into the read FIFO yet.
+    board_.receiveUart();
     board_.driver().read(chip, discard.data(), discard.size(), &got);
   } while (got > 0);
 }
@@ -454,6 +471,9 @@ std::size_t Ft232rUsbDevice::samplesWaiting() const {
 
 void Ft232rUsbDevice::sampleIdlePins(Nanos at, std::size_t atLeast) {
   if (chip_ == nullptr) return;
+  // UART mode: what the target sent since the last packet, where a program
+  // runs on it (the virtual-board process wires the line).
+  board_.receiveUart();
   if (fifo_.timeKept()) {
     board_.sampleIdlePinsUntil(at);
   } else {

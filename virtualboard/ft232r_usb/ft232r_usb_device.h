@@ -98,6 +98,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : public UsbChip,
   // two programs never program one flash.bin at once.
   int claim(bool detachKernelDriver, bool* detached) override;
   int release() override;
+  std::string claimRefusal() const override { return claimRefusal_; }
   // A host that holds the board folder's board.lock itself (the
   // virtual-board process, whose board this is): a claim takes no lock of
   // its own and finds the board as the host keeps it.
@@ -198,6 +199,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : public UsbChip,
   ftdi::FtHandle chip_ = nullptr;          // open while the interface is claimed
   std::unique_ptr<FolderLock> boardLock_;  // held while the interface is claimed
   bool hostHoldsFolder_ = false;
+  std::string claimRefusal_;
   bool kernelDriverBound_ = true;
   int detaches_ = 0;
   int attaches_ = 0;
@@ -224,5 +226,8 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : public UsbChip,
 // The rate an encoded FT232R divisor gives (3 MHz base, eighth steps, the
 // codes 0 and 1 meaning 3 and 2 MBaud), rounded to the nearest whole baud.
 std::uint32_t DecodedFt232rRate(std::uint32_t encoded);
+// The divisor a host (ftdi_sio, libftdi1) sends for `rate`: the nearest
+// eighth step, 3 and 2 MBaud as the codes 0 and 1.
+std::uint32_t EncodedFt232rDivisor(std::uint32_t rate);
 
 }  // namespace vboard

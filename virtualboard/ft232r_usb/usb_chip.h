@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "virtualboard/ft232r_usb/ft232r_fifo_timing.h"
 
@@ -23,6 +24,10 @@ class UsbChip {
   // ftdi_sio in the same step; `detached` says whether that happened.
   virtual int claim(bool detachKernelDriver, bool* detached) = 0;
   virtual int release() = 0;
+  // Why the last claim was refused when the cause was the board folder
+  // rather than another program's hold (said on stderr already); empty
+  // otherwise.
+  virtual std::string claimRefusal() const { return {}; }
   // libusb_kernel_driver_active: 1 while ftdi_sio is bound; 0 once detached,
   // and 0 while another program holds the interface (usbfs is bound then,
   // which libusb does not count).

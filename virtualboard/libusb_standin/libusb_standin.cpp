@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "virtualboard/libusb_standin/claim_refusal.h"
 #include "virtualboard/libusb_standin/libusb_async.h"
 #include "virtualboard/libusb_standin/libusb_handles.h"
 
@@ -214,12 +215,14 @@ int libusb_attach_kernel_driver(libusb_device_handle* dev_handle, int interface_
 
 int libusb_claim_interface(libusb_device_handle* dev_handle, int interface_number) {
   const vboard::UsbBusGuard lock(vboard::UsbBusLock());
+  vboard::LastClaimRefusal().clear();
   vboard::UsbChip* usb = Usb(dev_handle);
   if (usb == nullptr || interface_number != 0) return LIBUSB_ERROR_INVALID_PARAM;
   if (dev_handle->claimed) return LIBUSB_SUCCESS;
   if (!usb->present()) return LIBUSB_ERROR_NO_DEVICE;
   bool detached = false;
   const int claimed = usb->claim(dev_handle->autoDetach, &detached);
+  if (claimed != LIBUSB_SUCCESS) vboard::LastClaimRefusal() = usb->claimRefusal();
   if (claimed != LIBUSB_SUCCESS) return claimed;
   dev_handle->claimed = true;
   dev_handle->detachedOnClaim = detached;
