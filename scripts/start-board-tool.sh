@@ -37,7 +37,10 @@ mkdir -p "$demo_dir"
 cp build/firmware/demo.hex "$demo_dir/demo.hex"
 
 # The device prints its serial port as its first line; everything else it
-# says goes to stderr, which stays on this terminal.
+# says goes to stderr, which stays on this terminal. Its stdout is a FIFO in
+# this run's own folder: the line is read the moment it comes, however long
+# a loaded machine takes to start the device, and a device that ends before
+# it is known at once, as the FIFO then reads as ended.
 run_dir=$(mktemp -d "${TMPDIR:-/tmp}/torvik-start.XXXXXX")
 device_pid=""
 cleanup() {
@@ -51,22 +54,29 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 trap 'exit 129' HUP
 
+mkfifo -m 0600 "$run_dir/device.out"
 build/bin/virtual-board >"$run_dir/device.out" &
 device_pid=$!
-
-pty=""
-for _ in $(seq 100); do
-  pty=$(sed -n 's/^COM port: //p' "$run_dir/device.out" | head -n 1)
-  [ -n "$pty" ] && break
-  if ! kill -0 "$device_pid" 2>/dev/null; then
-    wait "$device_pid" || true
-    device_pid=""
-    echo "start-board-tool: das virtuelle Board ist nicht gestartet (siehe seine Meldung oben)" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$pty" ]; then
+# Opening the FIFO waits for the device's side, which is opened before the
+# device program starts.
+exec 3<"$run_dir/device.out"
+# Only a device that hangs before it names its port takes this long.
+first_line=""
+read_status=0
+IFS= read -r -t 120 -u 3 first_line || read_status=$?
+# Nothing else comes on the device's stdout: were anything written there
+# later, it fails (the device ignores SIGPIPE) instead of waiting for a
+# reader.
+exec 3<&-
+if [ "$read_status" -ne 0 ] && [ "$read_status" -le 128 ]; then
+  # Its stdout ended: the device has ended.
+  wait "$device_pid" || true
+  device_pid=""
+  echo "start-board-tool: das virtuelle Board ist nicht gestartet (siehe seine Meldung oben)" >&2
+  exit 1
+fi
+pty=${first_line#"COM port: "}
+if [ "$read_status" -ne 0 ] || [ "$pty" = "$first_line" ] || [ -z "$pty" ]; then
   echo "start-board-tool: das virtuelle Board hat seinen seriellen Port nicht genannt" >&2
   exit 1
 fi

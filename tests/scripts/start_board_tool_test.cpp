@@ -180,6 +180,24 @@ TEST_P(StartBoardTool, SetsTheBoardsPortWhereTheFileNamesNoUsablePort) {
   EXPECT_EQ(names, expectedNames);
 }
 
+// A device that ends before it names its port (its board folder is a
+// file): the script says so after the device's own line, starts no tool,
+// and leaves no folder of its run behind.
+using StartBoardToolWithoutDevice = StartBoardTool;
+TEST_F(StartBoardToolWithoutDevice, SaysTheDeviceDidNotStart) {
+  Put(root_ / "board", "");
+  std::string said;
+  ASSERT_EQ(run(&said), 1) << said;
+  const std::string device = "virtual-board: " + (root_ / "board").string() + " ist kein Ordner";
+  const std::string script =
+      "start-board-tool: das virtuelle Board ist nicht gestartet (siehe seine Meldung oben)";
+  ASSERT_NE(said.find(device), std::string::npos) << said;
+  EXPECT_NE(said.find(script, said.find(device)), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(home_ / "torvik-started")) << said;
+  for (const auto& entry : fs::directory_iterator(root_))
+    EXPECT_NE(entry.path().filename().string().rfind("torvik-start.", 0), 0u) << entry.path();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     TorvikIni, StartBoardTool,
     testing::Values(
