@@ -141,6 +141,11 @@ TEST_P(StartBoardTool, SetsTheBoardsPortWhereTheFileNamesNoUsablePort) {
   EXPECT_EQ(started.substr(0, started.find(' ')), demo_.string()) << said;
   EXPECT_NE(started.find(" /dev/pts/"), std::string::npos) << started;
   EXPECT_NE(started.find(" virtual"), std::string::npos) << started;
+  // The tool's end stopped the device, which took its socket with it, and
+  // nothing of the run is left.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "run/torvik/virtual-board.sock"))) << said;
+  for (const auto& entry : fs::directory_iterator(root_))
+    EXPECT_NE(entry.path().filename().string().rfind("torvik-start.", 0), 0u) << entry.path();
 
   if (c.expected.empty()) {
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(ini))) << "the folder stays";
