@@ -142,6 +142,11 @@ TEST_F(MonitorOnTheBoard, FindsThePortWhileAnotherProgramHoldsTheChip) {
 // look-up ends within its time with a line, instead of taking COM1; a stop
 // signal ends it sooner, with its own status.
 TEST_F(MonitorOnTheBoard, AStoppedDeviceEndsTheLookUpWithALine) {
+  // The same board, served by a device in a process group of its own, which
+  // stays stopped whatever becomes of the test's job.
+  device_.emplace(VIRTUAL_BOARD_EXE, "COM port: ", std::vector<std::string>{"--unpaced"},
+                  test_support::DeviceProcess::Group::kItsOwn);
+  ASSERT_TRUE(device_->started());
   device_->signal(SIGSTOP);
   const ToolRun run = torvik({"monitor", "--for", "600"});
   EXPECT_EQ(run.status, 1) << run.err;
