@@ -36,13 +36,25 @@ demo_dir="$HOME/torvik-demo"
 mkdir -p "$demo_dir"
 cp build/firmware/demo.hex "$demo_dir/demo.hex"
 
-# The device prints its serial port as its first line; everything else it
-# says goes to stderr, which stays on this terminal.
+# The device prints its serial port as its first line and nothing else on
+# stdout; everything else it says goes to stderr, which stays on this
+# terminal. Its stdout is a FIFO in this run's own folder: the line is read
+# the moment it comes, however long a loaded machine takes to start the
+# device, and the FIFO reads as ended once the device has ended.
 run_dir=$(mktemp -d "${TMPDIR:-/tmp}/torvik-start.XXXXXX")
 device_pid=""
+# Whether the device still runs, told by its stdout, not by its pid: the
+# shell reaps a device that ended at once, and its pid may then be another
+# process's. Until the FIFO has ended the device has not, and its pid is
+# its own.
+device_running() {
+  [ -n "$device_pid" ] && ! read -r -t 0 -u 3 2>/dev/null
+}
 cleanup() {
-  if [ -n "$device_pid" ] && kill -0 "$device_pid" 2>/dev/null; then
+  if device_running; then
     kill -TERM "$device_pid" 2>/dev/null || true
+  fi
+  if [ -n "$device_pid" ]; then
     wait "$device_pid" 2>/dev/null || true
   fi
   rm -rf "$run_dir"
@@ -51,22 +63,25 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 trap 'exit 129' HUP
 
+mkfifo -m 0600 "$run_dir/device.out"
 build/bin/virtual-board >"$run_dir/device.out" &
 device_pid=$!
-
-pty=""
-for _ in $(seq 100); do
-  pty=$(sed -n 's/^COM port: //p' "$run_dir/device.out" | head -n 1)
-  [ -n "$pty" ] && break
-  if ! kill -0 "$device_pid" 2>/dev/null; then
-    wait "$device_pid" || true
-    device_pid=""
-    echo "start-board-tool: das virtuelle Board ist nicht gestartet (siehe seine Meldung oben)" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$pty" ]; then
+# Opening the FIFO waits for the device's side, which is opened before the
+# device program starts.
+exec 3<"$run_dir/device.out"
+# Only a device that hangs before it names its port takes this long.
+first_line=""
+read_status=0
+IFS= read -r -t 120 -u 3 first_line || read_status=$?
+if [ "$read_status" -ne 0 ] && [ "$read_status" -le 128 ]; then
+  # Its stdout ended: the device has ended.
+  wait "$device_pid" || true
+  device_pid=""
+  echo "start-board-tool: das virtuelle Board ist nicht gestartet (siehe seine Meldung oben)" >&2
+  exit 1
+fi
+pty=${first_line#"COM port: "}
+if [ "$read_status" -ne 0 ] || [ "$pty" = "$first_line" ] || [ -z "$pty" ]; then
   echo "start-board-tool: das virtuelle Board hat seinen seriellen Port nicht genannt" >&2
   exit 1
 fi
@@ -113,7 +128,7 @@ ini_port() {
 # Why no device stands behind COMn; nothing when one does.
 port_without_device() {
   local line path
-  line=$("$repo/build/bin/serva-ports" | grep "^COM$1 " || true)
+  line=$("$repo/build/bin/serva-ports" 3<&- | grep "^COM$1 " || true)
   path=${line#"COM$1"}
   path=${path% *}
   path=$(echo "$path" | sed 's/^ *//; s/ *$//')
@@ -187,5 +202,5 @@ echo "Zum Ausprobieren: \"Fuses: Interner Oszillator 8 MHz\", dann \"HEX  >  Fla
 
 cd "$demo_dir"
 status=0
-"$repo/build/bin/torvik" || status=$?
+"$repo/build/bin/torvik" 3<&- || status=$?
 exit "$status"

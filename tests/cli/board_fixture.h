@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/tool_run.h"
 #include "tests/isp_hex/hex_record_text.h"
 #include "tests/support/device_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 namespace cli_test {
 
@@ -28,6 +28,11 @@ using isp_test::Bytes;
 using isp_test::DataRecord;
 using isp_test::kEndRecord;
 using isp_test::Lines;
+using test_support::LinesOf;
+using test_support::RunTool;
+using test_support::StartedTool;
+using test_support::ToolOptions;
+using test_support::ToolRun;
 
 using Flash = std::vector<std::uint8_t>;
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/tool_run.h"
 #include "tests/support/device_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
-using cli_test::RunTool;
-using cli_test::ToolRun;
+using test_support::RunTool;
+using test_support::ToolRun;
 
 class EepromProgram : public testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/tool_run.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ TEST(NoDisplay, AWindowStartSaysSoInOneLineAndEndsWithOne) {
   ::unsetenv("QT_QPA_PLATFORM");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"-v"}, {"-style", "fusion"}}) {
-    const cli_test::ToolRun run = cli_test::RunTool(TORVIK_EXE, args);
+    const test_support::ToolRun run = test_support::RunTool(TORVIK_EXE, args);
     const std::string name = args.empty() ? "no arguments" : args[0];
     EXPECT_EQ(run.status, 1) << name << ": " << run.err;
     EXPECT_EQ(run.err,
@@ -26,7 +26,7 @@ TEST(NoDisplay, AWindowStartSaysSoInOneLineAndEndsWithOne) {
     EXPECT_EQ(run.out, "") << name;
   }
   ::setenv("DISPLAY", "", 1);
-  EXPECT_EQ(cli_test::RunTool(TORVIK_EXE, {}).status, 1) << "an empty DISPLAY is none";
+  EXPECT_EQ(test_support::RunTool(TORVIK_EXE, {}).status, 1) << "an empty DISPLAY is none";
 }
 
 // A display that is named but cannot be opened (an X server that is gone, as
@@ -42,7 +42,7 @@ TEST(NoDisplay, ADisplayThatWillNotOpenEndsWithOne) {
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");
     ::setenv(c.variable, c.value, 1);
-    const cli_test::ToolRun run = cli_test::RunTool(TORVIK_EXE, {});
+    const test_support::ToolRun run = test_support::RunTool(TORVIK_EXE, {});
     EXPECT_EQ(run.killedBy, 0) << c.variable << ": " << run.err;
     EXPECT_EQ(run.status, 1) << c.variable << ": " << run.err;
     EXPECT_NE(run.err.find("failed to start"), std::string::npos) << run.err;

@@ -18,17 +18,17 @@
 #include "ftdi/remote/remote_ftdi_driver.h"
 #include "tests/cli/reused_pty.h"
 #include "tests/cli/silent_device.h"
-#include "tests/cli/tool_run.h"
 #include "tests/support/device_process.h"
 #include "tests/support/pty_peer.h"
 #include "tests/support/recorded_notes.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
-using cli_test::RunTool;
-using cli_test::StartedTool;
-using cli_test::ToolRun;
+using test_support::RunTool;
+using test_support::StartedTool;
+using test_support::ToolRun;
 
 class MonitorOnTheBoard : public testing::Test {
  protected:
@@ -104,7 +104,7 @@ TEST_F(MonitorOnTheBoard, ABoardStartedAnewIsFoundOnItsNewPort) {
   // taken (the node goes with the device) and the new port gets another.
   test_support::PtyPeer oldLine(before, 9600);
   ASSERT_TRUE(oldLine.ok());
-  cli_test::StartedTool tool(TORVIK_EXE, {"monitor", "--for", "600"}, "");
+  test_support::StartedTool tool(TORVIK_EXE, {"monitor", "--for", "600"}, "");
   ASSERT_TRUE(tool.started());
   EXPECT_NE(tool.waitForErr("Baud").find(before + ", 9600 Baud"), std::string::npos);
 
@@ -142,6 +142,11 @@ TEST_F(MonitorOnTheBoard, FindsThePortWhileAnotherProgramHoldsTheChip) {
 // look-up ends within its time with a line, instead of taking COM1; a stop
 // signal ends it sooner, with its own status.
 TEST_F(MonitorOnTheBoard, AStoppedDeviceEndsTheLookUpWithALine) {
+  // The same board, served by a device in a process group of its own, which
+  // stays stopped whatever becomes of the test's job.
+  device_.emplace(VIRTUAL_BOARD_EXE, "COM port: ", std::vector<std::string>{"--unpaced"},
+                  test_support::DeviceProcess::Group::kItsOwn);
+  ASSERT_TRUE(device_->started());
   device_->signal(SIGSTOP);
   const ToolRun run = torvik({"monitor", "--for", "600"});
   EXPECT_EQ(run.status, 1) << run.err;

@@ -16,18 +16,18 @@
 
 #include "tests/cli/reused_pty.h"
 #include "tests/cli/silent_device.h"
-#include "tests/cli/tool_run.h"
 #include "tests/cli/unread_pipe.h"
 #include "tests/support/com_mapping.h"
 #include "tests/support/pty_peer.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
-using cli_test::StartedTool;
-using cli_test::ToolRun;
 using test_support::Bytes;
 using test_support::PtyPeer;
+using test_support::StartedTool;
+using test_support::ToolRun;
 using namespace std::chrono_literals;
 
 constexpr int kCom = 7;
@@ -245,7 +245,7 @@ TEST_F(PortCommands, TerminalSaysWhenItCannotShowWhatCame) {
 }
 
 TEST_F(PortCommands, TerminalRefusesInputThatIsNoTerminal) {
-  const ToolRun run = cli_test::RunTool(TORVIK_EXE, {"terminal", "COM7"});
+  const ToolRun run = test_support::RunTool(TORVIK_EXE, {"terminal", "COM7"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("die Standardeingabe ist kein Terminal"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("torvik monitor --send"), std::string::npos) << run.err;
@@ -269,7 +269,7 @@ TEST_F(PortCommands, APortThatWillNotOpenIsToldAsTheWindowTellsIt) {
        "Fehler: COM7: " + board_.slavePath() + " ist von einem anderen Programm belegt"},
   };
   for (const Case& c : cases) {
-    const ToolRun run = cli_test::RunTool(TORVIK_EXE, c.args);
+    const ToolRun run = test_support::RunTool(TORVIK_EXE, c.args);
     EXPECT_EQ(run.status, 1) << c.args[1];
     EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
   }
@@ -306,7 +306,7 @@ TEST_F(PortCommands, APortsPathIsShownInPictures) {
        "Fehler: COM8: " + folder.path().string() + "/x␛[2J ist nicht vorhanden"},
   };
   for (const Case& c : cases) {
-    const ToolRun run = cli_test::RunTool(TORVIK_EXE, c.args);
+    const ToolRun run = test_support::RunTool(TORVIK_EXE, c.args);
     EXPECT_EQ(run.status, c.status) << c.args[1] << ": " << run.err;
     EXPECT_NE(run.err.find(c.line + "\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
@@ -359,7 +359,7 @@ TEST_F(PortCommands, MonitorSendsTextsWithEnterAndPrintsBytesAsTheTab) {
 
 TEST_F(PortCommands, MonitorEndsOneAndTwoAndOneThirtyAsScriptsExpect) {
   {
-    const ToolRun run = cli_test::RunTool(TORVIK_EXE, {"monitor", "COM7", "--send", "Ω"});
+    const ToolRun run = test_support::RunTool(TORVIK_EXE, {"monitor", "COM7", "--send", "Ω"});
     EXPECT_EQ(run.status, 2) << "a text the line cannot carry";
     EXPECT_NE(run.err.find("--send: \"Ω\" gibt es in Windows-1252 nicht"), std::string::npos)
         << run.err;
@@ -391,14 +391,14 @@ TEST_F(PortCommands, WithoutAVirtualBoardMonitorSaysSo) {
   test_support::TempFolder runtime;
   ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   ::setenv("TORVIK_FTDI", "virtual", 1);
-  const ToolRun reset = cli_test::RunTool(TORVIK_EXE, {"monitor", "COM7", "--reset"});
+  const ToolRun reset = test_support::RunTool(TORVIK_EXE, {"monitor", "COM7", "--reset"});
   EXPECT_EQ(reset.status, 1);
   EXPECT_NE(reset.err.find("Fehler: FT_Open - Device not found..."), std::string::npos)
       << reset.err;
 
   const std::filesystem::path here = std::filesystem::current_path();
   std::filesystem::current_path(runtime.path());  // no TORVIK.ini
-  const ToolRun unnamed = cli_test::RunTool(TORVIK_EXE, {"monitor", "--for", "1"});
+  const ToolRun unnamed = test_support::RunTool(TORVIK_EXE, {"monitor", "--for", "1"});
   std::filesystem::current_path(here);
   EXPECT_NE(unnamed.err.find("kein virtuelles Board gefunden, daher COM1"), std::string::npos)
       << unnamed.err;

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/tool_run.h"
 #include "tests/support/pty_peer.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
-using cli_test::StartedTool;
-using cli_test::ToolRun;
 using test_support::Bytes;
 using test_support::PtyPeer;
+using test_support::StartedTool;
+using test_support::ToolRun;
 using namespace std::chrono_literals;
 
 constexpr int kCom = 7;
@@ -99,7 +99,7 @@ TEST_F(TerminalText, CtrlAThenCtrlQLeavesAndCtrlATwiceSendsOne) {
   EXPECT_EQ(run.status, 0) << run.err;
   // The tool has ended: whatever it sent is on the line already.
   EXPECT_EQ(board_.readFor(0ms), Bytes{}) << "neither the keys nor what came after them";
-  const std::vector<std::string> lines = cli_test::LinesOf(run.err);
+  const std::vector<std::string> lines = test_support::LinesOf(run.err);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Terminal beendet");
 }
@@ -111,7 +111,7 @@ TEST_F(TerminalText, CtrlRightBracketLeavesWithTheSameWord) {
   ASSERT_TRUE(user_.send(std::string("\x1D")));
   const ToolRun run = tool.wait();
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::vector<std::string> lines = cli_test::LinesOf(run.err);
+  const std::vector<std::string> lines = test_support::LinesOf(run.err);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Terminal beendet");
 }

@@ -4,8 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
-#include <limits.h>
-#include <sys/ioctl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <string>
@@ -28,12 +27,15 @@ class UnreadPipe {
   bool ok() const { return ends_[0] >= 0; }
   // For StartedTool's stdoutFile: the child opens the same pipe.
   std::string writingEnd() const { return "/proc/self/fd/" + std::to_string(ends_[1]); }
-  // So full that a writer with more to say waits.
+  // So full that a writer with more to say waits: the pipe has no room for
+  // another write. Counting the bytes in it cannot tell: a pipe fills page
+  // by page, and a writer whose pieces do not fill its pages leaves it
+  // without room long before its size in bytes (3000-byte writes at 48000
+  // of 65536), as the tool does when the line brings its text in odd
+  // pieces.
   bool full() const {
-    int filled = 0;
-    const int capacity = ::fcntl(ends_[0], F_GETPIPE_SZ);
-    return ::ioctl(ends_[0], FIONREAD, &filled) == 0 && capacity > 0 &&
-           filled > capacity - PIPE_BUF;
+    pollfd room{ends_[1], POLLOUT, 0};
+    return ::poll(&room, 1, 0) == 0;
   }
 
  private:

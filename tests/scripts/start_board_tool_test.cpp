@@ -141,6 +141,11 @@ TEST_P(StartBoardTool, SetsTheBoardsPortWhereTheFileNamesNoUsablePort) {
   EXPECT_EQ(started.substr(0, started.find(' ')), demo_.string()) << said;
   EXPECT_NE(started.find(" /dev/pts/"), std::string::npos) << started;
   EXPECT_NE(started.find(" virtual"), std::string::npos) << started;
+  // The tool's end stopped the device, which took its socket with it, and
+  // nothing of the run is left.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "run/torvik/virtual-board.sock"))) << said;
+  for (const auto& entry : fs::directory_iterator(root_))
+    EXPECT_NE(entry.path().filename().string().rfind("torvik-start.", 0), 0u) << entry.path();
 
   if (c.expected.empty()) {
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(ini))) << "the folder stays";
@@ -178,6 +183,24 @@ TEST_P(StartBoardTool, SetsTheBoardsPortWhereTheFileNamesNoUsablePort) {
   if (c.before == Before::kOdd && c.odd == OddFile::kSymlinkToFile)
     expectedNames.push_back("target-of-TORVIK.ini");
   EXPECT_EQ(names, expectedNames);
+}
+
+// A device that ends before it names its port (its board folder is a
+// file): the script says so after the device's own line, starts no tool,
+// and leaves no folder of its run behind.
+using StartBoardToolWithoutDevice = StartBoardTool;
+TEST_F(StartBoardToolWithoutDevice, SaysTheDeviceDidNotStart) {
+  Put(root_ / "board", "");
+  std::string said;
+  ASSERT_EQ(run(&said), 1) << said;
+  const std::string device = "virtual-board: " + (root_ / "board").string() + " ist kein Ordner";
+  const std::string script =
+      "start-board-tool: das virtuelle Board ist nicht gestartet (siehe seine Meldung oben)";
+  ASSERT_NE(said.find(device), std::string::npos) << said;
+  EXPECT_NE(said.find(script, said.find(device)), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(home_ / "torvik-started")) << said;
+  for (const auto& entry : fs::directory_iterator(root_))
+    EXPECT_NE(entry.path().filename().string().rfind("torvik-start.", 0), 0u) << entry.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,7 +16,7 @@ extern char** environ;
 namespace test_support {
 
 DeviceProcess::DeviceProcess(const std::string& executable, const std::string& portPrefix,
-                             const std::vector<std::string>& args) {
+                             const std::vector<std::string>& args, Group group) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -25,7 +25,14 @@ DeviceProcess::DeviceProcess(const std::string& executable, const std::string& p
   std::vector<char*> argv{const_cast<char*>(executable.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  int spawned = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (group == Group::kItsOwn) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  }
+  int spawned = posix_spawn(&pid_, executable.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   stdoutFd_ = out[0];

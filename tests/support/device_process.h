@@ -13,12 +13,22 @@ namespace test_support {
 
 class DeviceProcess {
  public:
+  // Where the device runs. In the test's process group, a Ctrl+C on the
+  // test ends it too. A device a test means to stop (SIGSTOP) needs a group
+  // of its own: the kernel sends SIGHUP and SIGCONT to every process of a
+  // group that becomes orphaned while one of them is stopped (a job whose
+  // shell went away, as when a suite was started in the background of a
+  // shell that has ended), and the device takes that SIGHUP as the end of
+  // its session. Its own group is not orphaned while the test, its parent,
+  // runs in the same session.
+  enum class Group { kTheTests, kItsOwn };
+
   // Starts `executable` with `args` and waits for its first line, the path
   // of its port after `portPrefix` ("COM port: <path>" from the virtual
   // board, the bare path from telma-device).
   explicit DeviceProcess(const std::string& executable,
                          const std::string& portPrefix = "COM port: ",
-                         const std::vector<std::string>& args = {});
+                         const std::vector<std::string>& args = {}, Group group = Group::kTheTests);
   ~DeviceProcess();
   DeviceProcess(const DeviceProcess&) = delete;
   DeviceProcess& operator=(const DeviceProcess&) = delete;

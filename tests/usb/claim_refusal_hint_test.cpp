@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "tests/cli/tool_run.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ class ClaimRefusalHint : public testing::Test {
     ::setenv("TORVIK_FTDI", "libftdi", 1);
   }
 
-  cli_test::ToolRun info(const fs::path& folder) {
+  test_support::ToolRun info(const fs::path& folder) {
     ::setenv("TORVIK_VIRTUAL_BOARD", folder.c_str(), 1);
-    return cli_test::RunTool(TORVIK_EXE, {"info"});
+    return test_support::RunTool(TORVIK_EXE, {"info"});
   }
 
   test_support::TempFolder runtime_;
@@ -76,7 +76,7 @@ TEST_F(ClaimRefusalHint, NamesTheBoardFoldersCauseInsteadOfAnotherProgram) {
     SCOPED_TRACE(row.name);
     test_support::TempFolder folder;
     row.plant(folder.path());
-    const cli_test::ToolRun run = info(folder.path());
+    const test_support::ToolRun run = info(folder.path());
     ::chmod(folder.path().c_str(), 0700);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Contains(run.err, "Hinweis: der libusb-Ersatz gibt den FT232R nicht frei: "))
@@ -95,7 +95,7 @@ TEST_F(ClaimRefusalHint, SaysAnotherProgramWhereOneHoldsTheBoard) {
       ::open((folder.path() / "board.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-  const cli_test::ToolRun run = info(folder.path());
+  const test_support::ToolRun run = info(folder.path());
   ::close(lock);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(Contains(run.err, kHeldElsewhere)) << run.err;

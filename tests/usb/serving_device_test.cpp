@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "ftdi/remote/remote_ftdi_driver.h"
-#include "tests/cli/tool_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_process.h"
 #include "tests/support/generous_wait.h"
@@ -38,6 +37,7 @@
 #include "tests/support/pty_peer.h"
 #include "tests/support/recorded_notes.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 #include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 #include "virtualboard/ft232r_usb/usb_bus_lock.h"
 
@@ -102,8 +102,8 @@ class ServingDevice : public testing::Test {
     return got == 1 ? pins : -1;
   }
 
-  cli_test::ToolRun torvik(const std::vector<std::string>& args) {
-    return cli_test::RunTool(TORVIK_EXE, args);
+  test_support::ToolRun torvik(const std::vector<std::string>& args) {
+    return test_support::RunTool(TORVIK_EXE, args);
   }
 
   test_support::TempFolder runtime_;
@@ -133,8 +133,8 @@ TEST_F(ServingDevice, FusesFlashGreetingAndASecondFlashWithTheTerminalOpen) {
   EXPECT_EQ(heard.status, 0) << heard.out << heard.err;
   EXPECT_TRUE(Contains(heard.err, device_->comPort())) << heard.err;
 
-  cli_test::StartedTool terminal(TORVIK_EXE,
-                                 {"monitor", "--expect", "Hallo von TORVIK", "--for", "60"}, "");
+  test_support::StartedTool terminal(
+      TORVIK_EXE, {"monitor", "--expect", "Hallo von TORVIK", "--for", "60"}, "");
   ASSERT_TRUE(terminal.started());
   terminal.waitForErr("9600 Baud");
   const auto again = torvik({"flash", DEMO_HEX});

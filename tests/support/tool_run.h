@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace cli_test {
+namespace test_support {
 
 struct ToolRun {
   int status = -1;   // the exit status; -1 when it did not exit normally
@@ -81,4 +81,4 @@ class StartedTool {
 // The lines of `text`, without their line ends.
 std::vector<std::string> LinesOf(const std::string& text);
 
-}  // namespace cli_test
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "tests/cli/tool_run.h"
+#include "tests/support/tool_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace cli_test {
+namespace test_support {
 
 namespace {
 
@@ -269,4 +269,4 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-}  // namespace cli_test
+}  // namespace test_support
