@@ -3,7 +3,10 @@
 
 #include <utility>
 
+#include "virtualboard/board_folder_list.h"
+#include "virtualboard/ft232r_usb/usb_bus_setting.h"
 #include "virtualboard/ft232r_usb/usb_pin_pace_setting.h"
+#include "virtualboard/nvm_store.h"
 
 namespace vboard {
 
@@ -19,17 +22,29 @@ void EmulatedUsbBus::clear() {
 Ft232rUsbDevice& EmulatedUsbBus::plug(const std::filesystem::path& nvmFolder,
                                       const std::string& serial, const BoardFaults& faults) {
   configured_ = true;
+  if (plugged_.empty()) {
+    separate_ = UsbBusesSeparate();
+    segments_.push_back(std::make_unique<UsbSegment>());
+  } else if (separate_) {
+    segments_.push_back(std::make_unique<UsbSegment>());
+  }
   BoardFaults chosen = faults;
   ApplyUsbPinPaceSetting(chosen);
   Plugged p;
   p.board = std::make_unique<VirtualBoard>(nvmFolder, chosen);
   p.usb = std::make_unique<Ft232rUsbDevice>(*p.board, serial);
+  p.usb->plugInto(segments_.back().get());
   plugged_.push_back(std::move(p));
   return *plugged_.back().usb;
 }
 
 std::vector<Ft232rUsbDevice*> EmulatedUsbBus::devices() {
-  if (!configured_) plug(DefaultNvmFolder(), kDefaultSerial);
+  if (!configured_) {
+    configured_ = true;
+    for (const ListedBoard& listed : VirtualBoardsFromEnvironment(SayOnStderr)) {
+      plug(listed.folder, listed.serial);
+    }
+  }
   std::vector<Ft232rUsbDevice*> out;
   for (auto& p : plugged_) out.push_back(p.usb.get());
   return out;

@@ -2,9 +2,15 @@
 // into it, each a virtual board behind its own USB front end.
 //
 // A process that never sets the bus up (the board tool started on the
-// stand-in) finds one board on it, with the flash and fuses of the virtual
-// board's folder (TORVIK_VIRTUAL_BOARD, else the user's state folder). Tests
-// clear the bus and plug in the boards and faults they need.
+// stand-in) finds the boards TORVIK_VIRTUAL_BOARDS lists, one per folder, or
+// else one board with the flash and fuses of the virtual board's folder
+// (TORVIK_VIRTUAL_BOARD, else the user's state folder); see
+// board_folder_list.h. Tests clear the bus and plug in the boards and faults
+// they need.
+//
+// With the chip's time kept, the boards share one full-speed segment's
+// frames, or each has its own (TORVIK_USB_BUSES, usb_bus_setting.h, read
+// when the first board is plugged into an empty bus).
 #pragma once
 
 #include <filesystem>
@@ -14,6 +20,7 @@
 
 #include "virtualboard/ft232r_usb/ft232r_usb_device.h"
 #include "virtualboard/ft232r_usb/usb_bus_lock.h"
+#include "virtualboard/ft232r_usb/usb_segment.h"
 #include "virtualboard/virtual_board.h"
 
 namespace vboard {
@@ -29,7 +36,7 @@ class __attribute__((visibility("default"))) EmulatedUsbBus {
                         const BoardFaults& faults = {});
 
   // Every device ever plugged since the last clear, unplugged ones included,
-  // in plugging order; the default board first appears here.
+  // in plugging order; the default boards first appear here.
   std::vector<Ft232rUsbDevice*> devices();
 
  private:
@@ -39,6 +46,10 @@ class __attribute__((visibility("default"))) EmulatedUsbBus {
   };
 
   bool configured_ = false;
+  bool separate_ = false;  // as of the first board plugged since the last clear
+  // The segments the devices' packets take their slots on: kept as long as
+  // the devices that point to them, retired ones included.
+  std::vector<std::unique_ptr<UsbSegment>> segments_;
   std::vector<Plugged> plugged_;
   // Devices from before a clear: a host may still hold a handle on one, which
   // must keep failing rather than reach freed memory.

@@ -44,9 +44,9 @@ void Ft232rFifoTiming::advance(Nanos now) {
   if (!timeKept_) {
     for (;;) {
       runPins(now);
-      if (moveOnePacket(now, false)) continue;
+      if (moveOnePacket(now, false, -1)) continue;
       // Nothing else can move: only now does a short packet leave.
-      if (moveOnePacket(now, true)) continue;
+      if (moveOnePacket(now, true, -1)) continue;
       break;
     }
     return;
@@ -60,7 +60,7 @@ void Ft232rFifoTiming::advance(Nanos now) {
     const Nanos slotAt = UsbSlotStart(nextSlot_);
     if (slotAt > now) break;
     runPins(slotAt);
-    moveOnePacket(slotAt, false);
+    moveOnePacket(slotAt, false, nextSlot_);
     ++nextSlot_;
   }
   runPins(now);
@@ -104,24 +104,30 @@ bool Ft232rFifoTiming::inPacketReady(Nanos at, bool latencyOver) const {
   return at >= lastInPacket_ + pins_.latency();
 }
 
-bool Ft232rFifoTiming::moveOnePacket(Nanos at, bool latencyOver) {
-  if (!controls_.empty()) {
-    BusTransfer& control = *controls_.front();
+bool Ft232rFifoTiming::moveOnePacket(Nanos at, bool latencyOver, std::int64_t slot) {
+  const bool control = !controls_.empty();
+  bool outReady = false;
+  bool inReady = false;
+  if (!control) {
+    if (!outs_.empty()) {
+      const BusTransfer& out = *outs_.front();
+      const auto packet = static_cast<std::size_t>(std::min(kPacketBytes, out.length - out.moved));
+      outReady = kWriteFifoBytes - writeFifo_.size() >= packet;
+    }
+    if (!ins_.empty()) pins_.sampleIdlePins(at, kSamplesPerPacket);
+    inReady = !ins_.empty() && inPacketReady(at, latencyOver);
+    if (!outReady && !inReady) return false;
+  }
+  // On a shared segment another chip's packet may have this slot.
+  if (slot >= 0 && segment_ != nullptr && !segment_->take(slot)) return false;
+  if (control) {
+    BusTransfer& transfer = *controls_.front();
     controls_.pop_front();
-    const int result = pins_.actOnControl(control.request, at);
-    control.moved = std::max(result, 0);
-    finish(control, at, result);
+    const int result = pins_.actOnControl(transfer.request, at);
+    transfer.moved = std::max(result, 0);
+    finish(transfer, at, result);
     return true;
   }
-  bool outReady = false;
-  if (!outs_.empty()) {
-    const BusTransfer& out = *outs_.front();
-    const auto packet = static_cast<std::size_t>(std::min(kPacketBytes, out.length - out.moved));
-    outReady = kWriteFifoBytes - writeFifo_.size() >= packet;
-  }
-  if (!ins_.empty()) pins_.sampleIdlePins(at, kSamplesPerPacket);
-  const bool inReady = !ins_.empty() && inPacketReady(at, latencyOver);
-  if (!outReady && !inReady) return false;
   const bool out = outReady && (!inReady || outTurn_);
   outTurn_ = !out;
   if (out) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "virtualboard/board_pins.h"
+#include "virtualboard/ft232r_usb/usb_segment.h"
 
 namespace vboard {
 
@@ -65,6 +66,10 @@ class Ft232rFifoTiming {
 
   bool timeKept() const { return timeKept_; }
   void keepTime(bool on, Nanos now);
+  // The segment whose slots the packets take while time is kept; none: a
+  // segment of its own that nothing counts.
+  void shareSlots(UsbSegment* segment) { segment_ = segment; }
+  const UsbSegment* segment() const { return segment_; }
 
   // Queues `transfer` behind the others of its kind; it takes part from the
   // first slot at `now` on.
@@ -85,13 +90,15 @@ class Ft232rFifoTiming {
 
  private:
   void runPins(Nanos until);
-  bool moveOnePacket(Nanos at, bool latencyOver);
+  // `slot` < 0: no time is kept, no slot is taken.
+  bool moveOnePacket(Nanos at, bool latencyOver, std::int64_t slot);
   bool inPacketReady(Nanos at, bool latencyOver) const;
   void moveInPacket(BusTransfer& in, Nanos at);
   void finish(BusTransfer& transfer, Nanos at, int result);
 
   Ft232rPinEnd& pins_;
   bool timeKept_;
+  UsbSegment* segment_ = nullptr;
   std::deque<BusTransfer*> controls_;
   std::deque<BusTransfer*> outs_;
   std::deque<BusTransfer*> ins_;

@@ -128,6 +128,10 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   // board books nothing of its own for the time its writes take.
   bool chipTimeKept() const { return fifo_.timeKept(); }
   void keepChipTime(bool on);
+  // The segment of the emulated bus whose frames this chip's packets share
+  // while its time is kept (usb_segment.h); none: its own, uncounted.
+  void plugInto(UsbSegment* segment) { fifo_.shareSlots(segment); }
+  const UsbSegment* segment() const { return fifo_.segment(); }
 
   // Bits 4..7 CTS, DSR, RI, DCD, each set while its pin is low (the chip's
   // inputs are inverted); bit 0 is always set on this chip.
