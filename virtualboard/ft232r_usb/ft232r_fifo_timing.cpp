@@ -165,9 +165,9 @@ void Ft232rFifoTiming::moveInPacket(BusTransfer& in, Nanos at) {
 }
 
 void Ft232rFifoTiming::finish(BusTransfer& transfer, Nanos at, int result) {
-  transfer.done = true;
   transfer.result = result;
   transfer.doneAt = timeKept_ ? UsbFrameEnd(at) : at;
+  transfer.done = true;
 }
 
 bool Ft232rFifoTiming::cancel(BusTransfer& transfer, Nanos now, int result) {
@@ -175,10 +175,10 @@ bool Ft232rFifoTiming::cancel(BusTransfer& transfer, Nanos now, int result) {
   Remove(controls_, &transfer);
   Remove(outs_, &transfer);
   Remove(ins_, &transfer);
-  transfer.done = true;
   transfer.cancelled = true;
   transfer.result = result;
   transfer.doneAt = now;
+  transfer.done = true;
   return true;
 }
 
@@ -187,9 +187,9 @@ void Ft232rFifoTiming::failAll(int result, Nanos now) {
     while (!queue->empty()) {
       BusTransfer& transfer = *queue->front();
       queue->pop_front();
-      transfer.done = true;
       transfer.result = result;
       transfer.doneAt = now;
+      transfer.done = true;
     }
   }
   writeFifo_.clear();

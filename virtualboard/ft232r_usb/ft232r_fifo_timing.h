@@ -1,9 +1,10 @@
 // When each byte of a bulk transfer moves, on an FT232R: between the host's
 // transfers and the chip's two FIFOs over the USB frames, and between the
 // FIFOs and the pins at the divisor's pace (the chip facts: docs/emulated-ft232r.md).
-// One caller at a time: the libusb stand-in holds the bus lock around every call.
+// One caller at a time: the chip's front end holds its lock around every call.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -47,9 +48,12 @@ struct BusTransfer {
   int length = 0;
   std::function<int()> request;  // kControl: the request itself
 
-  int moved = 0;      // bytes moved (IN: status bytes included)
-  bool done = false;  // no packet moves for it any more...
-  Nanos doneAt = 0;   // ...and the host hears of it from this time on
+  int moved = 0;  // bytes moved (IN: status bytes included)
+  // No packet moves for it any more, and the host hears of it from doneAt
+  // on. Set last, after the other fields: the host's thread may look at it
+  // without the chip's lock, and then finds the others as they were left.
+  std::atomic<bool> done = false;
+  Nanos doneAt = 0;
   bool cancelled = false;
   int result = 0;  // 0 or libusb's error number; kControl: the request's result
 };

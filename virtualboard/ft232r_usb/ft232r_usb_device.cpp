@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <utility>
 
 #include "virtualboard/folder_lock.h"
@@ -90,11 +91,13 @@ Ft232rUsbDevice::Ft232rUsbDevice(VirtualBoard& board, std::string serial)
 }
 
 void Ft232rUsbDevice::keepRecords(bool on) {
+  const std::lock_guard held(chipLock_);
   keepRecords_ = on;
   board_.setRecording(on);
 }
 
 Ft232rUsbDevice::~Ft232rUsbDevice() {
+  const std::lock_guard held(chipLock_);
   if (chip_ != nullptr) board_.driver().close(chip_);
 }
 
@@ -112,6 +115,7 @@ std::string Ft232rUsbDevice::stringDescriptor(std::uint8_t index) const {
 }
 
 void Ft232rUsbDevice::unplug() {
+  const std::lock_guard held(chipLock_);
   present_ = false;
   fifo_.failAll(kUsbErrorNoDevice, UsbNow());
   // The chip loses power with the cable; the board model forgets the session.
@@ -121,6 +125,7 @@ void Ft232rUsbDevice::unplug() {
 }
 
 void Ft232rUsbDevice::plugIn() {
+  const std::lock_guard held(chipLock_);
   if (chip_ != nullptr) board_.driver().close(chip_);
   chip_ = nullptr;
   boardLock_.reset();
@@ -139,6 +144,7 @@ void Ft232rUsbDevice::plugIn() {
 }
 
 int Ft232rUsbDevice::busReset() {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   latencyMs_ = kPowerUpLatencyMs;
   eventCharacter_ = errorCharacter_ = 0;
@@ -153,6 +159,7 @@ int Ft232rUsbDevice::busReset() {
 }
 
 int Ft232rUsbDevice::openNode() const {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   // /dev/bus/usb/BBB/DDD belongs to root unless a udev rule hands it over.
   if (faults_.accessDenied) return kUsbErrorAccess;
@@ -160,6 +167,7 @@ int Ft232rUsbDevice::openNode() const {
 }
 
 int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
+  const std::lock_guard held(chipLock_);
   *detached = false;
   if (!present_) return kUsbErrorNoDevice;
   // Another program's claim (it has taken the interface from ftdi_sio already).
@@ -195,6 +203,7 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
 }
 
 int Ft232rUsbDevice::release() {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (chip_ == nullptr) return kUsbErrorNotFound;
   // usbfs cancels what is still on its way when the interface goes.
@@ -207,6 +216,7 @@ int Ft232rUsbDevice::release() {
 }
 
 int Ft232rUsbDevice::detachKernelDriver() {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (!kernelDriverBound_) return kUsbErrorNotFound;
   kernelDriverBound_ = false;
@@ -215,6 +225,7 @@ int Ft232rUsbDevice::detachKernelDriver() {
 }
 
 int Ft232rUsbDevice::attachKernelDriver() {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (kernelDriverBound_) return kUsbErrorBusy;
   if (chip_ != nullptr) return kUsbErrorBusy;  // a program still holds the interface
@@ -224,6 +235,7 @@ int Ft232rUsbDevice::attachKernelDriver() {
 }
 
 std::uint8_t Ft232rUsbDevice::modemStatus() const {
+  const std::lock_guard held(chipLock_);
   const std::uint8_t pins = board_.pinState();
   std::uint8_t status = kModemStatusAlways;
   if ((pins & kPinCts) == 0) status |= kStatusCts;
@@ -350,6 +362,7 @@ int Ft232rUsbDevice::vendorIn(std::uint8_t request, std::uint16_t index, std::ui
 
 int Ft232rUsbDevice::control(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                              std::uint16_t index, std::uint8_t* data, std::uint16_t length) {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (IsStandardRequest(requestType)) {
     return AnswerStandardRequest(ControlSetup{requestType, request, value, index, length},
@@ -371,6 +384,7 @@ bool Ft232rUsbDevice::countBulk() {
 }
 
 void Ft232rUsbDevice::keepChipTime(bool on) {
+  const std::lock_guard held(chipLock_);
   eventTime_ = UsbNow();
   fifo_.keepTime(on, eventTime_);
   if (on) {
@@ -385,6 +399,7 @@ bool Ft232rUsbDevice::changeLost() {
 }
 
 int Ft232rUsbDevice::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
+  const std::lock_guard held(chipLock_);
   if (!present_ || !countBulk()) return kUsbErrorNoDevice;
   if (chip_ == nullptr) return kUsbErrorIo;
   if (changeLost()) return kUsbErrorIo;
@@ -405,6 +420,7 @@ int Ft232rUsbDevice::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
 
 int Ft232rUsbDevice::submitControl(BusTransfer& transfer, std::uint8_t requestType,
                                    std::uint8_t request, std::uint16_t value, std::uint16_t index) {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (changeLost()) return kUsbErrorIo;
   if (keepRecords_) controlRequests_.push_back(request);
@@ -418,10 +434,12 @@ int Ft232rUsbDevice::submitControl(BusTransfer& transfer, std::uint8_t requestTy
 }
 
 void Ft232rUsbDevice::advance() {
+  const std::lock_guard held(chipLock_);
   fifo_.advance(UsbNow());
 }
 
 void Ft232rUsbDevice::cancel(BusTransfer& transfer, int result) {
+  const std::lock_guard held(chipLock_);
   fifo_.cancel(transfer, UsbNow(), result);
 }
 

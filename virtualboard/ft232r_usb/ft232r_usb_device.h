@@ -1,12 +1,14 @@
 // The virtual board's FT232R as the USB bus shows it: descriptors, the vendor
 // control requests, and the two bulk endpoints, over the board's chip model.
 // What a host sees is what a real FT232R gives libftdi1: docs/emulated-ft232r.md.
-// Results are numbered as libusb numbers its errors. Not thread-safe by itself:
-// the libusb stand-in calls it only under the bus lock (UsbBusLock).
+// Results are numbered as libusb numbers its errors. One caller at a time:
+// every call holds the chip's own lock, so that the boards of one bus run on
+// their threads side by side while each chip's model sees one caller.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   // chip's (an FT2232's 0x6010) for a bus on which the tool must pass it by.
   std::uint16_t productId() const { return productId_; }
   void setProductId(std::uint16_t id) {
+    const std::lock_guard held(chipLock_);
     productId_ = id;
     standard_.productId = id;
   }
@@ -73,7 +76,10 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   const Ft232rEeprom& eeprom() const { return eeprom_; }
 
   // On the bus at all (false once unplugged).
-  bool present() const { return present_; }
+  bool present() const {
+    const std::lock_guard held(chipLock_);
+    return present_;
+  }
   void unplug();
   // Back on the bus as a freshly plugged device: ftdi_sio bound, nothing
   // claimed, no faults, its counts from zero. The board keeps its flash and
@@ -98,9 +104,15 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   int release();
   // Whether any program holds the interface (this one, or another by the
   // claimBusy fault).
-  bool claimed() const { return chip_ != nullptr || faults_.claimBusy; }
+  bool claimed() const {
+    const std::lock_guard held(chipLock_);
+    return chip_ != nullptr || faults_.claimBusy;
+  }
 
-  bool kernelDriverBound() const { return kernelDriverBound_; }
+  bool kernelDriverBound() const {
+    const std::lock_guard held(chipLock_);
+    return kernelDriverBound_;
+  }
   int detachKernelDriver();
   int attachKernelDriver();
   int kernelDetaches() const { return detaches_; }
@@ -121,16 +133,25 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   void advance();
   // Takes a transfer off the bus with what it moved so far.
   void cancel(BusTransfer& transfer, int result);
-  bool busy() const { return fifo_.busy(); }
+  bool busy() const {
+    const std::lock_guard held(chipLock_);
+    return fifo_.busy();
+  }
 
   // Whether the chip's time is kept (TORVIK_USB_TIMING=chip when plugged).
   // With it, the board model's clock is this emulation's wall time: the
   // board books nothing of its own for the time its writes take.
-  bool chipTimeKept() const { return fifo_.timeKept(); }
+  bool chipTimeKept() const {
+    const std::lock_guard held(chipLock_);
+    return fifo_.timeKept();
+  }
   void keepChipTime(bool on);
   // The segment of the emulated bus whose frames this chip's packets share
   // while its time is kept (usb_segment.h); none: its own, uncounted.
-  void plugInto(UsbSegment* segment) { fifo_.shareSlots(segment); }
+  void plugInto(UsbSegment* segment) {
+    const std::lock_guard held(chipLock_);
+    fifo_.shareSlots(segment);
+  }
   const UsbSegment* segment() const { return fifo_.segment(); }
 
   // Bits 4..7 CTS, DSR, RI, DCD, each set while its pin is low (the chip's
@@ -213,7 +234,11 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : private Ft232rPin
   std::vector<std::uint8_t> controlRequests_;
 
   Ft232rFifoTiming fifo_;
-  Nanos eventTime_ = 0;  // the moment the data path acts at, for the board's clock
+  Nanos eventTime_ = 0;
+  // Recursive: a control request acts on the chip from within the data
+  // path's run, and an unplug fault strikes from within a submission.
+  mutable std::recursive_mutex
+      chipLock_;  // the moment the data path acts at, for the board's clock
 };
 
 // The rate an encoded FT232R divisor gives (3 MHz base, eighth steps, the

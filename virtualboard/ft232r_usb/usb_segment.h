@@ -22,7 +22,7 @@
 
 namespace vboard {
 
-class UsbSegment {
+class __attribute__((visibility("default"))) UsbSegment {
  public:
   // Takes packet slot `slot` (counted from time 0, 19 per frame) for one
   // packet: false if a packet of another chip has it. A slot further back
