@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -12,16 +13,25 @@
 namespace base {
 namespace {
 
-volatile std::sig_atomic_t requested = 0;  // the first stop signal's number
+// The first stop signal's number. Atomic, since a command may ask from
+// several threads (one per board) and the signals may reach any of them.
+std::atomic<int> requested{0};
 
 // The handler's word to an event loop: one byte when the first signal came.
 int wakeRead = -1;
 int wakeWrite = -1;
 
-// The registered temporary file, for the handler: a fixed buffer, since the
-// handler may neither allocate nor take a lock.
-char removeOnSecond[PATH_MAX + 1];
-volatile std::sig_atomic_t removeArmed = 0;
+// The registered temporary files, for the handler: fixed buffers, since the
+// handler may neither allocate nor take a lock. A slot is claimed by one
+// thread (kWriting) before its path is written, and the handler reads only
+// the paths of armed slots; the atomics are lock-free, so safe in it.
+enum SlotState : int { kFree, kWriting, kArmed };
+struct RemovalSlot {
+  char path[PATH_MAX + 1];
+  std::atomic<int> state{kFree};
+};
+RemovalSlot removeOnSecond[kRemovalSlots];
+static_assert(std::atomic<int>::is_always_lock_free);
 
 int terminalFd = -1;
 termios terminalSettings{};
@@ -49,8 +59,8 @@ void DieOf(int signal) {
 void OnStopSignal(int signal) {
   const int saved = errno;
   PutTerminalBack();
-  if (requested == 0) {
-    requested = signal;
+  int none = 0;
+  if (requested.compare_exchange_strong(none, signal)) {
     if (wakeWrite >= 0) {
       const char byte = 1;
       static_cast<void>(::write(wakeWrite, &byte, 1));
@@ -63,7 +73,9 @@ void OnStopSignal(int signal) {
     return;
   }
   // Asked twice: no more waiting for the program to wind down.
-  if (removeArmed != 0) ::unlink(removeOnSecond);
+  for (RemovalSlot& slot : removeOnSecond) {
+    if (slot.state.load() == kArmed) ::unlink(slot.path);
+  }
   DieOf(signal);
   errno = saved;
 }
@@ -97,11 +109,12 @@ void IgnoreBrokenPipes() {
 }
 
 bool StopRequested() {
-  return requested != 0;
+  return requested.load() != 0;
 }
 
 int StopExitStatus() {
-  return requested != 0 ? 128 + requested : 0;
+  const int first = requested.load();
+  return first != 0 ? 128 + first : 0;
 }
 
 int StopWakeDescriptor() {
@@ -119,15 +132,21 @@ StopSignalsDeferred::~StopSignalsDeferred() {
   ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-void RemoveOnSecondSignal(const std::string& path) {
-  removeArmed = 0;
-  if (path.size() > PATH_MAX) return;
-  std::memcpy(removeOnSecond, path.c_str(), path.size() + 1);
-  removeArmed = 1;
+int RemoveOnSecondSignal(const std::string& path) {
+  if (path.size() > PATH_MAX) return -1;
+  for (int k = 0; k < kRemovalSlots; ++k) {
+    RemovalSlot& slot = removeOnSecond[k];
+    int free = kFree;
+    if (!slot.state.compare_exchange_strong(free, kWriting)) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.state.store(kArmed);
+    return k;
+  }
+  return -1;
 }
 
-void ForgetOnSecondSignal() {
-  removeArmed = 0;
+void ForgetOnSecondSignal(int slot) {
+  if (slot >= 0 && slot < kRemovalSlots) removeOnSecond[slot].state.store(kFree);
 }
 
 void RestoreTerminalOnSignal(int fd, const termios& settings) {

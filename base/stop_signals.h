@@ -53,11 +53,15 @@ class StopSignalsDeferred {
   sigset_t saved_;
 };
 
-// The one temporary file a second signal removes before it ends the
-// program; a new one replaces the old. Call both with the stop signals
+// The temporary files a second signal removes before it ends the program:
+// one per command, and one per board of a command that serves several at
+// once, from any thread. Returns the file's slot for the forgetting, or -1
+// when the path is too long or all kRemovalSlots are taken (the file then
+// stays behind at a second signal). Call both with the stop signals
 // deferred.
-void RemoveOnSecondSignal(const std::string& path);
-void ForgetOnSecondSignal();
+inline constexpr int kRemovalSlots = 64;
+int RemoveOnSecondSignal(const std::string& path);
+void ForgetOnSecondSignal(int slot);
 
 // A terminal whose settings the handler puts back at every stop signal, the
 // first included, and at every other signal that ends the program

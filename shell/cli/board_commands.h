@@ -27,6 +27,13 @@ int FusesCommand(BoardSession& session, const FusePresetChoice& preset);
 int ReadCommand(BoardSession& session, const std::string& file, isp::Pacing pacing);
 int InfoCommand(BoardSession& session);
 
+// flash and verify in two steps, for boards that share one file: the file
+// into `image` (false, with the reason said, when it is refused), then the
+// image the session's programmer holds onto the board.
+bool LoadHexForCommand(isp::FlashImage& image, const std::string& file, Console& console);
+int FlashLoadedImage(BoardSession& session, isp::Pacing pacing);
+int VerifyLoadedImage(BoardSession& session, isp::Pacing pacing);
+
 // A command that failed without an error box of its own (the target did
 // not echo Programming Enable, or not a fuse instruction) still says why.
 void ExplainSilentFailure(BoardSession& session, int boxesBefore);

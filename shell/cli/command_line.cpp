@@ -73,6 +73,12 @@ std::optional<double> SecondsOf(std::string text) {
   return seconds;
 }
 
+// The board commands, which --all runs on several boards at once.
+bool AllBoardsCommand(Command command) {
+  return command == Command::kFlash || command == Command::kVerify || command == Command::kFuses ||
+         command == Command::kRead || command == Command::kInfo;
+}
+
 struct SeenPortOption {
   const PortOption* option;
   std::string value;
@@ -181,10 +187,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--device") {
       if (k + 1 >= args.size() || args[k + 1].empty())
         return Usage("--device: die Seriennummer fehlt");
-      invocation.device = args[++k];
+      invocation.devices.push_back(args[++k]);
     } else if (arg.rfind("--device=", 0) == 0) {
       if (arg.size() == 9) return Usage("--device: die Seriennummer fehlt");
-      invocation.device = arg.substr(9);
+      invocation.devices.push_back(arg.substr(9));
+    } else if (arg == "--all") {
+      invocation.all = true;
     } else if (const PortOption* option = FindPortOption(arg)) {
       const std::size_t equals = arg.find('=');
       if (!option->takesValue) {
@@ -212,6 +220,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (found == std::end(kCommands)) return Usage("unbekannter Befehl: " + name);
   invocation.command = found->command;
   if (invocation.paced && !found->takesFile) return Usage(name + ": unbekannte Option: --paced");
+  if (invocation.all && !AllBoardsCommand(found->command)) {
+    return Usage(name + ": unbekannte Option: --all");
+  }
+  // One command programs one chip; several chips are a job for --all.
+  if (invocation.devices.size() > 1 && !invocation.all) {
+    return Usage("--device mehrmals gibt es nur mit --all");
+  }
+  if (invocation.devices.size() == 1) invocation.device = invocation.devices.front();
 
   if (found->command == Command::kTerminal || found->command == Command::kMonitor) {
     return PortCommand(invocation, words, portOptions);

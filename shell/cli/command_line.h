@@ -50,8 +50,12 @@ struct Invocation {
   std::string file;  // flash, verify, read
   FusePresetChoice preset{};
   std::optional<std::string> device;  // --device SERIAL
-  bool paced = false;                 // --paced: the window's pacing (flash, verify, read)
-  PortOptions port;                   // terminal, monitor
+  // --all: every attached board at once, or those the repeated --device
+  // names (`devices`, in the order typed; only with --all more than one).
+  bool all = false;
+  std::vector<std::string> devices;
+  bool paced = false;  // --paced: the window's pacing (flash, verify, read)
+  PortOptions port;    // terminal, monitor
 };
 
 struct ParsedCommandLine {

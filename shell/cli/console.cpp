@@ -10,8 +10,8 @@
 namespace cli {
 
 bool Console::wrote() {
-  if (out_.good()) return true;
-  out_.clear();
+  if (out_->good()) return true;
+  out_->clear();
   return false;
 }
 
@@ -22,26 +22,29 @@ void Console::line(const std::string& text) {
     inBeforeLine_ = false;
   }
   endProgress();
-  out_ << base::ShownName(text) << '\n';
-  out_.flush();
+  if (sink_ != nullptr) return sink_->line(base::ShownName(text));
+  *out_ << base::ShownName(text) << '\n';
+  out_->flush();
   if (!wrote()) linesLost_ = true;
 }
 
 void Console::progress(const std::string& text) {
   if (!terminal_) return;
-  // Back to the line's start, the new text, and the rest of the old one cleared.
-  out_ << '\r' << base::ShownName(text) << "\033[K";
-  out_.flush();
-  wrote();
   progressOpen_ = true;
+  if (sink_ != nullptr) return sink_->progress(base::ShownName(text));
+  // Back to the line's start, the new text, and the rest of the old one cleared.
+  *out_ << '\r' << base::ShownName(text) << "\033[K";
+  out_->flush();
+  wrote();
 }
 
 void Console::endProgress() {
   if (!progressOpen_) return;
-  out_ << '\n';
-  out_.flush();
-  wrote();
   progressOpen_ = false;
+  if (sink_ != nullptr) return sink_->endProgress();
+  *out_ << '\n';
+  out_->flush();
+  wrote();
 }
 
 bool StderrIsTerminal() {

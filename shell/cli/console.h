@@ -19,10 +19,22 @@
 
 namespace cli {
 
+// Where a console's text goes when it has no stream of its own: one board's
+// line among those of several boards at once. The text comes as shown.
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  virtual void line(const std::string& shown) = 0;
+  virtual void progress(const std::string& shown) = 0;
+  virtual void endProgress() = 0;
+};
+
 class Console {
  public:
   // `terminal`: the stream is a terminal that can redraw a line (\r).
-  Console(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  Console(std::ostream& out, bool terminal) : out_(&out), terminal_(terminal) {}
+  // `terminal`: progress is handed to the sink, else only finished lines.
+  Console(ConsoleSink& sink, bool terminal) : sink_(&sink), terminal_(terminal) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -45,7 +57,8 @@ class Console {
   // is tried again; true when the write went through.
   bool wrote();
 
-  std::ostream& out_;
+  std::ostream* out_ = nullptr;
+  ConsoleSink* sink_ = nullptr;  // instead of out_
   bool terminal_;
   bool progressOpen_ = false;
   bool linesLost_ = false;

@@ -1,5 +1,6 @@
 #include "shell/cli/console_command_ui.h"
 
+#include "ftdi/open_hint.h"
 #include "isp/d2xx_unit.h"
 #include "shell/cli/interruption.h"
 
@@ -18,6 +19,10 @@ void ConsoleCommandUi::showErrorBox(const std::string& text) {
   }
   console_.line(ErrorLine(text));
   if (openHint_ && isp::IsOpenFailureBox(text)) console_.line(openHint_());
+}
+
+std::function<std::string()> OpenHintOf(const ftdi::FtdiDriver& driver) {
+  return [&driver] { return ftdi::OpenHintLine(driver.lastOpenFailure()); };
 }
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "ftdi/ftdi_driver.h"
 #include "isp/command_ui.h"
 #include "shell/cli/console.h"
 
@@ -40,5 +41,9 @@ class ConsoleCommandUi final : public isp::CommandUi {
 std::string ErrorLine(const std::string& text);
 
 inline constexpr char kInterruptedText[] = "abgebrochen";
+
+// The line after a failed open of `driver`: what to check, in its own
+// reason's words.
+std::function<std::string()> OpenHintOf(const ftdi::FtdiDriver& driver);
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 
 #include "base/file_kind.h"
 #include "base/shown_name.h"
@@ -61,7 +62,7 @@ std::string FileReplacement::prepare() {
   {
     const StopSignalsDeferred deferred;
     failure = replacement_.create(target);
-    if (failure == 0) RemoveOnSecondSignal(replacement_.temporaryPath());
+    if (failure == 0) removal_ = RemoveOnSecondSignal(replacement_.temporaryPath());
   }
   if (failure == 0) return {};
   return failure == ENOENT ? name + ": den Ordner gibt es nicht" : FileProblem(path_, failure);
@@ -69,7 +70,7 @@ std::string FileReplacement::prepare() {
 
 void FileReplacement::discard() {
   const StopSignalsDeferred deferred;
-  if (!replacement_.temporaryPath().empty()) ForgetOnSecondSignal();
+  ForgetOnSecondSignal(std::exchange(removal_, -1));
   replacement_.discard();
 }
 
@@ -84,7 +85,7 @@ std::string FileReplacement::commit(const std::string& contents) {
     const StopSignalsDeferred deferred;
     failure = replacement_.rename();
     if (failure == 0) {
-      ForgetOnSecondSignal();
+      ForgetOnSecondSignal(std::exchange(removal_, -1));
       return {};
     }
   }

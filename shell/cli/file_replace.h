@@ -19,7 +19,8 @@ namespace cli {
 // The new file keeps what the old one had (base::FileReplacement): its mode
 // bits and, when root replaces it, its owner and group. A new name, or one
 // that was a symlink, gets the usual mode, 0666 less the umask. Without a
-// commit, and on a second Ctrl+C, the new file is removed again.
+// commit, and on a second Ctrl+C, the new file is removed again, also when
+// several boards' files are on their way at once.
 class FileReplacement {
  public:
   explicit FileReplacement(std::string path);
@@ -39,6 +40,7 @@ class FileReplacement {
   std::string path_;
   base::FileReplacement replacement_;
   std::string problem_;
+  int removal_ = -1;  // the temporary file's slot for a second Ctrl+C
 };
 
 }  // namespace cli

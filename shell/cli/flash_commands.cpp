@@ -18,26 +18,6 @@
 namespace cli {
 namespace {
 
-// The loader ends quietly on a file it cannot open (the window's dialog
-// only offers files that exist); the command line says why.
-bool LoadForCommand(BoardSession& session, const std::string& file) {
-  ConsoleHexLoaderView view(file, session.console);
-  const isp::HexLoadResult loaded = isp::LoadHexFile(session.programmer.image(), view);
-  if (loaded.kind == isp::HexLoadResult::kNotChosen) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    const int error = fd < 0 ? errno : EIO;
-    if (fd >= 0) ::close(fd);
-    session.console.line(ErrorLine(FileProblem(file, error)));
-  }
-  if (!loaded) return false;
-  const isp::FlashImage& image = session.programmer.image();
-  char range[64];
-  std::snprintf(range, sizeof range, ": %zu Bytes bis Adresse 0x%04X, %d Seiten",
-                image.loaded.count(), image.highestAddress, isp::PageCount(image));
-  session.console.line(base::ShownName(file) + range);
-  return true;
-}
-
 int Outcome(BoardSession& session, const ConsoleProgressView& view, const char* what,
             int boxesBefore) {
   if (!view.succeeded()) ExplainSilentFailure(session, boxesBefore);
@@ -54,8 +34,33 @@ int Refused(BoardSession& session, const char* what) {
 
 }  // namespace
 
+// The loader ends quietly on a file it cannot open (the window's dialog
+// only offers files that exist); the command line says why.
+bool LoadHexForCommand(isp::FlashImage& image, const std::string& file, Console& console) {
+  ConsoleHexLoaderView view(file, console);
+  const isp::HexLoadResult loaded = isp::LoadHexFile(image, view);
+  if (loaded.kind == isp::HexLoadResult::kNotChosen) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int error = fd < 0 ? errno : EIO;
+    if (fd >= 0) ::close(fd);
+    console.line(ErrorLine(FileProblem(file, error)));
+  }
+  if (!loaded) return false;
+  char range[64];
+  std::snprintf(range, sizeof range, ": %zu Bytes bis Adresse 0x%04X, %d Seiten",
+                image.loaded.count(), image.highestAddress, isp::PageCount(image));
+  console.line(base::ShownName(file) + range);
+  return true;
+}
+
 int FlashCommand(BoardSession& session, const std::string& file, isp::Pacing pacing) {
-  if (!LoadForCommand(session, file)) return Refused(session, "Flash");
+  if (!LoadHexForCommand(session.programmer.image(), file, session.console)) {
+    return Refused(session, "Flash");
+  }
+  return FlashLoadedImage(session, pacing);
+}
+
+int FlashLoadedImage(BoardSession& session, isp::Pacing pacing) {
   const int boxes = session.ui.boxes();
   ConsoleProgressView view(session.console,
                            ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
@@ -64,7 +69,13 @@ int FlashCommand(BoardSession& session, const std::string& file, isp::Pacing pac
 }
 
 int VerifyCommand(BoardSession& session, const std::string& file, isp::Pacing pacing) {
-  if (!LoadForCommand(session, file)) return Refused(session, "Prüfen");
+  if (!LoadHexForCommand(session.programmer.image(), file, session.console)) {
+    return Refused(session, "Prüfen");
+  }
+  return VerifyLoadedImage(session, pacing);
+}
+
+int VerifyLoadedImage(BoardSession& session, isp::Pacing pacing) {
   const int boxes = session.ui.boxes();
   ConsoleProgressView view(session.console,
                            ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));

@@ -9,6 +9,7 @@
 #include "isp/programmer.h"
 #include "isp/target_reset.h"
 #include "serialline/standard_descriptors.h"
+#include "shell/cli/all_boards.h"
 #include "shell/cli/board_commands.h"
 #include "shell/cli/command_line.h"
 #include "shell/cli/console_notes.h"
@@ -27,6 +28,7 @@ std::string VersionText() {
 std::string UsageText() {
   return "Aufruf: torvik                        das Fenster öffnen\n"
          "        torvik [--device SERIENNUMMER] BEFEHL\n"
+         "        torvik --all [--device SERIENNUMMER]... BEFEHL\n"
          "\n"
          "Befehle, ohne Fenster und ohne Bildschirm:\n"
          "  flash DATEI.hex   die HEX-Datei in den Flash schreiben, wie \"HEX  >  Flash\",\n"
@@ -57,6 +59,9 @@ std::string UsageText() {
          "Optionen:\n"
          "  --device SERIENNUMMER  der FTDI-Chip mit dieser USB-Seriennummer\n"
          "                         (sonst TORVIK_FTDI_DEVICE, sonst der erste)\n"
+         "  --all                  flash, verify, fuses, read, info: alle angesteckten\n"
+         "                         FT232R zugleich, oder die mit --device genannten\n"
+         "                         (dann mehrmals); read schreibt DATEI-SERIENNUMMER.hex\n"
          "  --paced                flash, verify, read: die Wartezeiten des Fensters\n"
          "                         (sonst die des Datenblatts, die Seiten so schnell,\n"
          "                         wie der Takt des Ziels es erlaubt)\n"
@@ -64,18 +69,14 @@ std::string UsageText() {
          "  --version              die Version\n"
          "\n"
          "Meldungen und Fortschritt kommen auf stderr, was monitor empfängt auf\n"
-         "stdout. Exit-Status: 0 erledigt (monitor: jeder erwartete Text kam),\n"
-         "1 Befehl fehlgeschlagen, 2 falscher Aufruf, 130 mit Strg+C abgebrochen,\n"
-         "143 mit SIGTERM, 129 mit SIGHUP (Terminal geschlossen), 131 mit SIGQUIT.\n"
+         "stdout. Exit-Status: 0 erledigt (monitor: jeder erwartete Text kam,\n"
+         "--all: auf jedem Board), 1 Befehl fehlgeschlagen, 2 falscher Aufruf,\n"
+         "130 mit Strg+C abgebrochen, 143 mit SIGTERM, 129 mit SIGHUP (Terminal\n"
+         "geschlossen), 131 mit SIGQUIT.\n"
          "TORVIK_FTDI=virtual nimmt das virtuelle Board.\n";
 }
 
 namespace {
-
-// What to check when the driver's open failed, in its own reason's words.
-std::function<std::string()> OpenHintOf(const ftdi::FtdiDriver& driver) {
-  return [&driver] { return ftdi::OpenHintLine(driver.lastOpenFailure()); };
-}
 
 int RunBoardCommand(const Invocation& invocation, BoardSession& session) {
   const isp::Pacing pacing = invocation.paced ? isp::Pacing::kWindow : isp::Pacing::kDatasheet;
@@ -172,6 +173,7 @@ int RunCommandLine(const std::vector<std::string>& args, const ftdi::DriverChoic
   if (invocation.command == Command::kTerminal || invocation.command == Command::kMonitor) {
     return Finished(RunPortCommand(invocation, choice, console), console);
   }
+  if (invocation.all) return RunAllBoards(invocation, environment, console, err, terminal);
 
   const auto chosen = ftdi::ChooseFtdiDriver(choice, notes);
   CatchInterruptions();

@@ -130,6 +130,31 @@ TEST_F(BoardCommands, ListShowsTheVirtualBoard) {
   EXPECT_TRUE(HasLine(none.err, "kein FT232R gefunden")) << none.err;
 }
 
+// With TORVIK_FTDI=virtual, --all serves the one virtual board; without
+// its device process its open fails and says what to start.
+TEST_F(BoardCommands, AllServesTheVirtualBoard) {
+  const ToolRun run = torvik({"flash", "--all", firmware_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(boardFlash() == FirmwareImage());
+  EXPECT_TRUE(HasLine(run.err, "virtuelles Board: Flash: ok")) << run.err;
+  EXPECT_TRUE(HasLineStarting(run.err, "virtuelles Board   ok   ")) << run.err;
+  EXPECT_TRUE(HasLine(run.err, "Flash: 1 von 1 Board ok")) << run.err;
+
+  const ToolRun read = torvik({"read", "--all", file("klasse.hex").string()});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_TRUE(fs::exists(file("klasse-virtuell.hex"))) << read.err;
+
+  stopDevice();
+  const ToolRun none = torvik({"info", "--all"});
+  EXPECT_EQ(none.status, 1) << none.err;
+  EXPECT_TRUE(HasLineStarting(none.err,
+                              "virtuelles Board: Hinweis: mit TORVIK_FTDI=virtual muss "
+                              "virtual-board laufen"))
+      << none.err;
+  EXPECT_TRUE(HasLineStarting(none.err, "virtuelles Board  Fehler: FT_Open")) << none.err;
+  EXPECT_TRUE(HasLine(none.err, "Info: 0 von 1 Board ok")) << none.err;
+}
+
 TEST_F(BoardCommands, HelpAndVersionAnswerOnStdout) {
   const ToolRun help = torvik({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -127,12 +127,41 @@ TEST(ParseCommandLine, TellsWhatIsWrong) {
       {{"monitor", "--reset=1"}, "--reset: ohne Wert"},
       {{"monitor", "--raw"}, "monitor: --raw gibt es nur für terminal"},
       {{"terminal", "--raw=1"}, "--raw: ohne Wert"},
+      {{"info", "--device", "A1", "--device=B2"}, "--device mehrmals gibt es nur mit --all"},
+      {{"list", "--all"}, "list: unbekannte Option: --all"},
+      {{"terminal", "--all"}, "terminal: unbekannte Option: --all"},
+      {{"monitor", "--all", "--device", "A1"}, "monitor: unbekannte Option: --all"},
   };
   for (const auto& [args, error] : rows) {
     const cli::ParsedCommandLine parsed = cli::ParseCommandLine(args);
     EXPECT_FALSE(parsed.invocation) << args[0];
     EXPECT_EQ(parsed.usageError, error) << args[0];
   }
+}
+
+// --all runs a board command on every board, or on those the repeated
+// --device names, each once and in the order typed.
+TEST(ParseCommandLine, AllTakesTheBoardCommandsAndRepeatedDevices) {
+  struct Row {
+    Args args;
+    Command command;
+    std::vector<std::string> devices;
+  };
+  const std::vector<Row> rows = {
+      {{"flash", "--all", "a.hex"}, Command::kFlash, {}},
+      {{"--all", "verify", "a.hex", "--paced"}, Command::kVerify, {}},
+      {{"fuses", "boot", "--all"}, Command::kFuses, {}},
+      {{"read", "--all", "--device", "A1", "k.hex"}, Command::kRead, {"A1"}},
+      {{"--device=B2", "info", "--all", "--device", "A1"}, Command::kInfo, {"B2", "A1"}},
+  };
+  for (const Row& row : rows) {
+    const cli::ParsedCommandLine parsed = cli::ParseCommandLine(row.args);
+    ASSERT_TRUE(parsed.invocation) << row.args[0] << ": " << parsed.usageError;
+    EXPECT_TRUE(parsed.invocation->all) << row.args[0];
+    EXPECT_EQ(parsed.invocation->command, row.command) << row.args[0];
+    EXPECT_EQ(parsed.invocation->devices, row.devices) << row.args[0];
+  }
+  EXPECT_FALSE(cli::ParseCommandLine({"flash", "a.hex"}).invocation->all);
 }
 
 // --paced asks flash, verify and read for the window's pacing; the other

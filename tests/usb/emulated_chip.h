@@ -4,6 +4,7 @@
 // tests read; a chip plugged in any other way keeps none.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -28,6 +29,27 @@ class EmulatedChips {
       chips_.push_back(&vboard::TheEmulatedUsbBus().plug(folders_.back()->path(), serial, faults));
       chips_.back()->keepRecords(true);
     }
+  }
+  // Boards each with faults and flash of their own, keeping no records (a
+  // test of several boards looks at their flash and claims).
+  struct Board {
+    std::string serial;
+    vboard::BoardFaults faults = {};
+    std::vector<std::uint8_t> flash = {};  // flash.bin's 32 KB; empty: erased
+  };
+  static std::unique_ptr<EmulatedChips> WithBoards(const std::vector<Board>& boards) {
+    auto bus = std::make_unique<EmulatedChips>(std::vector<std::string>{});
+    for (const Board& board : boards) {
+      bus->folders_.push_back(std::make_unique<test_support::TempFolder>("keldra-usb"));
+      const std::filesystem::path& folder = bus->folders_.back()->path();
+      if (!board.flash.empty()) {
+        std::ofstream(folder / "flash.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(board.flash.data()),
+                   static_cast<std::streamsize>(board.flash.size()));
+      }
+      bus->chips_.push_back(&vboard::TheEmulatedUsbBus().plug(folder, board.serial, board.faults));
+    }
+    return bus;
   }
   ~EmulatedChips() { vboard::TheEmulatedUsbBus().clear(); }
   EmulatedChips(const EmulatedChips&) = delete;

@@ -36,6 +36,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/usb/emulated_chip.h"
+#include "tests/usb/watched_err.h"
 #include "virtualboard/libusb_standin/event_interrupts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -49,6 +50,7 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 using usb_test::EmulatedChips;
+using usb_test::WatchedErr;
 using vboard::usb::EventHandlingCalls;
 using vboard::usb::InterruptEventHandling;
 using vboard::usb::InterruptEventHandlingAfter;
@@ -280,43 +282,6 @@ TEST_F(ReadBack, AStormOnTheCancelParksTheReadsUntilTheyAreBack) {
     InterruptEventHandling(0);
   }
 }
-
-// stderr of the command as it comes; once it shows `text`, `then` runs,
-// once: the command's own progress is the event the test waits for.
-class WatchedErr : public std::streambuf {
- public:
-  void when(std::string text, std::function<void()> then) {
-    watches_.push_back({std::move(text), std::move(then), false});
-  }
-  const std::string& text() const { return seen_; }
-
- protected:
-  int overflow(int c) override {
-    if (c != traits_type::eof()) append(std::string(1, static_cast<char>(c)));
-    return c;
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    append(std::string(s, static_cast<std::size_t>(n)));
-    return n;
-  }
-
- private:
-  struct Watch {
-    std::string text;
-    std::function<void()> then;
-    bool done;
-  };
-  void append(const std::string& more) {
-    seen_ += more;
-    for (Watch& w : watches_) {
-      if (w.done || seen_.find(w.text) == std::string::npos) continue;
-      w.done = true;
-      w.then();
-    }
-  }
-  std::string seen_;
-  std::vector<Watch> watches_;
-};
 
 // The bar as the command draws it once `pages` pages are read.
 std::string PagesRead(int pages) {
