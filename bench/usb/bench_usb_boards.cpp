@@ -6,9 +6,10 @@
 // packets a frame for all of them, TORVIK_USB_BUSES unset) and once with a
 // segment each (TORVIK_USB_BUSES=separate).
 //
-// Each board runs the command line's upload, with verify, on a thread of its
-// own. Counters: the wall time from the first board's start to the last
-// board's end; that over one board's time in the same setting
+// All boards are programmed by one `torvik flash --all FILE`, through the
+// very function main calls (each board on a thread and driver of its own,
+// the command's sleeping waits), with verify. Counters: the wall time from the first board's start
+// to the last board's end; that over one board's time in the same setting
 // ("over_one"); the bus's floor, every packet the busiest segment carried
 // at 19 a frame ("bus_floor_s": all boards' packets on the shared segment,
 // one board's on separate ones), and the wall time over the larger of that
@@ -28,20 +29,17 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
-#include "ftdi/libftdi/libftdi_driver.h"
-#include "isp/flash_upload.h"
-#include "isp/hex_line_reader.h"
-#include "isp/hex_load_lines.h"
-#include "isp/programmer.h"
+#include "ftdi/driver_choice.h"
+#include "isp/atmega32.h"
+#include "isp/hex_writer.h"
 #include "serialline/serva.h"
-#include "shell/common/serva_waits.h"
-#include "tests/support/command_recorder.h"
-#include "tests/support/view_fakes.h"
+#include "shell/cli/run_command_line.h"
 #include "virtualboard/board_serial.h"
 #include "virtualboard/ft232r_usb/emulated_usb_bus.h"
 #include "virtualboard/ft232r_usb/usb_frame_clock.h"
@@ -54,31 +52,16 @@ using Clock = std::chrono::steady_clock;
 
 enum ImageChoice { kDemo = 0, kFullImage = 1 };
 
-bool FillImage(isp::FlashImage& image, std::int64_t choice) {
-  if (choice == kDemo) {
-    std::FILE* file = std::fopen(DEMO_HEX, "r");
-    if (file == nullptr) return false;
-    isp::HexFileReader reader(file);
-    test_support::HexMemoryView view;
-    const bool loaded = isp::LoadHexLines(reader, image, view);
-    std::fclose(file);
-    return loaded;
-  }
-  for (int a = 0; a < isp::kFlashSize; ++a) {
-    image.bytes[a] = static_cast<std::uint8_t>(a * 29 + 3);
-    image.loaded.set(a);
-  }
-  image.highestAddress = isp::kFlashSize - 1;
-  return true;
+// The file the boards are programmed with: the demo firmware, or all 32 KB
+// of a pattern written to `folder`.
+std::string ImageFile(std::int64_t choice, const fs::path& folder) {
+  if (choice == kDemo) return DEMO_HEX;
+  std::vector<std::uint8_t> flash(isp::kFlashSize);
+  for (std::size_t a = 0; a < flash.size(); ++a) flash[a] = static_cast<std::uint8_t>(a * 29 + 3);
+  const fs::path file = folder / "full.hex";
+  std::ofstream(file) << isp::IntelHexText(flash);
+  return file.string();
 }
-
-class LastStatus : public isp::FlashUploadView {
- public:
-  void setStatusText(const std::string& text) override { status = text; }
-  void setProgressMaximum(int) override {}
-  void setProgressPosition(int) override {}
-  std::string status;
-};
 
 double ProcessorSeconds() {
   rusage usage{};
@@ -91,7 +74,7 @@ struct Run {
   double seconds = 0;
   double processor = 0;       // processor time of all threads
   std::uint64_t busiest = 0;  // packets on the busiest segment
-  int failed = 0;
+  bool failed = false;
   std::size_t violations = 0;
 };
 
@@ -111,40 +94,31 @@ Run ProgramBoardsAtOnce(int boards, std::int64_t image, int pace, bool separate)
     chips.push_back(&bus.plug(folders.back(), vboard::BoardSerial(k + 1),
                               vboard::BoardFaults{.pinBytesPerRateUnit = pace}));
   }
-  std::vector<std::string> statuses(static_cast<std::size_t>(boards));
-  std::vector<std::thread> threads;
+  const std::string file = ImageFile(image, folders.front());
   const auto start = Clock::now();
   const double processorAtStart = ProcessorSeconds();
-  for (int k = 0; k < boards; ++k) {
-    threads.emplace_back([k, image, &statuses] {
-      auto driver = ftdi::MakeLibftdiDriver(vboard::BoardSerial(k + 1));
-      test_support::CommandRecorder ui;
-      shell::ServaWaits waits;
-      isp::Programmer programmer(*driver, ui, waits);
-      LastStatus view;
-      if (FillImage(programmer.image(), image)) {
-        isp::ProgramFlash(programmer, view, isp::Pacing::kDatasheet);
-      }
-      statuses[static_cast<std::size_t>(k)] = view.status;
-    });
-  }
-  for (auto& t : threads) t.join();
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = cli::RunCommandLine({"flash", "--all", file},
+                                         ftdi::DriverChoice{"libftdi", ""}, out, err, false);
   Run run;
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.processor = ProcessorSeconds() - processorAtStart;
+  run.failed = status != 0;
+  if (run.failed) std::fprintf(stderr, "%s", err.str().c_str());
   std::set<const vboard::UsbSegment*> segments;
   for (auto* chip : chips) {
     segments.insert(chip->segment());
     run.violations += chip->board().violations().size();
   }
   for (const auto* segment : segments) run.busiest = std::max(run.busiest, segment->packets());
-  for (const auto& status : statuses) run.failed += status != isp::kUploadOk ? 1 : 0;
   bus.clear();
   for (const auto& folder : folders) fs::remove_all(folder);
   return run;
 }
 
-// One board's time in each setting, measured once per process.
+// One board's time in each setting (the same command on a bus with one
+// board), measured once per process.
 double OneBoardSeconds(std::int64_t image, int pace, bool separate) {
   static std::map<std::tuple<std::int64_t, int, bool>, double> measured;
   const auto key = std::make_tuple(image, pace, separate);
@@ -162,11 +136,10 @@ void BM_BoardsAtOnce(benchmark::State& state) {
   TIMEINIT();
   for (auto _ : state) {
     const double one = OneBoardSeconds(image, pace, separate);
-    const Run run = boards == 1 ? ProgramBoardsAtOnce(1, image, pace, separate)
-                                : ProgramBoardsAtOnce(boards, image, pace, separate);
+    const Run run = ProgramBoardsAtOnce(boards, image, pace, separate);
     state.SetIterationTime(run.seconds);
-    if (run.failed > 0) {
-      state.SkipWithError("a board did not end in \"  ok  \"");
+    if (run.failed) {
+      state.SkipWithError("not every board ended in \" ok \"");
       return;
     }
     const double busFloor = static_cast<double>(run.busiest) / vboard::kUsbPacketsPerFrame * 1e-3;
