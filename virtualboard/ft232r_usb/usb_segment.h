@@ -25,8 +25,9 @@ namespace vboard {
 class __attribute__((visibility("default"))) UsbSegment {
  public:
   // Takes packet slot `slot` (counted from time 0, 19 per frame) for one
-  // packet: false if a packet of another chip has it. A slot further back
-  // than the segment remembers (a few seconds) counts as taken.
+  // packet: false if a packet of another chip has it. The segment remembers
+  // the last 1.7 s of slots; an older one (a chip whose thread looked after
+  // a long pause) counts as taken once a later slot at its place was.
   bool take(std::int64_t slot);
   // Packets moved on the segment so far.
   std::uint64_t packets() const;
