@@ -155,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Chips on one full-speed segment share its 19 packet slots a frame; chips
 // on segments of their own have 19 each. Each chip runs in its own time, one
 // after the other up to the end of each frame, as the boards' threads do; a
-// slot one chip leaves free is the next one's. Pins that take a byte a
+// slot one chip leaves free is the next one's. The chip whose thread always
+// comes second is not starved: once the first is a frame's worth ahead, it
+// leaves the next frame to the one that waits. Pins that take a byte a
 // nanosecond keep an OUT packet ready in every slot.
 TEST(SharedSegment, ChipsOnOneSegmentShareItsSlotsAndChipsOnTheirOwnHaveAFrameEach) {
   struct Case {
@@ -164,7 +166,7 @@ TEST(SharedSegment, ChipsOnOneSegmentShareItsSlotsAndChipsOnTheirOwnHaveAFrameEa
     std::vector<std::pair<int, int>> movedByFrame;  // packets each chip moved by the frame's end
   };
   const std::vector<Case> cases = {
-      {true, 100, {{19, 0}, {38, 0}, {57, 0}}},
+      {true, 100, {{19, 0}, {19, 19}, {38, 19}, {38, 38}}},
       {true, 5, {{5, 14}, {5, 33}, {5, 52}}},
       {false, 100, {{19, 19}, {38, 38}, {57, 57}}},
   };

@@ -51,6 +51,7 @@ void Ft232rFifoTiming::advance(Nanos now) {
     }
     return;
   }
+  lookedAt_ = now;
   for (;;) {
     if (!busy() && writeFifo_.empty()) {
       // An idle bus: no slot has anything to do until the next submission.
@@ -119,7 +120,7 @@ bool Ft232rFifoTiming::moveOnePacket(Nanos at, bool latencyOver, std::int64_t sl
     if (!outReady && !inReady) return false;
   }
   // On a shared segment another chip's packet may have this slot.
-  if (slot >= 0 && segment_ != nullptr && !segment_->take(slot)) return false;
+  if (slot >= 0 && segment_ != nullptr && !segment_->take(slot, this, lookedAt_)) return false;
   if (control) {
     BusTransfer& transfer = *controls_.front();
     controls_.pop_front();

@@ -111,6 +111,7 @@ class Ft232rFifoTiming {
   Nanos pinsFree_ = 0;      // when the pins may take their next byte
   Nanos lastInPacket_ = 0;  // the latency timer runs from here
   bool outTurn_ = true;     // OUT and IN take turns when both are ready
+  Nanos lookedAt_ = 0;      // the time the bus was last run up to
 };
 
 }  // namespace vboard
