@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -93,11 +94,13 @@ BoardResult RunBoard(const Invocation& invocation, const BoardTarget& target,
       status = InfoCommand(session);
       break;
   }
-  if (InterruptionRequested() && !ui.toldInterruption()) {
+  // A stop makes the next chip call fail, so a board that is done was done
+  // before it, and stays done.
+  if (status != 0 && InterruptionRequested() && !ui.toldInterruption()) {
     console.line(ErrorLine(kInterruptedText));
   }
   BoardResult result;
-  result.ok = status == 0 && !InterruptionRequested();
+  result.ok = status == 0;
   result.reason = sink.reason();
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -172,8 +175,14 @@ int RunAllBoards(const Invocation& invocation, const ftdi::DriverChoice& choice,
   {
     std::vector<std::thread> threads;
     for (std::size_t k = 0; k < boards.size(); ++k) {
-      threads.emplace_back(
-          [&, k] { results[k] = RunBoard(invocation, boards[k], image, lines, k); });
+      try {
+        threads.emplace_back(
+            [&, k] { results[k] = RunBoard(invocation, boards[k], image, lines, k); });
+      } catch (const std::system_error&) {
+        // The system gives no more threads: this board is not touched.
+        results[k].reason = "kein Thread mehr für dieses Board";
+        lines.line(k, ErrorLine(results[k].reason));
+      }
     }
     for (std::thread& thread : threads) thread.join();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/shown_name.h"
+#include "shell/cli/progress_line.h"
 
 namespace cli {
 namespace {
@@ -82,7 +83,8 @@ void BoardLines::line(std::size_t board, const std::string& shown) {
   if (!wrote()) linesLost_ = true;
 }
 
-void BoardLines::progress(std::size_t board, const std::string& shown) {
+void BoardLines::progress(std::size_t board, const Progress& progress) {
+  const std::string shown = base::ShownName(BoardProgressLine(progress));
   const std::lock_guard<std::mutex> lock(mutex_);
   texts_[board] = shown;
   if (redraw_) drawRow(board);

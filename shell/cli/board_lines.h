@@ -29,7 +29,8 @@ class BoardLines {
   bool redraws() const { return redraw_; }
   // The texts come as base::ShownName shows them.
   void line(std::size_t board, const std::string& shown);
-  void progress(std::size_t board, const std::string& shown);
+  // The board's bar (BoardProgressLine).
+  void progress(std::size_t board, const Progress& progress);
   // A finished line could not be written.
   bool linesLost() const;
 
@@ -54,7 +55,7 @@ class BoardLineSink final : public ConsoleSink {
  public:
   BoardLineSink(BoardLines& lines, std::size_t board) : lines_(lines), board_(board) {}
   void line(const std::string& shown) override;
-  void progress(const std::string& shown) override { lines_.progress(board_, shown); }
+  void progress(const Progress& progress) override { lines_.progress(board_, progress); }
   void endProgress() override {}
   // The board's first error line without its "Fehler: ", for the closing
   // table; empty when it had none.

@@ -29,13 +29,19 @@ void Console::line(const std::string& text) {
 }
 
 void Console::progress(const std::string& text) {
-  if (!terminal_) return;
-  progressOpen_ = true;
-  if (sink_ != nullptr) return sink_->progress(base::ShownName(text));
+  if (!terminal_ || sink_ != nullptr) return;
   // Back to the line's start, the new text, and the rest of the old one cleared.
   *out_ << '\r' << base::ShownName(text) << "\033[K";
   out_->flush();
   wrote();
+  progressOpen_ = true;
+}
+
+void Console::progress(const Progress& progress) {
+  if (sink_ == nullptr) return this->progress(ProgressBarLine(progress));
+  if (!terminal_) return;
+  progressOpen_ = true;
+  sink_->progress(progress);
 }
 
 void Console::endProgress() {

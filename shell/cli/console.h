@@ -17,15 +17,18 @@
 #include <ostream>
 #include <string>
 
+#include "shell/cli/progress_line.h"
+
 namespace cli {
 
 // Where a console's text goes when it has no stream of its own: one board's
-// line among those of several boards at once. The text comes as shown.
+// line among those of several boards at once. A line comes as shown, the
+// progress as its counts, for the sink to draw in its own room.
 class ConsoleSink {
  public:
   virtual ~ConsoleSink() = default;
   virtual void line(const std::string& shown) = 0;
-  virtual void progress(const std::string& shown) = 0;
+  virtual void progress(const Progress& progress) = 0;
   virtual void endProgress() = 0;
 };
 
@@ -43,6 +46,8 @@ class Console {
   void line(const std::string& text);
   // Redraws the progress line; on anything but a terminal it is not drawn.
   void progress(const std::string& text);
+  // The same for a phase's bar (ProgressBarLine), or its counts to the sink.
+  void progress(const Progress& progress);
   // Leaves the progress line standing as it was last drawn.
   void endProgress();
   // A finished line could not be written.

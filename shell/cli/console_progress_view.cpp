@@ -77,7 +77,7 @@ void ConsoleProgressView::endPhase() {
   // A phase that never got its page count (it failed before) leaves no line.
   if (maximum_ <= 0) return;
   if (console_.terminal()) {
-    console_.progress(ProgressBarLine(current()));
+    console_.progress(current());
     console_.endProgress();
   } else {
     console_.line(ProgressDoneLine(current()));
@@ -85,7 +85,7 @@ void ConsoleProgressView::endPhase() {
 }
 
 void ConsoleProgressView::draw() {
-  if (maximum_ > 0) console_.progress(ProgressBarLine(current()));
+  if (maximum_ > 0) console_.progress(current());
 }
 
 Progress ConsoleProgressView::current() const {

@@ -16,6 +16,25 @@ constexpr int kBarWidth = 16;
 // start in the same column, one under the other.
 constexpr std::size_t kLabelWidth = 9;
 
+// "schreiben [####............]  25 %   12/40 Seiten", and the bytes when asked.
+std::string BarWithCounts(const Progress& progress, bool bytes) {
+  const int done = progress.maximum > 0 ? std::clamp(progress.pages, 0, progress.maximum) : 0;
+  const int filled = progress.maximum > 0 ? done * kBarWidth / progress.maximum : 0;
+  const int percent = progress.maximum > 0 ? done * 100 / progress.maximum : 0;
+  char counts[96];
+  std::snprintf(counts, sizeof counts, "%3d %%  %3d/%d Seiten", percent, progress.pages,
+                progress.maximum);
+  std::string text = counts;
+  if (bytes) {
+    std::snprintf(counts, sizeof counts, "  %5d/%d Bytes", progress.bytes, progress.totalBytes);
+    text += counts;
+  }
+  const std::size_t width = base::ShownWidth(progress.label);
+  const std::string padding(width < kLabelWidth ? kLabelWidth - width : 0, ' ');
+  return progress.label + padding + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+         std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " + text;
+}
+
 }  // namespace
 
 std::string SecondsText(double seconds) {
@@ -24,17 +43,11 @@ std::string SecondsText(double seconds) {
 }
 
 std::string ProgressBarLine(const Progress& progress) {
-  const int done = progress.maximum > 0 ? std::clamp(progress.pages, 0, progress.maximum) : 0;
-  const int filled = progress.maximum > 0 ? done * kBarWidth / progress.maximum : 0;
-  const int percent = progress.maximum > 0 ? done * 100 / progress.maximum : 0;
-  char counts[96];
-  std::snprintf(counts, sizeof counts, "%3d %%  %3d/%d Seiten  %5d/%d Bytes", percent,
-                progress.pages, progress.maximum, progress.bytes, progress.totalBytes);
-  const std::size_t width = base::ShownWidth(progress.label);
-  const std::string padding(width < kLabelWidth ? kLabelWidth - width : 0, ' ');
-  return progress.label + padding + " [" + std::string(static_cast<std::size_t>(filled), '#') +
-         std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " + counts + "  " +
-         SecondsText(progress.seconds);
+  return BarWithCounts(progress, true) + "  " + SecondsText(progress.seconds);
+}
+
+std::string BoardProgressLine(const Progress& progress) {
+  return BarWithCounts(progress, false) + "  " + SecondsText(progress.seconds);
 }
 
 std::string ProgressDoneLine(const Progress& progress) {

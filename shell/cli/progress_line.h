@@ -18,6 +18,10 @@ struct Progress {
 // "schreiben [####............]  30 %   12/40 Seiten   1536/5000 Bytes  3,1 s",
 // the bar of every phase ("prüfen", "lesen") in the same column.
 std::string ProgressBarLine(const Progress& progress);
+// One board's bar among several, narrow enough to stand after its serial
+// number on an 80-column line: "schreiben [####............]  30 %   12/40
+// Seiten  3,1 s".
+std::string BoardProgressLine(const Progress& progress);
 // "schreiben: 40/40 Seiten, 5000 Bytes, 3,1 s"
 std::string ProgressDoneLine(const Progress& progress);
 // Seconds with one decimal, German style: "3,1 s".

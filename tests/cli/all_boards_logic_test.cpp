@@ -9,6 +9,7 @@
 #include "base/shown_name.h"
 #include "shell/cli/board_lines.h"
 #include "shell/cli/board_targets.h"
+#include "shell/cli/progress_line.h"
 
 namespace {
 
@@ -102,6 +103,17 @@ TEST(BoardTargets, ReadNamesEachBoardsFileAfterIt) {
   }
 }
 
+// A board's bar: 256 pages and minutes still fit after a serial number on
+// an 80-column line.
+TEST(BoardLines, ABoardsBarLeavesRoomForItsName) {
+  cli::Progress progress{"schreiben", 256, 256, 32768, 32768, 125.5};
+  EXPECT_EQ(cli::BoardProgressLine(progress),
+            "schreiben [################] 100 %  256/256 Seiten  125,5 s");
+  progress = {"prüfen", 1, 4, 128, 502, 0.25};
+  EXPECT_EQ(cli::BoardProgressLine(progress),
+            "prüfen    [####............]  25 %    1/4 Seiten  0,3 s");
+}
+
 // On a terminal every board keeps its line, redrawn in place and never
 // wider than the terminal; a finished line stands above them all.
 TEST(BoardLines, ATerminalRedrawsEachBoardsLineInPlace) {
@@ -109,7 +121,7 @@ TEST(BoardLines, ATerminalRedrawsEachBoardsLineInPlace) {
   cli::BoardLines lines(out, true, {"A1", "LONGSERIAL"}, 40);
   const std::size_t drawn = out.str().size();
   EXPECT_EQ(out.str(), "A1          \033[K\nLONGSERIAL  \033[K\n");
-  lines.progress(0, "schreiben [####............]  25 %    1/4 Seiten");
+  lines.progress(0, {"schreiben", 1, 4, 128, 502, 0.1});
   // Two lines up, the first board's line clipped to 39 columns, two down.
   EXPECT_EQ(out.str().substr(drawn),
             "\033[2A\rA1          schreiben [####............\033[K\033[2B\r");
@@ -126,7 +138,7 @@ TEST(BoardLines, ATerminalRedrawsEachBoardsLineInPlace) {
 TEST(BoardLines, ALogGetsEachFinishedLineAfterItsBoard) {
   std::ostringstream out;
   cli::BoardLines lines(out, false, {"A1", "B\x1B[2J"}, 80);
-  lines.progress(0, "schreiben [####............]");
+  lines.progress(0, {"schreiben", 1, 4, 128, 502, 0.1});
   lines.line(1, "Flash: ok");
   lines.line(0, "schreiben: 4/4 Seiten, 502 Bytes, 0,3 s");
   EXPECT_EQ(out.str(), "B␛[2J: Flash: ok\nA1: schreiben: 4/4 Seiten, 502 Bytes, 0,3 s\n");
