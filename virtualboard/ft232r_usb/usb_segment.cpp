@@ -11,13 +11,15 @@ bool UsbSegment::take(std::int64_t slot, const void* chip, Nanos now) {
   std::int64_t& place = takenUpTo_[static_cast<std::size_t>(slot) % kRememberedSlots];
   if (place >= slot) {
     me.refusedAt = now;
+    me.waiting = true;
     return false;
   }
   for (const auto& [other, member] : members_) {
-    if (other == chip || member.refusedAt < 0 || member.refusedAt < now - kWaitingLately) continue;
+    if (other == chip || !member.waiting || member.refusedAt < now - kWaitingLately) continue;
     if (me.packets >= member.packets + kLeadAllowed) return false;
   }
   place = slot;
+  me.waiting = false;
   ++me.packets;
   ++packets_;
   return true;

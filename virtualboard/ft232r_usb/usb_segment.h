@@ -12,11 +12,12 @@
 // the other, and the first could fill every frame while a chip whose thread
 // always comes later gets none (its transfers would time out, as no real bus
 // lets them). So the segment keeps count of each chip's packets: while a
-// chip has been refused a slot lately (in the last 3 ms of the time it
-// looked at), no other chip takes one once it has moved a frame's worth (19
-// packets) more than that one. The slots it leaves are the waiting chip's
-// when its thread comes to them. A chip that gets every slot it asks for
-// holds nobody back, so a chip with little to send costs the others nothing.
+// chip waits (it was refused a slot, in the last 3 ms of the time it looked
+// at, and has taken none since), no other chip takes one once it has moved
+// a frame's worth (19 packets) more than that one. The slots it leaves are
+// the waiting chip's when its thread comes to them. A chip that gets the
+// slots it asks for holds nobody back, so a chip with little to send costs
+// the others nothing.
 //
 // Thread-safe: chips on one segment run on different threads.
 #pragma once
@@ -49,7 +50,10 @@ class __attribute__((visibility("default"))) UsbSegment {
 
   struct Member {
     std::uint64_t packets = 0;
-    Nanos refusedAt = -1;  // the last time a slot it wanted was another's
+    // Refused a slot it wanted (another's) since it last took one, at
+    // refusedAt.
+    bool waiting = false;
+    Nanos refusedAt = 0;
   };
 
   mutable std::mutex lock_;
