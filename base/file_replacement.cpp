@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 
 #include "base/write_all.h"
@@ -18,6 +19,15 @@ constexpr std::size_t kRandomLetters = 6;
 
 std::filesystem::path FolderOf(const std::filesystem::path& file) {
   return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// A rename lasts only once the folder's entry is on disk.
+void SyncFolderOf(const std::filesystem::path& file) {
+  const int folder = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    static_cast<void>(::fsync(folder));
+    ::close(folder);
+  }
 }
 
 std::size_t NameMax(const std::filesystem::path& folder) {
@@ -114,12 +124,21 @@ int FileReplacement::rename() {
   if (temporary_.empty() || fd_ >= 0) return EBADF;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return errno;
   temporary_.clear();
-  // The rename itself lasts only once the folder's entry is on disk.
-  const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    static_cast<void>(::fsync(folder));
-    ::close(folder);
+  SyncFolderOf(target_);
+  return 0;
+}
+
+int FileReplacement::renameIfAbsent() {
+  if (temporary_.empty() || fd_ >= 0) return EBADF;
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a hard link is made only where no
+    // name stands either.
+    if (::link(temporary_.c_str(), target_.c_str()) != 0) return errno;
+    ::unlink(temporary_.c_str());
   }
+  temporary_.clear();
+  SyncFolderOf(target_);
   return 0;
 }
 

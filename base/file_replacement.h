@@ -43,6 +43,10 @@ class FileReplacement {
   // Renames the temp file over the target and syncs the folder. 0 or the
   // errno (EISDIR: a folder stands at the name).
   int rename();
+  // As rename, but only while nothing stands at the name: EEXIST when
+  // something does (another program made it first), which is left alone.
+  // For a file that is written once and never replaced.
+  int renameIfAbsent();
   // Closes and removes the temp file, when there is one.
   void discard();
 

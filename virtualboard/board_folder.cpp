@@ -10,18 +10,19 @@
 
 namespace vboard {
 
-std::optional<std::string> BoardFolderRefusal(const std::filesystem::path& folder) {
+std::optional<std::string> BoardFolderRefusal(const std::filesystem::path& folder,
+                                              const char* variable) {
   if (!folder.is_absolute()) {
-    return "der Board-Ordner " + folder.string() +
-           " ist kein absoluter Pfad; TORVIK_VIRTUAL_BOARD muss mit / beginnen";
+    return "der Board-Ordner " + folder.string() + " ist kein absoluter Pfad; " + variable +
+           " muss mit / beginnen";
   }
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
   // "/", "//" and "/tmp/.." alike: the same folder as the root.
   struct stat root {};
   if (::stat("/", &root) == 0 && root.st_dev == info.st_dev && root.st_ino == info.st_ino) {
-    return "/ ist als Board-Ordner nicht erlaubt; TORVIK_VIRTUAL_BOARD muss einen eigenen Ordner "
-           "nennen";
+    return std::string("/ ist als Board-Ordner nicht erlaubt; ") + variable +
+           " muss einen eigenen Ordner nennen";
   }
   if (info.st_uid != ::geteuid()) {
     return "der Board-Ordner " + folder.string() + " gehört einem anderen Benutzer (UID " +
@@ -37,15 +38,16 @@ std::optional<std::string> BoardFolderRefusal(const std::filesystem::path& folde
   return std::nullopt;
 }
 
-bool PrepareBoardFolder(const std::filesystem::path& folder, std::string* error) {
+bool PrepareBoardFolder(const std::filesystem::path& folder, std::string* error,
+                        const char* variable) {
   // Checked before anything is made: a relative path must not become a
   // folder below wherever the program was started.
-  if (auto refusal = BoardFolderRefusal(folder)) {
+  if (auto refusal = BoardFolderRefusal(folder, variable)) {
     *error = *refusal;
     return false;
   }
   if (!MakePrivateFolder(folder, error)) return false;
-  if (auto refusal = BoardFolderRefusal(folder)) {
+  if (auto refusal = BoardFolderRefusal(folder, variable)) {
     *error = *refusal;
     return false;
   }

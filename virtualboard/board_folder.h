@@ -17,12 +17,15 @@ namespace vboard {
 // absolute path other than "/" that is either not there yet or a folder (a
 // symlink to one counts as the folder) owned by this user and writable by
 // nobody else. Anything that stands in the way of making the folder is left
-// to MakePrivateFolder to say.
-std::optional<std::string> BoardFolderRefusal(const std::filesystem::path& folder);
+// to MakePrivateFolder to say. `variable` is the setting the lines name as
+// the one that gave the folder.
+std::optional<std::string> BoardFolderRefusal(const std::filesystem::path& folder,
+                                              const char* variable = "TORVIK_VIRTUAL_BOARD");
 
 // Checks the folder, makes what is missing of it as MakePrivateFolder does,
 // and checks it again. False with `error` set when it is refused or cannot
 // be made.
-bool PrepareBoardFolder(const std::filesystem::path& folder, std::string* error);
+bool PrepareBoardFolder(const std::filesystem::path& folder, std::string* error,
+                        const char* variable = "TORVIK_VIRTUAL_BOARD");
 
 }  // namespace vboard

@@ -164,6 +164,32 @@ TEST(FileReplacement, ATempFileNeverRenamedIsRemovedAndTheNameKeepsItsFile) {
   EXPECT_EQ(FileBytes(path), "old");
 }
 
+// A file written once: the temp file takes the name only while nothing
+// stands there; whatever does (a file, a dangling link) is left alone.
+TEST(FileReplacement, RenameIfAbsentTakesOnlyAFreeName) {
+  test_support::TempFolder folder;
+  const fs::path fresh = folder.path() / "serial.txt";
+  const fs::path held = folder.path() / "held.txt";
+  const fs::path link = folder.path() / "link.txt";
+  Put(held, "first", 0644);
+  fs::create_symlink(folder.path() / "nowhere", link);
+  for (const fs::path& path : {fresh, held, link}) {
+    SCOPED_TRACE(path.filename().string());
+    base::FileReplacement replacement;
+    ASSERT_EQ(replacement.create(path), 0);
+    ASSERT_EQ(replacement.write("second", 6), 0);
+    const int renamed = replacement.renameIfAbsent();
+    replacement.discard();
+    EXPECT_EQ(renamed, path == fresh ? 0 : EEXIST);
+  }
+  EXPECT_EQ(FileBytes(fresh), "second");
+  EXPECT_EQ(FileBytes(held), "first");
+  EXPECT_TRUE(fs::is_symlink(link));
+  for (const std::string& name : Leftovers(folder.path(), "")) {
+    EXPECT_NE(name[0], '.') << "a temp file stayed: " << name;
+  }
+}
+
 TEST(TemporaryPrefix, ALongNameIsShortenedAtACharacterStartToFitTheFolder) {
   EXPECT_EQ(base::TemporaryPrefix("TORVIK.ini", 255), ".TORVIK.ini.");
   // The dots and the six letters take 8 of the 28 bytes.

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "virtualboard/ft232r_usb/ft232r_fifo_timing.h"
 #include "virtualboard/ft232r_usb/usb_frame_clock.h"
+#include "virtualboard/ft232r_usb/usb_segment.h"
 
 namespace {
 
@@ -149,5 +151,65 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TimingCase>& info) {
       return std::string(info.param.caption);
     });
+
+// Chips on one full-speed segment share its 19 packet slots a frame; chips
+// on segments of their own have 19 each. Each chip runs in its own time, one
+// after the other up to the end of each frame, as the boards' threads do; a
+// slot one chip leaves free is the next one's. The chip whose thread always
+// comes second is not starved: once the first is a frame's worth ahead, it
+// leaves the next frame to the one that waits. Pins that take a byte a
+// nanosecond keep an OUT packet ready in every slot.
+TEST(SharedSegment, ChipsOnOneSegmentShareItsSlotsAndChipsOnTheirOwnHaveAFrameEach) {
+  struct Case {
+    bool shared;
+    int firstPackets;                               // the first chip's OUT transfer, in packets
+    std::vector<std::pair<int, int>> movedByFrame;  // packets each chip moved by the frame's end
+  };
+  const std::vector<Case> cases = {
+      {true, 100, {{19, 0}, {19, 19}, {38, 19}, {38, 38}}},
+      {true, 5, {{5, 14}, {5, 33}, {5, 52}}},
+      {false, 100, {{19, 19}, {38, 38}, {57, 57}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.shared ? "shared, " : "separate, ") << c.firstPackets);
+    vboard::UsbSegment one;
+    vboard::UsbSegment other;
+    FakePins pinsA;
+    FakePins pinsB;
+    pinsA.perByte = pinsB.perByte = 1;
+    vboard::Ft232rFifoTiming a(pinsA, false);
+    vboard::Ft232rFifoTiming b(pinsB, false);
+    a.keepTime(true, 0);
+    b.keepTime(true, 0);
+    a.shareSlots(&one);
+    b.shareSlots(c.shared ? &one : &other);
+    std::vector<std::uint8_t> dataA(static_cast<std::size_t>(c.firstPackets) * 64, 0x11);
+    std::vector<std::uint8_t> dataB(100 * 64, 0x22);
+    BusTransfer outA{.kind = BusTransfer::kOut,
+                     .data = dataA.data(),
+                     .length = static_cast<int>(dataA.size()),
+                     .request = {}};
+    BusTransfer outB{.kind = BusTransfer::kOut,
+                     .data = dataB.data(),
+                     .length = static_cast<int>(dataB.size()),
+                     .request = {}};
+    a.submit(outA, 0);
+    b.submit(outB, 0);
+    for (std::size_t frame = 0; frame < c.movedByFrame.size(); ++frame) {
+      const Nanos end = static_cast<Nanos>(frame + 1) * kMs - 1;
+      a.advance(end);
+      b.advance(end);
+      const auto [first, second] = c.movedByFrame[frame];
+      EXPECT_EQ(outA.moved / 64, first) << "frame " << frame;
+      EXPECT_EQ(outB.moved / 64, second) << "frame " << frame;
+      if (c.shared) {
+        EXPECT_EQ(one.packets(), static_cast<std::uint64_t>(first + second));
+      } else {
+        EXPECT_EQ(one.packets(), static_cast<std::uint64_t>(first));
+        EXPECT_EQ(other.packets(), static_cast<std::uint64_t>(second));
+      }
+    }
+  }
+}
 
 }  // namespace

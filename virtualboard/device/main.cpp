@@ -21,6 +21,7 @@
 #include "base/shown_name.h"
 #include "ftdi/remote/remote_socket_path.h"
 #include "serialline/standard_descriptors.h"
+#include "virtualboard/board_serial.h"
 #include "virtualboard/clock_fuses.h"
 #include "virtualboard/device/avr_runner.h"
 #include "virtualboard/device/chip_uart.h"
@@ -134,7 +135,14 @@ int main(int argc, char** argv) {
   vboard::device::DriverServer server(board);
   server.setBoardLock(&boardLock);
   server.setSerialPortPath(port.slavePath());
-  server.setChipSerial(vboard::EmulatedUsbBus::kDefaultSerial);
+  // The chip's serial number: the one the folder keeps when a list of
+  // boards gave it one (board_serial.h), so that a program finds this board
+  // under the number it had on that bus; else the one board's.
+  const vboard::KeptSerial kept = vboard::ReadBoardSerial(nvmFolder);
+  const std::string chipSerial = kept.outcome == vboard::KeptSerial::Outcome::kKept
+                                     ? kept.serial
+                                     : vboard::EmulatedUsbBus::kDefaultSerial;
+  server.setChipSerial(chipSerial);
   // A terminal killed while it held the COM port leaves the pty's exclusive
   // flag set; the next turn of the loop makes the port openable again.
   server.setHousekeeping([&port] { port.clearAbandonedExclusive(); });
@@ -153,7 +161,7 @@ int main(int argc, char** argv) {
 
   // The FT232R's USB side over this board, for programs on the libusb
   // stand-in whose TORVIK_VIRTUAL_BOARD is this folder.
-  vboard::Ft232rUsbDevice usb(board, vboard::EmulatedUsbBus::kDefaultSerial);
+  vboard::Ft232rUsbDevice usb(board, chipSerial);
   usb.hostHoldsFolder();
   usb.keepChipTime(false);  // each claim brings its program's own
   board.sampleInAsyncMode(false);

@@ -2,11 +2,17 @@
 // into it, each a virtual board behind its own USB front end.
 //
 // A process that never sets the bus up (the board tool started on the
-// stand-in) finds one board on it, with the flash and fuses of the virtual
-// board's folder (TORVIK_VIRTUAL_BOARD, else the user's state folder): the
-// chip a virtual-board process hosts when one serves that folder
-// (remote_usb_chip.h), else one in this process. Tests clear the bus and
-// plug in the boards and faults they need; those are always in this process.
+// stand-in) finds the boards TORVIK_VIRTUAL_BOARDS lists, one per folder, or
+// else one board with the flash and fuses of the virtual board's folder
+// (TORVIK_VIRTUAL_BOARD, else the user's state folder); see
+// board_folder_list.h. For a folder a virtual-board process serves, the
+// board is the chip that process hosts (remote_usb_chip.h), else one in this
+// process. Tests clear the bus and plug in the boards and faults they need;
+// those are always in this process.
+//
+// With the chip's time kept, the boards in this process share one full-speed
+// segment's frames, or each has its own (TORVIK_USB_BUSES, usb_bus_setting.h,
+// read when the first board is plugged into an empty bus).
 #pragma once
 
 #include <filesystem>
@@ -17,6 +23,7 @@
 #include "virtualboard/ft232r_usb/ft232r_usb_device.h"
 #include "virtualboard/ft232r_usb/remote_usb_chip.h"
 #include "virtualboard/ft232r_usb/usb_bus_lock.h"
+#include "virtualboard/ft232r_usb/usb_segment.h"
 #include "virtualboard/virtual_board.h"
 
 namespace vboard {
@@ -32,14 +39,15 @@ class __attribute__((visibility("default"))) EmulatedUsbBus {
                         const BoardFaults& faults = {});
 
   // Every device ever plugged since the last clear, unplugged ones included,
-  // in plugging order; the default board first appears here.
+  // in plugging order; the default boards first appear here.
   std::vector<Ft232rUsbDevice*> devices();
-  // Every chip on the bus as the stand-in lists it: the device's chip for
-  // the default board when a device serves its folder, then the devices.
+  // Every chip on the bus as the stand-in lists it: the boards the
+  // environment names (a device's chip where one serves the folder), then
+  // the devices plugged since.
   std::vector<UsbChip*> chips();
-  // The device's chip, once the default board was looked for and a device
-  // serves its folder; else null.
-  RemoteUsbChip* servingDevice() { return remote_.get(); }
+  // The first device's chip among the boards the environment names, once
+  // they were looked for; else null.
+  RemoteUsbChip* servingDevice();
 
  private:
   struct Plugged {
@@ -50,8 +58,15 @@ class __attribute__((visibility("default"))) EmulatedUsbBus {
   void plugDefault();
 
   bool configured_ = false;
-  std::unique_ptr<RemoteUsbChip> remote_;
-  std::vector<std::unique_ptr<RemoteUsbChip>> retiredRemote_;
+  // The boards the environment names, in its order: a device's chip or one
+  // of plugged_.
+  std::vector<UsbChip*> listed_;
+  std::vector<std::unique_ptr<RemoteUsbChip>> remotes_;
+  std::vector<std::unique_ptr<RemoteUsbChip>> retiredRemotes_;
+  bool separate_ = false;  // as of the first board plugged since the last clear
+  // The segments the devices' packets take their slots on: kept as long as
+  // the devices that point to them, retired ones included.
+  std::vector<std::unique_ptr<UsbSegment>> segments_;
   std::vector<Plugged> plugged_;
   // Devices from before a clear: a host may still hold a handle on one, which
   // must keep failing rather than reach freed memory.

@@ -44,13 +44,14 @@ void Ft232rFifoTiming::advance(Nanos now) {
   if (!timeKept_) {
     for (;;) {
       runPins(now);
-      if (moveOnePacket(now, false)) continue;
+      if (moveOnePacket(now, false, -1)) continue;
       // Nothing else can move: only now does a short packet leave.
-      if (moveOnePacket(now, true)) continue;
+      if (moveOnePacket(now, true, -1)) continue;
       break;
     }
     return;
   }
+  lookedAt_ = now;
   for (;;) {
     if (!busy() && writeFifo_.empty()) {
       // An idle bus: no slot has anything to do until the next submission.
@@ -60,7 +61,7 @@ void Ft232rFifoTiming::advance(Nanos now) {
     const Nanos slotAt = UsbSlotStart(nextSlot_);
     if (slotAt > now) break;
     runPins(slotAt);
-    moveOnePacket(slotAt, false);
+    moveOnePacket(slotAt, false, nextSlot_);
     ++nextSlot_;
   }
   runPins(now);
@@ -104,24 +105,30 @@ bool Ft232rFifoTiming::inPacketReady(Nanos at, bool latencyOver) const {
   return at >= lastInPacket_ + pins_.latency();
 }
 
-bool Ft232rFifoTiming::moveOnePacket(Nanos at, bool latencyOver) {
-  if (!controls_.empty()) {
-    BusTransfer& control = *controls_.front();
+bool Ft232rFifoTiming::moveOnePacket(Nanos at, bool latencyOver, std::int64_t slot) {
+  const bool control = !controls_.empty();
+  bool outReady = false;
+  bool inReady = false;
+  if (!control) {
+    if (!outs_.empty()) {
+      const BusTransfer& out = *outs_.front();
+      const auto packet = static_cast<std::size_t>(std::min(kPacketBytes, out.length - out.moved));
+      outReady = kWriteFifoBytes - writeFifo_.size() >= packet;
+    }
+    if (!ins_.empty()) pins_.sampleIdlePins(at, kSamplesPerPacket);
+    inReady = !ins_.empty() && inPacketReady(at, latencyOver);
+    if (!outReady && !inReady) return false;
+  }
+  // On a shared segment another chip's packet may have this slot.
+  if (slot >= 0 && segment_ != nullptr && !segment_->take(slot, this, lookedAt_)) return false;
+  if (control) {
+    BusTransfer& transfer = *controls_.front();
     controls_.pop_front();
-    const int result = pins_.actOnControl(control.request, at);
-    control.moved = std::max(result, 0);
-    finish(control, at, result);
+    const int result = pins_.actOnControl(transfer.request, at);
+    transfer.moved = std::max(result, 0);
+    finish(transfer, at, result);
     return true;
   }
-  bool outReady = false;
-  if (!outs_.empty()) {
-    const BusTransfer& out = *outs_.front();
-    const auto packet = static_cast<std::size_t>(std::min(kPacketBytes, out.length - out.moved));
-    outReady = kWriteFifoBytes - writeFifo_.size() >= packet;
-  }
-  if (!ins_.empty()) pins_.sampleIdlePins(at, kSamplesPerPacket);
-  const bool inReady = !ins_.empty() && inPacketReady(at, latencyOver);
-  if (!outReady && !inReady) return false;
   const bool out = outReady && (!inReady || outTurn_);
   outTurn_ = !out;
   if (out) {
@@ -159,9 +166,9 @@ void Ft232rFifoTiming::moveInPacket(BusTransfer& in, Nanos at) {
 }
 
 void Ft232rFifoTiming::finish(BusTransfer& transfer, Nanos at, int result) {
-  transfer.done = true;
   transfer.result = result;
   transfer.doneAt = timeKept_ ? UsbFrameEnd(at) : at;
+  transfer.done = true;
 }
 
 bool Ft232rFifoTiming::cancel(BusTransfer& transfer, Nanos now, int result) {
@@ -169,10 +176,10 @@ bool Ft232rFifoTiming::cancel(BusTransfer& transfer, Nanos now, int result) {
   Remove(controls_, &transfer);
   Remove(outs_, &transfer);
   Remove(ins_, &transfer);
-  transfer.done = true;
   transfer.cancelled = true;
   transfer.result = result;
   transfer.doneAt = now;
+  transfer.done = true;
   return true;
 }
 
@@ -181,9 +188,9 @@ void Ft232rFifoTiming::failAll(int result, Nanos now) {
     while (!queue->empty()) {
       BusTransfer& transfer = *queue->front();
       queue->pop_front();
-      transfer.done = true;
       transfer.result = result;
       transfer.doneAt = now;
+      transfer.done = true;
     }
   }
   writeFifo_.clear();

@@ -1,15 +1,17 @@
 // When each byte of a bulk transfer moves, on an FT232R: between the host's
 // transfers and the chip's two FIFOs over the USB frames, and between the
 // FIFOs and the pins at the divisor's pace (the chip facts: docs/emulated-ft232r.md).
-// One caller at a time: the libusb stand-in holds the bus lock around every call.
+// One caller at a time: the chip's front end holds its lock around every call.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 
 #include "virtualboard/board_pins.h"
+#include "virtualboard/ft232r_usb/usb_segment.h"
 
 namespace vboard {
 
@@ -46,9 +48,12 @@ struct BusTransfer {
   int length = 0;
   std::function<int()> request;  // kControl: the request itself
 
-  int moved = 0;      // bytes moved (IN: status bytes included)
-  bool done = false;  // no packet moves for it any more...
-  Nanos doneAt = 0;   // ...and the host hears of it from this time on
+  int moved = 0;  // bytes moved (IN: status bytes included)
+  // No packet moves for it any more, and the host hears of it from doneAt
+  // on. Set last, after the other fields: the host's thread may look at it
+  // without the chip's lock, and then finds the others as they were left.
+  std::atomic<bool> done = false;
+  Nanos doneAt = 0;
   bool cancelled = false;
   int result = 0;  // 0 or libusb's error number; kControl: the request's result
 };
@@ -65,6 +70,10 @@ class Ft232rFifoTiming {
 
   bool timeKept() const { return timeKept_; }
   void keepTime(bool on, Nanos now);
+  // The segment whose slots the packets take while time is kept; none: a
+  // segment of its own that nothing counts.
+  void shareSlots(UsbSegment* segment) { segment_ = segment; }
+  const UsbSegment* segment() const { return segment_; }
 
   // Queues `transfer` behind the others of its kind; it takes part from the
   // first slot at `now` on.
@@ -85,13 +94,15 @@ class Ft232rFifoTiming {
 
  private:
   void runPins(Nanos until);
-  bool moveOnePacket(Nanos at, bool latencyOver);
+  // `slot` < 0: no time is kept, no slot is taken.
+  bool moveOnePacket(Nanos at, bool latencyOver, std::int64_t slot);
   bool inPacketReady(Nanos at, bool latencyOver) const;
   void moveInPacket(BusTransfer& in, Nanos at);
   void finish(BusTransfer& transfer, Nanos at, int result);
 
   Ft232rPinEnd& pins_;
   bool timeKept_;
+  UsbSegment* segment_ = nullptr;
   std::deque<BusTransfer*> controls_;
   std::deque<BusTransfer*> outs_;
   std::deque<BusTransfer*> ins_;
@@ -100,6 +111,7 @@ class Ft232rFifoTiming {
   Nanos pinsFree_ = 0;      // when the pins may take their next byte
   Nanos lastInPacket_ = 0;  // the latency timer runs from here
   bool outTurn_ = true;     // OUT and IN take turns when both are ready
+  Nanos lookedAt_ = 0;      // the time the bus was last run up to
 };
 
 }  // namespace vboard

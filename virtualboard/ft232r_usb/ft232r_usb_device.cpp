@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <utility>
 
 #include "virtualboard/folder_lock.h"
@@ -102,11 +103,13 @@ Ft232rUsbDevice::Ft232rUsbDevice(VirtualBoard& board, std::string serial)
 }
 
 void Ft232rUsbDevice::keepRecords(bool on) {
+  const std::lock_guard held(chipLock_);
   keepRecords_ = on;
   board_.setRecording(on);
 }
 
 Ft232rUsbDevice::~Ft232rUsbDevice() {
+  const std::lock_guard held(chipLock_);
   if (chip_ != nullptr) board_.driver().close(chip_);
 }
 
@@ -124,6 +127,7 @@ std::string Ft232rUsbDevice::stringDescriptor(std::uint8_t index) const {
 }
 
 void Ft232rUsbDevice::unplug() {
+  const std::lock_guard held(chipLock_);
   present_ = false;
   fifo_.failAll(kUsbErrorNoDevice, UsbNow());
   // The chip loses power with the cable; the board model forgets the session.
@@ -133,6 +137,7 @@ void Ft232rUsbDevice::unplug() {
 }
 
 void Ft232rUsbDevice::plugIn() {
+  const std::lock_guard held(chipLock_);
   if (chip_ != nullptr) board_.driver().close(chip_);
   chip_ = nullptr;
   boardLock_.reset();
@@ -151,6 +156,7 @@ void Ft232rUsbDevice::plugIn() {
 }
 
 int Ft232rUsbDevice::busReset() {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   latencyMs_ = kPowerUpLatencyMs;
   eventCharacter_ = errorCharacter_ = 0;
@@ -165,6 +171,7 @@ int Ft232rUsbDevice::busReset() {
 }
 
 int Ft232rUsbDevice::openNode() const {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   // /dev/bus/usb/BBB/DDD belongs to root unless a udev rule hands it over.
   if (faults_.accessDenied) return kUsbErrorAccess;
@@ -172,6 +179,7 @@ int Ft232rUsbDevice::openNode() const {
 }
 
 int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
+  const std::lock_guard held(chipLock_);
   *detached = false;
   claimRefusal_.clear();
   if (!present_) return kUsbErrorNoDevice;
@@ -212,6 +220,7 @@ int Ft232rUsbDevice::claim(bool detachKernelDriver, bool* detached) {
 }
 
 int Ft232rUsbDevice::release() {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (chip_ == nullptr) return kUsbErrorNotFound;
   // usbfs cancels what is still on its way when the interface goes.
@@ -224,11 +233,13 @@ int Ft232rUsbDevice::release() {
 }
 
 int Ft232rUsbDevice::kernelDriverActive() const {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   return kernelDriverBound_ ? 1 : 0;
 }
 
 int Ft232rUsbDevice::detachKernelDriver() {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (!kernelDriverBound_) return kUsbErrorNotFound;
   kernelDriverBound_ = false;
@@ -237,6 +248,7 @@ int Ft232rUsbDevice::detachKernelDriver() {
 }
 
 int Ft232rUsbDevice::attachKernelDriver() {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (kernelDriverBound_) return kUsbErrorBusy;
   if (chip_ != nullptr) return kUsbErrorBusy;  // a program still holds the interface
@@ -246,6 +258,7 @@ int Ft232rUsbDevice::attachKernelDriver() {
 }
 
 std::uint8_t Ft232rUsbDevice::modemStatus() const {
+  const std::lock_guard held(chipLock_);
   const std::uint8_t pins = board_.pinState();
   std::uint8_t status = kModemStatusAlways;
   if ((pins & kPinCts) == 0) status |= kStatusCts;
@@ -375,6 +388,7 @@ int Ft232rUsbDevice::vendorIn(std::uint8_t request, std::uint16_t index, std::ui
 
 int Ft232rUsbDevice::control(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                              std::uint16_t index, std::uint8_t* data, std::uint16_t length) {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (IsStandardRequest(requestType)) {
     return AnswerStandardRequest(ControlSetup{requestType, request, value, index, length},
@@ -396,6 +410,7 @@ bool Ft232rUsbDevice::countBulk() {
 }
 
 void Ft232rUsbDevice::keepChipTime(bool on) {
+  const std::lock_guard held(chipLock_);
   eventTime_ = UsbNow();
   fifo_.keepTime(on, eventTime_);
   if (on) {
@@ -410,6 +425,7 @@ bool Ft232rUsbDevice::changeLost() {
 }
 
 int Ft232rUsbDevice::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
+  const std::lock_guard held(chipLock_);
   if (!present_ || !countBulk()) return kUsbErrorNoDevice;
   if (chip_ == nullptr) return kUsbErrorIo;
   if (changeLost()) return kUsbErrorIo;
@@ -430,6 +446,7 @@ int Ft232rUsbDevice::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
 
 int Ft232rUsbDevice::submitControl(BusTransfer& transfer, std::uint8_t requestType,
                                    std::uint8_t request, std::uint16_t value, std::uint16_t index) {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (changeLost()) return kUsbErrorIo;
   if (keepRecords_) controlRequests_.push_back(request);
@@ -443,10 +460,12 @@ int Ft232rUsbDevice::submitControl(BusTransfer& transfer, std::uint8_t requestTy
 }
 
 void Ft232rUsbDevice::advance() {
+  const std::lock_guard held(chipLock_);
   fifo_.advance(UsbNow());
 }
 
 void Ft232rUsbDevice::cancel(BusTransfer& transfer, int result) {
+  const std::lock_guard held(chipLock_);
   fifo_.cancel(transfer, UsbNow(), result);
 }
 

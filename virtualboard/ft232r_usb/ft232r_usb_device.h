@@ -1,12 +1,14 @@
 // The virtual board's FT232R as the USB bus shows it: descriptors, the vendor
 // control requests, and the two bulk endpoints, over the board's chip model.
 // What a host sees is what a real FT232R gives libftdi1: docs/emulated-ft232r.md.
-// Results are numbered as libusb numbers its errors. Not thread-safe by itself:
-// the libusb stand-in calls it only under the bus lock (UsbBusLock).
+// Results are numbered as libusb numbers its errors. One caller at a time:
+// every call holds the chip's own lock, so that the boards of one bus run on
+// their threads side by side while each chip's model sees one caller.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,7 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : public UsbChip,
   // chip's (an FT2232's 0x6010) for a bus on which the tool must pass it by.
   std::uint16_t productId() const override { return productId_; }
   void setProductId(std::uint16_t id) {
+    const std::lock_guard held(chipLock_);
     productId_ = id;
     standard_.productId = id;
   }
@@ -75,7 +78,10 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : public UsbChip,
   const Ft232rEeprom& eeprom() const { return eeprom_; }
 
   // On the bus at all (false once unplugged).
-  bool present() const override { return present_; }
+  bool present() const override {
+    const std::lock_guard held(chipLock_);
+    return present_;
+  }
   void unplug();
   // Back on the bus as a freshly plugged device: ftdi_sio bound, nothing
   // claimed, no faults, its counts from zero. The board keeps its flash and
@@ -98,20 +104,32 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : public UsbChip,
   // two programs never program one flash.bin at once.
   int claim(bool detachKernelDriver, bool* detached) override;
   int release() override;
-  std::string claimRefusal() const override { return claimRefusal_; }
+  std::string claimRefusal() const override {
+    const std::lock_guard held(chipLock_);
+    return claimRefusal_;
+  }
   // A host that holds the board folder's board.lock itself (the
   // virtual-board process, whose board this is): a claim takes no lock of
   // its own and finds the board as the host keeps it.
   void hostHoldsFolder() { hostHoldsFolder_ = true; }
   // Whether any program holds the interface (this one, or another by the
   // claimBusy fault).
-  bool claimed() const { return chip_ != nullptr || faults_.claimBusy; }
+  bool claimed() const {
+    const std::lock_guard held(chipLock_);
+    return chip_ != nullptr || faults_.claimBusy;
+  }
 
-  bool kernelDriverBound() const { return kernelDriverBound_; }
+  bool kernelDriverBound() const {
+    const std::lock_guard held(chipLock_);
+    return kernelDriverBound_;
+  }
   int kernelDriverActive() const override;
   int detachKernelDriver() override;
   int attachKernelDriver() override;
-  bool configurationBusy() const override { return kernelDriverBound_ || claimed(); }
+  bool configurationBusy() const override {
+    const std::lock_guard held(chipLock_);
+    return kernelDriverBound_ || chip_ != nullptr || faults_.claimBusy;
+  }
   int kernelDetaches() const { return detaches_; }
   int kernelAttaches() const { return attaches_; }
 
@@ -130,13 +148,26 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : public UsbChip,
   void advance() override;
   // Takes a transfer off the bus with what it moved so far.
   void cancel(BusTransfer& transfer, int result) override;
-  bool busy() const { return fifo_.busy(); }
+  bool busy() const {
+    const std::lock_guard held(chipLock_);
+    return fifo_.busy();
+  }
 
   // Whether the chip's time is kept (TORVIK_USB_TIMING=chip when plugged).
   // With it, the board model's clock is this emulation's wall time: the
   // board books nothing of its own for the time its writes take.
-  bool chipTimeKept() const override { return fifo_.timeKept(); }
+  bool chipTimeKept() const override {
+    const std::lock_guard held(chipLock_);
+    return fifo_.timeKept();
+  }
   void keepChipTime(bool on);
+  // The segment of the emulated bus whose frames this chip's packets share
+  // while its time is kept (usb_segment.h); none: its own, uncounted.
+  void plugInto(UsbSegment* segment) {
+    const std::lock_guard held(chipLock_);
+    fifo_.shareSlots(segment);
+  }
+  const UsbSegment* segment() const { return fifo_.segment(); }
 
   // Bits 4..7 CTS, DSR, RI, DCD, each set while its pin is low (the chip's
   // inputs are inverted); bit 0 is always set on this chip.
@@ -220,7 +251,11 @@ class __attribute__((visibility("default"))) Ft232rUsbDevice : public UsbChip,
   std::vector<std::uint8_t> controlRequests_;
 
   Ft232rFifoTiming fifo_;
-  Nanos eventTime_ = 0;  // the moment the data path acts at, for the board's clock
+  Nanos eventTime_ = 0;
+  // Recursive: a control request acts on the chip from within the data
+  // path's run, and an unplug fault strikes from within a submission.
+  mutable std::recursive_mutex
+      chipLock_;  // the moment the data path acts at, for the board's clock
 };
 
 // The rate an encoded FT232R divisor gives (3 MHz base, eighth steps, the

@@ -162,6 +162,7 @@ bool RemoteUsbChip::send(const Header& header, std::span<const std::uint8_t> pay
 }
 
 std::optional<RemoteUsbChip::Message> RemoteUsbChip::call(Op op, std::int32_t a) const {
+  const std::lock_guard held(chipLock_);
   if (!present_) return std::nullopt;
   const std::uint32_t id = nextId_++;
   if (!send(Header{op, id, a, 0, 0, 0})) return std::nullopt;
@@ -184,6 +185,7 @@ std::uint16_t RemoteUsbChip::productId() const {
 }
 
 int RemoteUsbChip::openNode() const {
+  const std::lock_guard held(chipLock_);
   return present_ ? kUsbOk : kUsbErrorNoDevice;
 }
 
@@ -222,6 +224,7 @@ int RemoteUsbChip::busReset() {
 }
 
 int RemoteUsbChip::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (transfer.length < 0 || (transfer.data == nullptr && transfer.length > 0)) {
     return kUsbErrorInvalidParam;
@@ -246,6 +249,7 @@ int RemoteUsbChip::submitBulk(std::uint8_t endpoint, BusTransfer& transfer) {
 
 int RemoteUsbChip::submitControl(BusTransfer& transfer, std::uint8_t requestType,
                                  std::uint8_t request, std::uint16_t value, std::uint16_t index) {
+  const std::lock_guard held(chipLock_);
   if (!present_) return kUsbErrorNoDevice;
   if (transfer.length < 0 || transfer.length > 0xFFFF ||
       (transfer.data == nullptr && transfer.length > 0)) {
@@ -266,6 +270,7 @@ int RemoteUsbChip::submitControl(BusTransfer& transfer, std::uint8_t requestType
 }
 
 void RemoteUsbChip::advance() {
+  const std::lock_guard held(chipLock_);
   std::deque<Message> finished;
   bool gone = false;
   {
@@ -285,16 +290,16 @@ void RemoteUsbChip::advance() {
       SayOnStderr(std::string(m.payload.begin(), m.payload.end()));
       transfer.moved = 0;
       transfer.result = m.header.a;
-      transfer.done = true;
       transfer.doneAt = now;
+      transfer.done = true;
       continue;
     }
     const std::size_t fits = std::min<std::size_t>(m.payload.size(), transfer.length);
     if (fits > 0) std::copy_n(m.payload.begin(), fits, transfer.data);
     transfer.moved = m.header.b;
     transfer.result = m.header.a;
-    transfer.done = true;
     transfer.doneAt = now;
+    transfer.done = true;
   }
   if (gone && present_) {
     // The device stopped: for this program the chip is unplugged.
@@ -306,22 +311,23 @@ void RemoteUsbChip::advance() {
 void RemoteUsbChip::endFlying(int result) {
   const Nanos now = UsbNow();
   for (auto& [id, transfer] : flying_) {
-    transfer->done = true;
     transfer->doneAt = now;
     transfer->result = result;
+    transfer->done = true;
   }
   flying_.clear();
 }
 
 void RemoteUsbChip::cancel(BusTransfer& transfer, int result) {
+  const std::lock_guard held(chipLock_);
   for (auto it = flying_.begin(); it != flying_.end(); ++it) {
     if (it->second != &transfer) continue;
     send(Header{Op::kCancel, 0, static_cast<std::int32_t>(it->first), result, 0, 0});
     flying_.erase(it);
     // What the device moved of it before the cancel is not waited for.
-    transfer.done = true;
     transfer.doneAt = UsbNow();
     transfer.result = result;
+    transfer.done = true;
     return;
   }
 }
@@ -341,6 +347,7 @@ std::vector<std::string> RemoteUsbChip::violations() {
 }
 
 void RemoteUsbChip::unplug() {
+  const std::lock_guard held(chipLock_);
   present_ = false;
   endFlying(kUsbErrorNoDevice);
   ::shutdown(fd_, SHUT_RDWR);

@@ -40,7 +40,10 @@ class __attribute__((visibility("default"))) RemoteUsbChip : public UsbChip {
   RemoteUsbChip(const RemoteUsbChip&) = delete;
   RemoteUsbChip& operator=(const RemoteUsbChip&) = delete;
 
-  bool present() const override { return present_; }
+  bool present() const override {
+    const std::lock_guard held(chipLock_);
+    return present_;
+  }
   std::uint16_t productId() const override;
   int openNode() const override;
   int claim(bool detachKernelDriver, bool* detached) override;
@@ -78,9 +81,13 @@ class __attribute__((visibility("default"))) RemoteUsbChip : public UsbChip {
   void endFlying(int result);
 
   int fd_;
+  // The chip's own lock, as an emulated chip in this process has one: the
+  // stand-in calls a chip with the bus lock let go, so that boards driven
+  // from other threads run meanwhile. Never held by the reading thread.
+  mutable std::recursive_mutex chipLock_;
   bool present_ = true;
   mutable std::uint32_t nextId_ = 1;
-  // Under the bus lock: the transfers on their way, by number.
+  // The transfers on their way, by number.
   std::map<std::uint32_t, BusTransfer*> flying_;
 
   // Filled by the reading thread.

@@ -47,4 +47,24 @@ class UsbBusMutex {
 
 __attribute__((visibility("default"))) UsbBusMutex& UsbBusLock();
 
+// Lets go of every level of the bus lock the calling thread holds (none is
+// fine) for as long as it lasts, and takes them back at its end: for a wait,
+// and for the work on one chip that its own lock guards, so that the other
+// boards' threads are on the bus meanwhile. What the bus lock guards may
+// change in between.
+class UsbBusLetGo {
+ public:
+  UsbBusLetGo() : levels_(UsbBusLock().levelsHeldHere()) {
+    for (int k = 0; k < levels_; ++k) UsbBusLock().unlock();
+  }
+  ~UsbBusLetGo() {
+    for (int k = 0; k < levels_; ++k) UsbBusLock().lock();
+  }
+  UsbBusLetGo(const UsbBusLetGo&) = delete;
+  UsbBusLetGo& operator=(const UsbBusLetGo&) = delete;
+
+ private:
+  const int levels_;
+};
+
 }  // namespace vboard

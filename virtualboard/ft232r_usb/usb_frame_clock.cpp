@@ -1,6 +1,7 @@
 // The emulated bus's time; see usb_frame_clock.h.
 #include "virtualboard/ft232r_usb/usb_frame_clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -16,18 +17,33 @@
 namespace vboard {
 namespace {
 
-// Bus changes are counted, so that a waiter that looked at the bus under its
-// lock can tell whether anything changed since, whenever it starts to wait.
+// Each wait in progress, with what it watches; a change marks and wakes the
+// ones it concerns. A wait is entered here while its thread still holds the
+// bus lock, and every change is made under that lock, so none made after the
+// waiter last looked is missed.
+struct Waiter {
+  const UsbConcerns* watched = nullptr;
+  bool changed = false;
+  std::condition_variable woken;
+};
+
 struct BusChanges {
   std::mutex lock;
-  std::condition_variable changed;
-  std::uint64_t count = 0;
+  std::vector<Waiter*> waiting;
 };
 
 BusChanges& Changes() {
   // Never destroyed, like the bus lock.
   static auto* changes = new BusChanges;
   return *changes;
+}
+
+bool Concerns(const UsbConcerns& concerned, const UsbConcerns& watched) {
+  if (concerned.empty() || watched.empty()) return true;
+  for (const void* c : concerned) {
+    if (std::find(watched.begin(), watched.end(), c) != watched.end()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -63,35 +79,33 @@ Nanos UsbFrameEnd(Nanos at) {
   return (at / kUsbFrameNanos + 1) * kUsbFrameNanos;
 }
 
-void UsbWaitUntil(Nanos until, const std::function<void()>& whileReleased) {
+void UsbWaitUntil(Nanos until, const UsbConcerns& watched,
+                  const std::function<void()>& whileReleased) {
   BusChanges& changes = Changes();
-  std::uint64_t seen = 0;
+  Waiter me;
+  me.watched = &watched;
   {
     std::lock_guard lock(changes.lock);
-    seen = changes.count;
+    changes.waiting.push_back(&me);
   }
-  UsbBusMutex& bus = UsbBusLock();
-  const int levels = bus.levelsHeldHere();
-  for (int k = 0; k < levels; ++k) bus.unlock();
+  const UsbBusLetGo letGo;
   if (whileReleased) whileReleased();
-  {
-    std::unique_lock lock(changes.lock);
-    const Nanos now = UsbNow();
-    if (until > now) {
-      changes.changed.wait_for(lock, std::chrono::nanoseconds(until - now),
-                               [&] { return changes.count != seen; });
-    }
+  std::unique_lock lock(changes.lock);
+  const Nanos now = UsbNow();
+  if (until > now) {
+    me.woken.wait_for(lock, std::chrono::nanoseconds(until - now), [&] { return me.changed; });
   }
-  for (int k = 0; k < levels; ++k) bus.lock();
+  changes.waiting.erase(std::find(changes.waiting.begin(), changes.waiting.end(), &me));
 }
 
-void UsbBusChanged() {
+void UsbBusChanged(const UsbConcerns& concerned) {
   BusChanges& changes = Changes();
-  {
-    std::lock_guard lock(changes.lock);
-    ++changes.count;
+  std::lock_guard lock(changes.lock);
+  for (Waiter* waiter : changes.waiting) {
+    if (waiter->changed || !Concerns(concerned, *waiter->watched)) continue;
+    waiter->changed = true;
+    waiter->woken.notify_one();
   }
-  changes.changed.notify_all();
 }
 
 }  // namespace vboard

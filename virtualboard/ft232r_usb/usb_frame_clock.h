@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "virtualboard/board_pins.h"
 
@@ -39,16 +40,25 @@ std::int64_t UsbSlotAtOrAfter(Nanos at);
 // The frame boundary that ends the frame holding `at`.
 Nanos UsbFrameEnd(Nanos at);
 
+// What a wait watches and what a change concerns, by address: the stand-in's
+// contexts and devices. A wait wakes for a change that concerns anything it
+// watches, so that one board's traffic does not wake the threads of every
+// other; a change that names nothing, or a wait that watches nothing, meets
+// every one.
+using UsbConcerns = std::vector<const void*>;
+
 // Waits until `until` (UsbNow time) or until something on the bus changes
-// (UsbBusChanged), whichever is first. The caller holds the bus lock, at any
-// depth (a callback's synchronous transfer holds it twice); every level is
-// let go while waiting, so that other threads may submit, cancel or handle
-// events meanwhile, and taken back before it returns. A change made after
-// the caller last looked, under the lock, is never missed. `whileReleased`,
-// if given, runs first with the lock let go.
-void UsbWaitUntil(Nanos until, const std::function<void()>& whileReleased = {});
-// Wakes every UsbWaitUntil: a transfer was submitted, cancelled or finished.
-// Called with the bus lock held, after the change.
-void UsbBusChanged();
+// that concerns what it watches (UsbBusChanged), whichever is first. The
+// caller holds the bus lock, at any depth (a callback's synchronous transfer
+// holds it twice); every level is let go while waiting, so that other
+// threads may submit, cancel or handle events meanwhile, and taken back
+// before it returns. A change made after the caller last looked, under the
+// lock, is never missed. `whileReleased`, if given, runs first with the lock
+// let go.
+void UsbWaitUntil(Nanos until, const UsbConcerns& watched,
+                  const std::function<void()>& whileReleased = {});
+// Wakes the waits that watch any of `concerned`: a transfer was submitted,
+// cancelled or finished. Called with the bus lock held, after the change.
+void UsbBusChanged(const UsbConcerns& concerned = {});
 
 }  // namespace vboard

@@ -117,11 +117,24 @@ class BusEntry {
   std::unique_lock<UsbBusMutex> lock_;
 };
 
+// What a wait on this context watches: the context and every device with a
+// transfer of it on its way, and `also`.
+UsbConcerns WatchedBy(const libusb_context& ctx, const UsbChip* also = nullptr) {
+  UsbConcerns watched{&ctx};
+  if (also != nullptr) watched.push_back(also);
+  for (const auto& f : ctx.flying) {
+    if (std::find(watched.begin(), watched.end(), f->usb) == watched.end()) {
+      watched.push_back(f->usb);
+    }
+  }
+  return watched;
+}
+
 // Waits in the bus's time with the bus lock let go wholly, paying what this
 // thread's or any other's deliveries owe the waiters meanwhile.
-void WaitOnBus(Nanos until) {
+void WaitOnBus(Nanos until, const UsbConcerns& watched) {
   const OwedWakeUps owed = TakeOwedWakeUps();
-  UsbWaitUntil(until, [&owed] { Wake(owed); });
+  UsbWaitUntil(until, watched, [&owed] { Wake(owed); });
 }
 
 libusb_transfer_status StatusOf(const BusTransfer& bus) {
@@ -140,14 +153,19 @@ libusb_transfer_status StatusOf(const BusTransfer& bus) {
   }
 }
 
-// Every device with a transfer of this context on its way runs up to now.
-void AdvanceAll(libusb_context& ctx) {
+// Every device with a transfer of this context on its way (and `also`, if
+// given) runs up to now. The chips' pins and board models are the heavy part
+// of the bus's work: they run with the bus lock let go, each under its own
+// chip's lock, so that boards driven from other threads run meanwhile.
+void AdvanceAll(libusb_context& ctx, UsbChip* also = nullptr) {
   std::vector<UsbChip*> seen;
+  if (also != nullptr) seen.push_back(also);
   for (const auto& f : ctx.flying) {
-    if (std::find(seen.begin(), seen.end(), f->usb) != seen.end()) continue;
-    seen.push_back(f->usb);
-    f->usb->advance();
+    if (std::find(seen.begin(), seen.end(), f->usb) == seen.end()) seen.push_back(f->usb);
   }
+  // Devices are never freed (the bus retires them), so the pointers hold.
+  const UsbBusLetGo letGo;
+  for (UsbChip* usb : seen) usb->advance();
 }
 
 // Ends this context's transfers whose time-out has passed, then hands every
@@ -180,7 +198,7 @@ bool Deliver(libusb_context& ctx) {
   if (!finished.empty()) {
     ctx.wakeOwed = true;
     // Event handling on other threads looks at its `completed` again.
-    UsbBusChanged();
+    UsbBusChanged({&ctx});
   }
   return !finished.empty();
 }
@@ -242,10 +260,10 @@ int HandleEvents(libusb_context& ctx, Nanos until, int* completed) {
       // program's choice, and what other threads submit or cancel are still
       // to come.
       const Nanos deadline = EarliestDeadline(ctx);
-      WaitOnBus(deadline == 0 ? until : std::min(until, deadline));
+      WaitOnBus(deadline == 0 ? until : std::min(until, deadline), WatchedBy(ctx));
       continue;
     }
-    WaitOnBus(std::min(until, NextWake(ctx, now)));
+    WaitOnBus(std::min(until, NextWake(ctx, now)), WatchedBy(ctx));
   }
 }
 
@@ -268,8 +286,7 @@ int HandleEventsOn(libusb_context* ctx, Nanos wait, int* completed) {
 int Await(libusb_context& ctx, UsbChip& usb, BusTransfer& bus, unsigned int timeoutMs) {
   const Nanos deadline = timeoutMs != 0 ? UsbNow() + Millis(timeoutMs) : 0;
   for (;;) {
-    usb.advance();
-    AdvanceAll(ctx);
+    AdvanceAll(ctx, &usb);
     const bool delivered = Deliver(ctx);
     const Nanos now = UsbNow();
     if (bus.done && now >= bus.doneAt) return bus.result;
@@ -285,7 +302,7 @@ int Await(libusb_context& ctx, UsbChip& usb, BusTransfer& bus, unsigned int time
     }
     Nanos wake = bus.done ? bus.doneAt : UsbFrameEnd(now);
     if (deadline != 0) wake = std::min(wake, deadline);
-    WaitOnBus(wake);
+    WaitOnBus(wake, WatchedBy(ctx, &usb));
   }
 }
 
@@ -301,12 +318,17 @@ int SyncBulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsig
   BusTransfer bus;
   bus.data = data;
   bus.length = length;
-  const int submitted = usb->submitBulk(endpoint, bus);
+  int submitted = 0;
+  {
+    // The chip runs up to now first: its own lock is enough for that.
+    const UsbBusLetGo letGo;
+    submitted = usb->submitBulk(endpoint, bus);
+  }
   if (submitted != LIBUSB_SUCCESS) return submitted;
   const int result = Await(*handle->device->ctx, *usb, bus, timeoutMs);
   if (transferred != nullptr) *transferred = bus.moved;
-  // What it moved may let another thread's transfer finish.
-  UsbBusChanged();
+  // What it moved may let another thread's transfer on the chip finish.
+  UsbBusChanged({usb});
   return result;
 }
 
@@ -319,7 +341,11 @@ int SyncControlTransfer(libusb_device_handle* handle, std::uint8_t requestType,
   BusTransfer bus;
   bus.data = data;
   bus.length = length;
-  const int submitted = usb->submitControl(bus, requestType, request, value, index);
+  int submitted = 0;
+  {
+    const UsbBusLetGo letGo;
+    submitted = usb->submitControl(bus, requestType, request, value, index);
+  }
   if (submitted != LIBUSB_SUCCESS) return submitted;
   return Await(*handle->device->ctx, *usb, bus, timeoutMs);
 }
@@ -381,6 +407,9 @@ int libusb_submit_transfer(libusb_transfer* transfer) {
     if (!transfer->dev_handle->claimed) return LIBUSB_ERROR_IO;
     f->bus.data = transfer->buffer;
     f->bus.length = transfer->length;
+    // Not yet on the context's list: the chip's own lock is enough while it
+    // runs up to now and queues the transfer.
+    const vboard::UsbBusLetGo letGo;
     submitted = usb->submitBulk(transfer->endpoint, f->bus);
   } else if (transfer->type == LIBUSB_TRANSFER_TYPE_CONTROL) {
     if (transfer->buffer == nullptr ||
@@ -393,6 +422,7 @@ int libusb_submit_transfer(libusb_transfer* transfer) {
       return LIBUSB_ERROR_INVALID_PARAM;
     f->bus.data = libusb_control_transfer_get_data(transfer);
     f->bus.length = length;
+    const vboard::UsbBusLetGo letGo;
     submitted =
         usb->submitControl(f->bus, setup->bmRequestType, setup->bRequest,
                            libusb_le16_to_cpu(setup->wValue), libusb_le16_to_cpu(setup->wIndex));
@@ -400,8 +430,9 @@ int libusb_submit_transfer(libusb_transfer* transfer) {
   if (submitted != LIBUSB_SUCCESS) return submitted;
   transfer->actual_length = 0;
   if (transfer->timeout != 0) f->deadline = vboard::UsbNow() + vboard::Millis(transfer->timeout);
-  transfer->dev_handle->device->ctx->flying.push_back(std::move(f));
-  vboard::UsbBusChanged();
+  libusb_context* ctx = transfer->dev_handle->device->ctx;
+  ctx->flying.push_back(std::move(f));
+  vboard::UsbBusChanged({ctx, usb});
   return LIBUSB_SUCCESS;
 }
 
@@ -411,7 +442,7 @@ int libusb_cancel_transfer(libusb_transfer* transfer) {
   vboard::InFlight* f = ctx != nullptr ? vboard::FindIn(*ctx, transfer) : nullptr;
   if (f == nullptr || f->bus.done) return LIBUSB_ERROR_NOT_FOUND;
   f->usb->cancel(f->bus, LIBUSB_ERROR_INTERRUPTED);
-  vboard::UsbBusChanged();
+  vboard::UsbBusChanged({ctx, f->usb});
   return LIBUSB_SUCCESS;
 }
 
@@ -475,7 +506,7 @@ void libusb_interrupt_event_handler(libusb_context* ctx) {
   libusb_context& c = vboard::ContextOf(ctx);
   c.interruptPending = true;
   ++c.interruptions;
-  vboard::UsbBusChanged();
+  vboard::UsbBusChanged({&c});
 }
 
 void libusb_lock_event_waiters(libusb_context* ctx) {
