@@ -170,14 +170,24 @@ void AdvanceAll(libusb_context& ctx, UsbChip* also = nullptr) {
 
 // Ends this context's transfers whose time-out has passed, then hands every
 // finished one to its callback, oldest first. True if any was finished.
+//
+// Without the chip's time nothing on the bus takes time, so a transfer is
+// late only when nothing can move: while another of the context's transfers
+// has finished (a read whose callback submits the next, which lets a write
+// go on), no time-out is taken. Otherwise a program that got no processor
+// for a second (a loaded machine) would find its writes timed out though
+// the chip never kept them waiting.
 bool Deliver(libusb_context& ctx) {
   const Nanos now = UsbNow();
   std::vector<std::unique_ptr<InFlight>> finished;
   auto& flying = ctx.flying;
+  const bool anyFinished = std::any_of(flying.begin(), flying.end(), [now](const auto& f) {
+    return f->bus.done && now >= f->bus.doneAt;
+  });
   for (auto& f : flying) {
-    if (!f->bus.done && f->deadline != 0 && now >= f->deadline) {
-      f->usb->cancel(f->bus, LIBUSB_ERROR_TIMEOUT);
-    }
+    const bool late =
+        f->deadline != 0 && now >= f->deadline && (f->usb->chipTimeKept() || !anyFinished);
+    if (!f->bus.done && late) f->usb->cancel(f->bus, LIBUSB_ERROR_TIMEOUT);
     if (f->bus.done && now >= f->bus.doneAt) finished.push_back(std::move(f));
   }
   flying.erase(std::remove(flying.begin(), flying.end(), nullptr), flying.end());
