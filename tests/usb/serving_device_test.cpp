@@ -64,7 +64,8 @@ class ServingDevice : public testing::Test {
  protected:
   void SetUp() override {
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-    for (const char* name : {"TORVIK_USB_TIMING", "TORVIK_USB_PACE", "TORVIK_FTDI_DEVICE"}) {
+    for (const char* name :
+         {"TORVIK_USB_TIMING", "TORVIK_USB_PACE", "TORVIK_FTDI_DEVICE", "TORVIK_VIRTUAL_BOARDS"}) {
       ::unsetenv(name);
     }
     ::unsetenv("DISPLAY");
@@ -524,6 +525,30 @@ TEST_F(ServingDevice, TwoDevicesServeTheirOwnFoldersAtOnce) {
   EXPECT_EQ(WEXITSTATUS(other.stop()), 0);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(Contains(said, "dieses Board bedient nur Programme am libusb-Ersatz")) << said;
+}
+
+// In a list of boards, a folder a device serves is that device's chip,
+// named by the number the folder keeps; the list's other folders are chips
+// of the program's own process. A chip of its own on the served folder
+// could not be claimed (the device holds board.lock), so both boards taking
+// the fuses shows whose chip each was.
+TEST_F(ServingDevice, AListedFolderADeviceServesIsTheDevicesChipUnderItsNumber) {
+  std::ofstream(board_.path() / "serial.txt") << "VB000002\n";
+  serve(board_.path());
+  test_support::TempFolder second;
+  ASSERT_EQ(::chmod(second.path().c_str(), 0700), 0);
+  ::setenv("TORVIK_VIRTUAL_BOARDS", (board_.path().string() + ":" + second.path().string()).c_str(),
+           1);
+  const auto listed = torvik({"list"});
+  const auto fuses = torvik({"fuses", "--all", "intern8"});
+  ::unsetenv("TORVIK_VIRTUAL_BOARDS");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(Contains(listed.err, "VB000002")) << listed.err;
+  EXPECT_TRUE(Contains(listed.err, "VB000001")) << listed.err;
+  EXPECT_EQ(fuses.status, 0) << fuses.err;
+  EXPECT_TRUE(Contains(ReadText(board_.path() / "fuses.txt"), "low=0xA4")) << fuses.err;
+  EXPECT_TRUE(Contains(ReadText(second.path() / "fuses.txt"), "low=0xA4")) << fuses.err;
+  EXPECT_EQ(ReadText(second.path() / "serial.txt"), "VB000001\n");
 }
 
 }  // namespace
