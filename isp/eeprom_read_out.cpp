@@ -20,9 +20,7 @@ bool ReadOutEeprom(Programmer& programmer, FlashUploadView& view, EepromImage::B
   {
     const ProgrammingSession session(programmer, pacing);
     const std::optional<TargetIdentity> start =
-        session.entered() && CheckTargetSignature(programmer) && CheckEepromLock(programmer, false)
-            ? NoteTarget(programmer)
-            : std::nullopt;
+        session.entered() ? CheckEepromReadableTarget(programmer) : std::nullopt;
     if (start) {
       view.setStatusText(kReadingFlash);
       const std::int32_t rate = ChooseReadBackRate(programmer.link());

@@ -103,9 +103,7 @@ void CheckEeprom(Programmer& programmer, const EepromImage& image, FlashUploadVi
   {
     const ProgrammingSession session(programmer, pacing);
     const std::optional<TargetIdentity> start =
-        session.entered() && CheckTargetSignature(programmer) && CheckEepromLock(programmer, false)
-            ? NoteTarget(programmer)
-            : std::nullopt;
+        session.entered() ? CheckEepromReadableTarget(programmer) : std::nullopt;
     if (start) {
       succeeded = VerifyEeprom(programmer, image, view, 0, DifferenceBox::kShown);
       // Also after a difference: a target that left programming mode is the

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "isp/eeprom_memory.h"
 #include "isp/flash_lock.h"
 #include "isp/target_signature.h"
 
@@ -34,6 +35,13 @@ std::optional<TargetIdentity> NoteTarget(Programmer& programmer) {
   TargetIdentity start{kAtmega32Signature, ReadFuseBytes(programmer.link())};
   if (programmer.unit().commandFailed()) return std::nullopt;
   return start;
+}
+
+std::optional<TargetIdentity> CheckEepromReadableTarget(Programmer& programmer) {
+  if (!CheckTargetSignature(programmer) || !CheckEepromLock(programmer, false)) {
+    return std::nullopt;
+  }
+  return NoteTarget(programmer);
 }
 
 std::optional<TargetIdentity> CheckReadableTarget(Programmer& programmer) {

@@ -30,10 +30,14 @@ struct TargetIdentity {
 // failed and showed its own.
 std::optional<TargetIdentity> CheckReadableTarget(Programmer& programmer);
 
-// The bytes of a target that CheckTargetSignature let through, for a
-// command with a lock rule of its own (the EEPROM's); nothing when a chip
-// call failed and showed its own box.
+// The bytes of a target that CheckTargetSignature let through; nothing when
+// a chip call failed and showed its own box.
 std::optional<TargetIdentity> NoteTarget(Programmer& programmer);
+
+// The start of a command that only reads the EEPROM: Read Signature (the box
+// for a chip that is not an ATmega32), the lock bits (the box for mode 3,
+// CheckEepromLock), then the bytes CheckSameTarget asks again at the end.
+std::optional<TargetIdentity> CheckEepromReadableTarget(Programmer& programmer);
 
 // The end: the same bytes read again; false, with the box, when any differs.
 // A failed chip call has shown its own box and gives false.
