@@ -1,5 +1,6 @@
 #include "isp/eeprom_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "isp/atmega32.h"
@@ -34,8 +35,15 @@ void WriteEepromBytes(Programmer& programmer, const EepromImage& image,
   if (addresses.empty()) return;
   IspLink& link = programmer.link();
   D2xxUnit& unit = programmer.unit();
-  const double wait = pacing == Pacing::kWindow ? kAfterEepromByteMs
-                                                : kFastAfterEepromByteMs + WriteFifoDrainMs(rate);
+  // The window's fixed wait, or tWD_EEPROM once the byte has left the host
+  // and its 96 states have reached the pins: the FIFO's drain at the
+  // measured pace plus the margin, or, at a slow rate, the longest the
+  // states may take on a chip that clocks them unevenly.
+  auto waitAfter = [&](std::size_t states) {
+    if (pacing == Pacing::kWindow) return kAfterEepromByteMs;
+    return kEepromWriteNeedMs +
+           std::max(kDatasheetMarginMs + WriteFifoDrainMs(rate), SlowestStatesMs(states, rate));
+  };
   unit.openDevice();
   unit.setDeviceBitMode(kDirectionMask, ftdi::kBitModeAsyncBang);
   unit.setDeviceRate(rate);
@@ -51,7 +59,7 @@ void WriteEepromBytes(Programmer& programmer, const EepromImage& image,
     }
     unit.writeDevice(static_cast<std::uint32_t>(link.queueFill()));
     if (unit.commandFailed()) break;
-    programmer.waits().busyWait(wait);
+    programmer.waits().busyWait(waitAfter(static_cast<std::size_t>(link.queueFill())));
     if (written) written(address);
   }
   unit.closeDevice();

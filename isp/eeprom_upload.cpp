@@ -15,7 +15,7 @@ namespace {
 
 struct EepromPass {
   Pacing pacing;
-  std::int32_t rate;  // the writes' rate; 0: from the low fuse, at least kPageRate
+  std::int32_t rate;  // the writes' rate; 0: the clock-safe rate of the low fuse
   DifferenceBox box;
 };
 
@@ -64,9 +64,13 @@ PassEnd RunPass(Programmer& programmer, const EepromImage& image, FlashUploadVie
     std::int32_t readRate = pass.rate;
     std::int32_t writeRate = pass.rate;
     if (pass.rate == 0) {
+      // The rate that keeps every SCK phase twice what the target's clock
+      // needs at pace 16, also for the writes where it is below kPageRate: a
+      // factory 1 MHz chip at pace 16 misses edges at 38400, as a flash page
+      // does.
       *clockSafeRate = ChooseReadBackRate(programmer.link());
       readRate = *clockSafeRate;
-      writeRate = std::max(kPageRate, *clockSafeRate);
+      writeRate = *clockSafeRate;
     }
     if (!programmer.unit().commandFailed()) {
       end = WriteAndVerify(programmer, image, view, pass, readRate, writeRate, count, firstPass);

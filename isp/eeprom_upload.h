@@ -20,8 +20,9 @@ struct EepromWriteCount {
 // bytes the file sets, as the EEPROM holds them), " ........" (the ones
 // that differ) and " prüfen " (all the file sets); the outcome is the
 // view's status, "  ok  " or " Fehler", as after a flash upload.
-// The datasheet's pacing writes at the larger of kPageRate and the rate the
-// low fuse allows the read-back; when the read-back then differs, a second
+// The datasheet's pacing writes at the rate the low fuse allows the
+// read-back (ChooseReadBackRate), also where that is below kPageRate; when
+// the read-back then differs, a second
 // pass from a new reset pulse at the smaller of the two with the window's
 // waits writes what still differs, and only a difference after that fails.
 // The window's pacing is that second pass alone.
