@@ -329,7 +329,9 @@ void Atmega32Target::execute(Nanos at) {
     notify(NvmChange::kFlash);
   } else if (op == 0xC0) {
     if (!lockRefuses("Write EEPROM Memory")) {
-      memory_.eeprom[EepromAddress(frame_)] = frame_[3];
+      std::uint8_t value = frame_[3];
+      if (droppingLoads_ && droppingLoads_()) value &= 0xFE;
+      memory_.eeprom[EepromAddress(frame_)] = value;
       busyFor(at, kBusyEepromWrite, "Write EEPROM Memory (9 ms)");
       notify(NvmChange::kEeprom);
     }

@@ -45,7 +45,8 @@ struct BoardFaults {
   int stuckLowAddress = -1;
   std::uint8_t stuckLowMask = 0;
   // Wiring that is marginal above this pin rate: page loads clocked faster
-  // lose bit 0 of each high byte (0: no such fault).
+  // lose bit 0 of each high byte, and EEPROM writes bit 0 of their byte
+  // (0: no such fault).
   std::uint32_t dropsBitsAboveRate = 0;
   // The FT232R's bit-bang pace, pin bytes per second per unit of rate...
   int pinBytesPerRateUnit = ftdi::kMeasuredPinPace;
