@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "isp/atmega32.h"
-#include "isp/fuse_read.h"
 
 namespace isp {
 
@@ -15,16 +14,6 @@ std::string FlashLockProblem(std::uint8_t lock) {
                 "liest sich nur als 0xFF; erst das Löschen beim Flashen hebt die Sperre auf",
                 lock);
   return text;
-}
-
-bool CheckFlashReadable(Programmer& programmer) {
-  const std::uint8_t lock = ReadLockBits(programmer.link());
-  // A failed chip call has shown its own box; the byte means nothing then.
-  if (programmer.unit().commandFailed()) return false;
-  const std::string problem = FlashLockProblem(lock);
-  if (problem.empty()) return true;
-  programmer.ui().showErrorBox(problem);
-  return false;
 }
 
 }  // namespace isp

@@ -3,14 +3,13 @@
 // 0xFF, so a read-out would save a file of 0xFF and a compare would report a
 // difference at the first byte, both about a chip that is merely locked. The
 // read and the verify therefore read the lock bits (58 00 00 o) first and
-// refuse such a chip with a box that says so. The upload needs no such check:
-// its Chip Erase clears the lock bits.
+// refuse such a chip with a box that says so (CheckReadableTarget,
+// target_identity.h). The upload needs no such check: its Chip Erase clears
+// the lock bits.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-#include "isp/programmer.h"
 
 namespace isp {
 
@@ -18,10 +17,5 @@ namespace isp {
 // Mode 3 as LockModeOf counts it: LB2..1 = 00, and 01, which is none of the
 // chip's modes and is taken as locked, the safe side.
 std::string FlashLockProblem(std::uint8_t lock);
-
-// Reads the lock bits and shows the box when the flash cannot be read. The
-// target must be in programming mode. A failed chip call has shown its own
-// box and gives false.
-bool CheckFlashReadable(Programmer& programmer);
 
 }  // namespace isp

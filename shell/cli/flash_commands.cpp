@@ -25,6 +25,25 @@ int Refused(BoardSession& session, const char* what) {
   return 1;
 }
 
+// The flash sequence over the programmer's image with a console view, then,
+// when it succeeded and the file has an EEPROM part, that part's command.
+int RunOnImage(BoardSession& session, const char* what,
+               void (*sequence)(isp::Programmer&, isp::FlashUploadView&, isp::Pacing),
+               const isp::EepromImage& eeprom,
+               int (*eepromPart)(BoardSession&, const isp::EepromImage&, isp::Pacing),
+               isp::Pacing pacing) {
+  const int boxes = session.ui.boxes();
+  int status = 0;
+  {
+    ConsoleProgressView view(session.console,
+                             ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
+    sequence(session.programmer, view, pacing);
+    status = Outcome(session, view, what, boxes);
+  }
+  if (status != 0 || eeprom.empty()) return status;
+  return eepromPart(session, eeprom, pacing);
+}
+
 }  // namespace
 
 bool LoadFirmwareForCommand(const std::string& file, Console& console, isp::FlashImage& image,
@@ -41,19 +60,10 @@ int FlashCommand(BoardSession& session, const std::string& file, isp::Pacing pac
 }
 
 int FlashLoadedImage(BoardSession& session, const isp::EepromImage& eeprom, isp::Pacing pacing) {
-  const int boxes = session.ui.boxes();
-  int status = 0;
-  {
-    ConsoleProgressView view(session.console,
-                             ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
-    isp::ProgramFlash(session.programmer, view, pacing);
-    status = Outcome(session, view, "Flash", boxes);
-  }
   // The flash's Chip Erase has just cleared the EEPROM (unless EESAVE is
   // programmed): its part of the file goes in after the flash, never onto a
   // chip whose flash failed.
-  if (status != 0 || eeprom.empty()) return status;
-  return WriteEepromPart(session, eeprom, pacing);
+  return RunOnImage(session, "Flash", isp::ProgramFlash, eeprom, WriteEepromPart, pacing);
 }
 
 int VerifyCommand(BoardSession& session, const std::string& file, isp::Pacing pacing) {
@@ -65,16 +75,7 @@ int VerifyCommand(BoardSession& session, const std::string& file, isp::Pacing pa
 }
 
 int VerifyLoadedImage(BoardSession& session, const isp::EepromImage& eeprom, isp::Pacing pacing) {
-  const int boxes = session.ui.boxes();
-  int status = 0;
-  {
-    ConsoleProgressView view(session.console,
-                             ConsoleProgressView::LoadedBytesPerPage(session.programmer.image()));
-    isp::CheckFlash(session.programmer, view, pacing);
-    status = Outcome(session, view, "Prüfen", boxes);
-  }
-  if (status != 0 || eeprom.empty()) return status;
-  return VerifyEepromPart(session, eeprom, pacing);
+  return RunOnImage(session, "Prüfen", isp::CheckFlash, eeprom, VerifyEepromPart, pacing);
 }
 
 }  // namespace cli

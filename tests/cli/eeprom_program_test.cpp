@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/device_board_at_8mhz.h"
 #include "tests/support/device_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tool_run.h"
@@ -20,32 +21,12 @@ namespace {
 using test_support::RunTool;
 using test_support::ToolRun;
 
-class EepromProgram : public testing::Test {
+class EepromProgram : public cli_test::DeviceBoardAt8MHz {
  protected:
-  void SetUp() override {
-    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-    ::setenv("TORVIK_VIRTUAL_BOARD", board_.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);  // no ports.conf of the user's
-    ::setenv("TORVIK_FTDI", "virtual", 1);
-    for (int n = 1; n <= 9; ++n) ::unsetenv(("SERVA_COM" + std::to_string(n)).c_str());
-    ::unsetenv("DISPLAY");
-    ::unsetenv("QT_QPA_PLATFORM");
-    ASSERT_EQ(::chdir(config_.path().c_str()), 0) << "no TORVIK.ini";
-    device_.emplace(VIRTUAL_BOARD_EXE, "COM port: ", std::vector<std::string>{"--unpaced"});
-    ASSERT_TRUE(device_->started());
-    ASSERT_EQ(torvik({"fuses", "intern8"}).status, 0) << "8 MHz, as the firmware is built for";
-  }
-
-  ToolRun torvik(const std::vector<std::string>& args) { return RunTool(TORVIK_EXE, args); }
   // What the program says after a reset.
   ToolRun heardAfterReset(const std::string& text) {
     return torvik({"monitor", "--reset", "--for", "60", "--expect", text});
   }
-
-  test_support::TempFolder runtime_;
-  test_support::TempFolder board_;
-  test_support::TempFolder config_;
-  std::optional<test_support::DeviceProcess> device_;
 };
 
 TEST_F(EepromProgram, ShowsTheTextItsElfFileAndThenEepromWriteGaveIt) {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "isp/atmega32.h"
-#include "isp/flash_lock.h"
 #include "isp/fuse_presets.h"
 #include "isp/programming_session.h"
 #include "isp/read_back_rate.h"
 #include "isp/read_program_memory.h"
+#include "isp/target_identity.h"
 #include "tests/isp_flash/upload_test_support.h"
 
 namespace {
@@ -45,7 +45,7 @@ TEST(LockDecision, TheToolAndTheBoardModelReadEachLbPairAlike) {
       const isp::CommandScope command(session.unit());
       const isp::ProgrammingSession programming(session.programmer());
       ASSERT_TRUE(programming.entered());
-      EXPECT_EQ(isp::CheckFlashReadable(session.programmer()), c.readable);
+      EXPECT_EQ(isp::CheckReadableTarget(session.programmer()).has_value(), c.readable);
       // Read regardless: what the board model gives a chip in this mode.
       const std::vector<std::uint8_t> read =
           isp::ReadFlashBytes(session.link(), {0x0010, 0x0011}, isp::kSafeReadBackRate);
